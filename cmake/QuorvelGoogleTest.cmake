@@ -1,0 +1,18 @@
+# GoogleTest from the distribution's source tree, built for whichever target
+# this tree compiles for (native or mingw-w64), so both suites use one version.
+set(QUORVEL_GTEST_SOURCE "/usr/src/googletest" CACHE PATH "GoogleTest source tree")
+if(EXISTS ${QUORVEL_GTEST_SOURCE}/CMakeLists.txt)
+  set(INSTALL_GTEST OFF CACHE BOOL "" FORCE)
+  set(BUILD_GMOCK ON CACHE BOOL "" FORCE)
+  set(gtest_force_shared_crt ON CACHE BOOL "" FORCE)
+  add_subdirectory(${QUORVEL_GTEST_SOURCE} ${CMAKE_BINARY_DIR}/_googletest EXCLUDE_FROM_ALL SYSTEM)
+  set(QUORVEL_HAVE_GTEST ON)
+else()
+  find_package(GTest)
+  set(QUORVEL_HAVE_GTEST ${GTest_FOUND})
+  if(GTest_FOUND)
+    add_library(gtest_main ALIAS GTest::gtest_main)
+    add_library(gmock ALIAS GTest::gmock)
+  endif()
+endif()
+include(GoogleTest)

@@ -1,0 +1,32 @@
+# Compiler flags shared by every target. GCC/Clang-only flags stay behind a
+# compiler check so that the same files configure with MSVC.
+option(QUORVEL_SANITIZE "Sanitizers for the native suite: address (ASan+UBSan) or thread" "")
+
+add_library(quorvel_options INTERFACE)
+if(MSVC)
+  target_compile_options(quorvel_options INTERFACE /W4 /utf-8 /permissive- /EHsc)
+  target_compile_definitions(quorvel_options INTERFACE UNICODE _UNICODE NOMINMAX WIN32_LEAN_AND_MEAN)
+else()
+  target_compile_options(quorvel_options INTERFACE -Wall -Wextra -Wno-unused-parameter)
+  if(WIN32)
+    target_compile_definitions(quorvel_options INTERFACE UNICODE _UNICODE NOMINMAX WIN32_LEAN_AND_MEAN)
+  endif()
+endif()
+
+if(WIN32 AND NOT MSVC)
+  # One self-contained exe: without -static the program needs libwinpthread-1.dll
+  # and exits silently where it is missing.
+  set(CMAKE_EXE_LINKER_FLAGS "${CMAKE_EXE_LINKER_FLAGS} -static -static-libgcc -static-libstdc++")
+  set(CMAKE_SHARED_LINKER_FLAGS "${CMAKE_SHARED_LINKER_FLAGS} -static -static-libgcc -static-libstdc++")
+endif()
+if(MSVC)
+  set(CMAKE_MSVC_RUNTIME_LIBRARY "MultiThreaded$<$<CONFIG:Debug>:Debug>")
+endif()
+
+if(QUORVEL_SANITIZE STREQUAL "address")
+  add_compile_options(-fsanitize=address,undefined -fno-omit-frame-pointer -fno-sanitize-recover=undefined)
+  add_link_options(-fsanitize=address,undefined)
+elseif(QUORVEL_SANITIZE STREQUAL "thread")
+  add_compile_options(-fsanitize=thread -fno-omit-frame-pointer)
+  add_link_options(-fsanitize=thread)
+endif()

@@ -1,0 +1,22 @@
+#include "core/UnitDefine.h"
+
+namespace qv {
+
+void GlobalConfigHolder::SetApplication(const Text& appTitle, const Text& appData) {
+  std::lock_guard lock(mutex_);
+  auto next = std::make_shared<TGlobalConfig>(*current_);
+  next->AppTitle = appTitle;
+  next->AppData = appData;
+  current_ = std::move(next);
+}
+
+void GlobalConfigHolder::PublishRun(const Text& savePath, const Text& saveFile, const TReply& reply) {
+  std::lock_guard lock(mutex_);
+  auto next = std::make_shared<TGlobalConfig>(*current_);
+  next->SavePath = savePath;
+  next->SaveFile = saveFile;
+  next->Reply = reply;
+  current_ = std::move(next);
+}
+
+}  // namespace qv

@@ -1,0 +1,108 @@
+#pragma once
+// Records shared by the main window and the worker threads, the run
+// configuration, the private window message, and the process-wide locks.
+#include <cstdint>
+#include <memory>
+#include <mutex>
+#include <vector>
+
+#include "platform/Types.h"
+
+namespace qv {
+
+inline constexpr std::uint32_t WM_APP_NOTIFY = 0x2415;
+inline constexpr std::uint16_t APPNOTIFY_CHAT_WINDOW = 582;
+inline constexpr std::uint16_t APPNOTIFY_ACTIVATE = 2449;
+
+inline constexpr char16_t kAppVersion[] = u"15.07.23";
+inline constexpr char16_t kApplicationTitle[] = u"Orvane软件";
+inline constexpr char16_t kMainWindowClass[] = u"TQuorvelForm";
+inline constexpr char16_t kInstanceMutexName[] = u"IQuorvel";
+
+// The private message as the main window's handler sees it: only the low 16
+// bits of the first parameter carry the code.
+struct TFormMsg {
+  std::uint32_t Msg = 0;
+  std::uint16_t wParam = 0;
+  std::int32_t lParam = 0;
+
+  static TFormMsg From(std::uint32_t msg, std::uintptr_t wParam, std::intptr_t lParam) {
+    return {msg, static_cast<std::uint16_t>(wParam & 0xFFFFu), static_cast<std::int32_t>(lParam)};
+  }
+};
+
+// One file offer found in a chat window, and the job of receiving it.
+struct TSaveFile {
+  HWnd txHwd = 0;
+  std::int32_t ID = 0;
+  Text QQ;
+  Text RevFile;
+  Text Action;
+  Point ActPoint;
+  Text Nick;
+  Text SavePath;
+  Text SaveFile;
+  HWnd SaveHandle = 0;
+  HWnd EditHandle = 0;
+};
+
+struct TReply {
+  Text StartMsg;
+  Text EndMsg;
+  Text FailMsg;
+  bool iStart = false;
+  bool iEnd = false;
+  bool iFail = false;
+};
+
+// The run configuration. A snapshot is immutable once published: a worker
+// keeps the snapshot of the run that started it, whatever later switch-ons do.
+struct TGlobalConfig {
+  Text AppTitle;
+  Text AppData;
+  Text SavePath;
+  Text SaveFile;
+  TReply Reply;
+};
+
+class GlobalConfigHolder {
+ public:
+  GlobalConfigHolder() : current_(std::make_shared<const TGlobalConfig>()) {}
+
+  std::shared_ptr<const TGlobalConfig> Get() const {
+    std::lock_guard lock(mutex_);
+    return current_;
+  }
+  // Once, while the main window is created.
+  void SetApplication(const Text& appTitle, const Text& appData);
+  // Each time receiving is switched on.
+  void PublishRun(const Text& savePath, const Text& saveFile, const TReply& reply);
+
+ private:
+  mutable std::mutex mutex_;
+  std::shared_ptr<const TGlobalConfig> current_;
+};
+
+// The offer-search threads started since receiving was last switched on. Only
+// an identity is kept; nothing reaches a thread through this list. Main thread only.
+class RevThreadList {
+ public:
+  void Clear() { ids_.clear(); }
+  void Append(std::uint64_t threadId) { ids_.push_back(threadId); }
+  std::size_t Count() const { return ids_.size(); }
+  const std::vector<std::uint64_t>& Ids() const { return ids_; }
+
+ private:
+  std::vector<std::uint64_t> ids_;
+};
+
+// Process-wide objects. Workers hold it by shared ownership, so it outlives
+// every thread that can still touch it.
+struct SharedState {
+  GlobalConfigHolder GlobalConfig;
+  RevThreadList RevThreads;
+  std::mutex ReceiveLock;  // one offer search at a time
+  std::mutex SaveLock;     // one save batch at a time
+};
+
+}  // namespace qv

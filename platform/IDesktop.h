@@ -1,0 +1,44 @@
+#pragma once
+// Top-level and child windows, their facts, and messages to them.
+#include <cstdint>
+#include <vector>
+
+#include "platform/Types.h"
+
+namespace qv {
+
+class IDesktop {
+ public:
+  virtual ~IDesktop() = default;
+
+  virtual HWnd GetForegroundWindow() = 0;
+  virtual bool SetForegroundWindow(HWnd window) = 0;
+  virtual HWnd GetWindow(HWnd window, std::uint32_t command) = 0;  // win::GW_*
+  virtual HWnd GetParent(HWnd window) = 0;
+  // Copied into a buffer of bufferChars characters including the terminating
+  // zero, so at most bufferChars - 1 characters come back.
+  virtual Text GetClassName(HWnd window, int bufferChars = 255) = 0;
+  virtual Text GetWindowText(HWnd window, int bufferChars = 255) = 0;
+  virtual bool IsWindow(HWnd window) = 0;
+  virtual bool IsWindowVisible(HWnd window) = 0;
+  virtual bool IsIconic(HWnd window) = 0;
+  virtual bool GetWindowRect(HWnd window, Rect& rect) = 0;
+  // Thread id of the creator, 0 for no window; the process id goes to *processId.
+  virtual std::uint32_t GetWindowThreadProcessId(HWnd window, std::uint32_t* processId) = 0;
+  // An empty optional matches any class or title, as a null pointer does on Windows.
+  virtual HWnd FindWindow(const Text* className, const Text* title) = 0;
+  virtual HWnd FindWindowEx(HWnd parent, HWnd childAfter, const Text* className, const Text* title) = 0;
+  // Every descendant of parent, depth first, as EnumChildWindows visits them.
+  virtual std::vector<HWnd> EnumChildWindows(HWnd parent) = 0;
+  virtual bool ShowWindow(HWnd window, int command) = 0;  // win::SW_*
+
+  virtual std::intptr_t SendMessage(HWnd window, std::uint32_t msg, std::uintptr_t wParam, std::intptr_t lParam) = 0;
+  virtual bool PostMessage(HWnd window, std::uint32_t msg, std::uintptr_t wParam, std::intptr_t lParam) = 0;
+  // SendMessage whose lParam points at a zero-terminated text (WM_SETTEXT).
+  virtual std::intptr_t SendTextMessage(HWnd window, std::uint32_t msg, std::uintptr_t wParam, const Text& text) = 0;
+
+  // LOGPIXELSX of the screen's device context.
+  virtual int GetScreenDpi() = 0;
+};
+
+}  // namespace qv

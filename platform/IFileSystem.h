@@ -1,0 +1,35 @@
+#pragma once
+// Files and folders, addressed by Windows paths (backslashes, drive letters,
+// case-insensitive) on every platform.
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "platform/Types.h"
+
+namespace qv {
+
+struct FileInfo {
+  bool isDirectory = false;
+  std::uint64_t size = 0;
+  std::int64_t lastWriteTime = 0;  // 100 ns units, as FILETIME
+};
+
+class IFileSystem {
+ public:
+  virtual ~IFileSystem() = default;
+  virtual bool FileExists(const Text& path) = 0;       // an existing file, not a folder
+  virtual bool DirectoryExists(const Text& path) = 0;  // an existing folder
+  virtual std::optional<FileInfo> GetFileInfo(const Text& path) = 0;
+  virtual bool ForceDirectories(const Text& path) = 0;  // creates every missing level
+  virtual std::optional<std::string> ReadFile(const Text& path) = 0;
+  // Replaces the file whole or not at all: written to a temporary file in the
+  // same folder, flushed, then renamed over the target.
+  virtual bool WriteFileAtomic(const Text& path, const std::string& bytes) = 0;
+  virtual bool DeleteFile(const Text& path) = 0;
+  // Names (without folder) of the entries of a folder, "." and ".." left out.
+  virtual std::vector<Text> ListDirectory(const Text& path) = 0;
+};
+
+}  // namespace qv

@@ -1,0 +1,31 @@
+#pragma once
+// Processes: the program's own, and the client's executable.
+#include <cstdint>
+#include <optional>
+#include <vector>
+
+#include "platform/Types.h"
+
+namespace qv {
+
+struct ProcessEntry {
+  std::uint32_t processId = 0;
+  Text exeFile;  // file name without folder, as szExeFile (at most 260 characters)
+};
+
+class IProcesses {
+ public:
+  virtual ~IProcesses() = default;
+  virtual std::uint32_t GetCurrentProcessId() = 0;
+  // OpenProcess(0x1FFFFF) + GetModuleFileNameExW of the main module into a buffer
+  // of bufferChars characters (cut to bufferChars - 1); empty when the process
+  // cannot be opened or the name cannot be read.
+  virtual std::optional<Text> GetProcessImagePath(std::uint32_t processId, int bufferChars = 261) = 0;
+  // The Toolhelp snapshot of every process, in walk order; none when the
+  // snapshot cannot be taken.
+  virtual std::optional<std::vector<ProcessEntry>> SnapshotProcesses() = 0;
+  // Full path of the running program's own executable.
+  virtual Text GetOwnExecutablePath() = 0;
+};
+
+}  // namespace qv

@@ -1,0 +1,24 @@
+#pragma once
+// Environment, shell folders, opening documents and ending the session.
+#include <cstdint>
+#include <optional>
+
+#include "platform/Types.h"
+
+namespace qv {
+
+class IShell {
+ public:
+  virtual ~IShell() = default;
+  virtual Text GetEnvironmentVariable(const Text& name) = 0;
+  // SHGetSpecialFolderLocation(CSIDL_DESKTOP) + SHGetPathFromIDListW; none when
+  // the shell gives no path.
+  virtual std::optional<Text> GetShellDesktopPath() = 0;
+  // ShellExecuteW with "open".
+  virtual bool ShellOpen(const Text& path) = 0;
+  // SE_SHUTDOWN_NAME enabled on the process token.
+  virtual bool EnableShutdownPrivilege() = 0;
+  virtual bool ExitWindowsEx(std::uint32_t flags) = 0;
+};
+
+}  // namespace qv
