@@ -43,6 +43,7 @@ class IEnumVariant {
   virtual ~IEnumVariant() = default;
   virtual HResult Reset() = 0;
   virtual HResult Next(std::uint32_t count, std::vector<Variant>& out, std::uint32_t& fetched) = 0;
+  virtual HResult Skip(std::uint32_t count) = 0;
 };
 
 class IAccessible : public IComObject {

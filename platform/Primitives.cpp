@@ -1,0 +1,93 @@
+#include "platform/Primitives.h"
+
+#include "platform/TextUtil.h"
+#include "platform/WinConst.h"
+
+namespace qv {
+
+namespace {
+
+bool Keep(const Text& cls, const Text& title, const Text& classPart, const Text& titlePart) {
+  if (!classPart.empty() && !ContainsText(cls, classPart)) return false;
+  if (!titlePart.empty() && !ContainsText(title, titlePart)) return false;
+  return true;
+}
+
+// Repeat count 1 in bits 0-15, the scan code from bit 16.
+std::intptr_t KeyParam(Platform& p, std::uint32_t virtualKey) {
+  const std::uint32_t scan = p.input.MapVirtualKey(virtualKey, win::MAPVK_VK_TO_VSC);
+  return static_cast<std::intptr_t>((scan << 16) | 1u);
+}
+
+}  // namespace
+
+TWinHandle GetTopWindows(Platform& p, const Text& classPart, const Text& titlePart, bool visibleOnly) {
+  TWinHandle result;
+  const HWnd foreground = p.desktop.GetForegroundWindow();
+  if (foreground == 0) return result;
+  for (HWnd w = p.desktop.GetWindow(foreground, win::GW_HWNDFIRST); w != 0;
+       w = p.desktop.GetWindow(w, win::GW_HWNDNEXT)) {
+    const Text cls = p.desktop.GetClassName(w, 255);
+    const Text title = p.desktop.GetWindowText(w, 255);
+    if (visibleOnly && !p.desktop.IsWindowVisible(w)) continue;
+    if (Keep(cls, title, classPart, titlePart)) result.push_back(w);
+  }
+  return result;
+}
+
+void SendTextToWindow(Platform& p, HWnd window, const Text& text) {
+  if (!p.desktop.IsWindow(window)) return;
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    if (text[i] == u'\r' && i + 1 < text.size() && text[i + 1] == u'\n') {
+      // The client takes Shift+Enter as a line break inside one message; a
+      // plain Enter would send the message.
+      p.input.KeybdEvent(win::VK_SHIFT, 0, 0);
+      p.clock.Sleep(10);
+      const std::intptr_t param = KeyParam(p, win::VK_RETURN);
+      p.clock.Sleep(10);
+      p.desktop.SendMessage(window, win::WM_KEYDOWN, win::VK_RETURN, param);
+      p.clock.Sleep(10);
+      p.input.KeybdEvent(win::VK_SHIFT, 0, win::KEYEVENTF_KEYUP);
+      ++i;
+    } else {
+      p.desktop.SendMessage(window, win::WM_IME_CHAR, text[i], 0);
+    }
+    p.clock.Sleep(5);
+  }
+}
+
+void PostMouseClick(Platform& p, HWnd window, std::int32_t x, std::int32_t y, bool leftButton) {
+  if (!p.desktop.IsWindow(window)) return;
+  const std::intptr_t point = PackPoint(x, y);
+  p.desktop.PostMessage(window, leftButton ? win::WM_LBUTTONDOWN : win::WM_RBUTTONDOWN, 0, point);
+  p.desktop.PostMessage(window, leftButton ? win::WM_LBUTTONUP : win::WM_RBUTTONUP, 0, point);
+}
+
+void SendKeyCombo(Platform& p, HWnd window, std::uint8_t modifierKey, std::uint16_t key) {
+  p.input.KeybdEvent(modifierKey, 0, 0);
+  p.clock.Sleep(10);
+  const std::intptr_t param = KeyParam(p, key);
+  p.clock.Sleep(10);
+  p.desktop.SendMessage(window, win::WM_KEYDOWN, key, param);
+  p.clock.Sleep(10);
+  p.desktop.SendMessage(window, win::WM_KEYUP, key, param);
+  p.clock.Sleep(10);
+  p.input.KeybdEvent(modifierKey, 0, win::KEYEVENTF_KEYUP);
+  p.clock.Sleep(10);
+}
+
+void DelayWithMessages(Platform& p, std::int32_t milliseconds) {
+  if (milliseconds <= 0) return;
+  const std::uint32_t deadline = p.clock.GetTickCount() + static_cast<std::uint32_t>(milliseconds);
+  std::int32_t remaining = milliseconds;
+  while (remaining > 0) {
+    if (p.clock.MsgWait(static_cast<std::uint32_t>(remaining)) == win::WAIT_TIMEOUT) break;
+    p.clock.ProcessMessages();
+    // Signed difference of 32-bit ticks stays right across the 49.7-day wrap.
+    remaining = static_cast<std::int32_t>(deadline - p.clock.GetTickCount());
+  }
+}
+
+int GetScreenDpi(Platform& p) { return p.desktop.GetScreenDpi(); }
+
+}  // namespace qv

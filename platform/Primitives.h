@@ -1,0 +1,40 @@
+#pragma once
+// Window and input primitives: the only places where synthetic input reaches
+// the QQ client, so their message numbers, packing and pacing are what the
+// client actually receives.
+#include <cstdint>
+#include <vector>
+
+#include "platform/Platform.h"
+
+namespace qv {
+
+// Window handles in walk order, top of the z-order first.
+using TWinHandle = std::vector<HWnd>;
+
+// Top-level windows from the first one at the foreground window's level,
+// filtered by exact, case-sensitive substrings of class and title (an empty
+// part does not filter).
+TWinHandle GetTopWindows(Platform& p, const Text& classPart, const Text& titlePart, bool visibleOnly);
+
+// Types text as WM_IME_CHAR code units; CR LF becomes Shift+Enter.
+void SendTextToWindow(Platform& p, HWnd window, const Text& text);
+
+// Posts a button down/up pair at client coordinates; the cursor does not move.
+void PostMouseClick(Platform& p, HWnd window, std::int32_t x, std::int32_t y, bool leftButton);
+
+// Modifier held in the system-wide stream while the key goes to the window.
+void SendKeyCombo(Platform& p, HWnd window, std::uint8_t modifierKey, std::uint16_t key);
+
+// Waits while the calling thread's messages keep being dispatched.
+void DelayWithMessages(Platform& p, std::int32_t milliseconds);
+
+int GetScreenDpi(Platform& p);
+
+// lParam of a mouse message: x in the low word, y in the high word.
+constexpr std::intptr_t PackPoint(std::int32_t x, std::int32_t y) {
+  return static_cast<std::intptr_t>((static_cast<std::uint32_t>(x) & 0xFFFFu) |
+                                    ((static_cast<std::uint32_t>(y) & 0xFFFFu) << 16));
+}
+
+}  // namespace qv

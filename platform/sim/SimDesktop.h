@@ -1,0 +1,128 @@
+#pragma once
+// A simulated desktop: windows with classes, titles, rectangles, owners and
+// processes in z-order, and a record of every message and key sent.
+#include <cstdint>
+#include <deque>
+#include <functional>
+#include <map>
+#include <mutex>
+#include <set>
+#include <vector>
+
+#include "platform/IDesktop.h"
+#include "platform/IInput.h"
+
+namespace qv::sim {
+
+class SimClock;
+
+struct SimMessage {
+  HWnd window = 0;
+  std::uint32_t msg = 0;
+  std::uintptr_t wParam = 0;
+  std::intptr_t lParam = 0;
+  Text text;  // the text of a SendTextMessage
+};
+
+// One observable event, in the order it happened.
+struct SimEvent {
+  enum class Kind { Sent, Posted, KeyEvent };
+  Kind kind = Kind::Sent;
+  SimMessage message;       // Sent / Posted
+  std::uint8_t key = 0;     // KeyEvent: virtual key
+  std::uint32_t keyFlags = 0;
+  std::uint32_t tick = 0;   // clock tick when it happened
+  bool shiftDown = false;   // system-wide key state at that moment
+  bool altDown = false;
+  bool ctrlDown = false;
+};
+
+struct SimWindowSpec {
+  Text className;
+  Text title;
+  Rect rect{0, 0, 800, 600};
+  bool visible = true;
+  bool iconic = false;
+  HWnd owner = 0;   // GW_OWNER / GetParent of an owned popup
+  HWnd parent = 0;  // a child window's parent; 0 for a top-level window
+  std::uint32_t processId = 1;
+  std::uint32_t threadId = 1;
+  // Posted messages wait in the window's queue for PumpMessages (a window of
+  // the program's own thread) instead of being handled at once (the client's
+  // windows, which another process serves).
+  bool queued = false;
+};
+
+class SimDesktop : public IDesktop, public IInput {
+ public:
+  using Handler = std::function<std::intptr_t(const SimMessage&)>;
+
+  explicit SimDesktop(SimClock& clock) : clock_(clock) {}
+
+  // Set-up and inspection for tests.
+  HWnd CreateWindow(const SimWindowSpec& spec);  // on top of the z-order of its level
+  void DestroyWindow(HWnd window);               // with its children
+  void SetHandler(HWnd window, Handler handler);
+  void SetTitle(HWnd window, const Text& title);
+  void SetVisible(HWnd window, bool visible);
+  void SetRect(HWnd window, const Rect& rect);
+  void SetForeground(HWnd window);
+  void SetDpi(int dpi);
+  std::vector<SimEvent> Events();
+  std::vector<SimMessage> MessagesTo(HWnd window);
+  void ClearEvents();
+  bool KeyDown(std::uint8_t virtualKey);
+  // Delivers queued posted messages to their handlers; returns how many.
+  int PumpMessages();
+  bool HasQueuedMessages();
+
+  // IDesktop
+  HWnd GetForegroundWindow() override;
+  bool SetForegroundWindow(HWnd window) override;
+  HWnd GetWindow(HWnd window, std::uint32_t command) override;
+  HWnd GetParent(HWnd window) override;
+  Text GetClassName(HWnd window, int bufferChars) override;
+  Text GetWindowText(HWnd window, int bufferChars) override;
+  bool IsWindow(HWnd window) override;
+  bool IsWindowVisible(HWnd window) override;
+  bool IsIconic(HWnd window) override;
+  bool GetWindowRect(HWnd window, Rect& rect) override;
+  std::uint32_t GetWindowThreadProcessId(HWnd window, std::uint32_t* processId) override;
+  HWnd FindWindow(const Text* className, const Text* title) override;
+  HWnd FindWindowEx(HWnd parent, HWnd childAfter, const Text* className, const Text* title) override;
+  std::vector<HWnd> EnumChildWindows(HWnd parent) override;
+  bool ShowWindow(HWnd window, int command) override;
+  std::intptr_t SendMessage(HWnd window, std::uint32_t msg, std::uintptr_t wParam, std::intptr_t lParam) override;
+  bool PostMessage(HWnd window, std::uint32_t msg, std::uintptr_t wParam, std::intptr_t lParam) override;
+  std::intptr_t SendTextMessage(HWnd window, std::uint32_t msg, std::uintptr_t wParam, const Text& text) override;
+  int GetScreenDpi() override;
+
+  // IInput
+  void KeybdEvent(std::uint8_t virtualKey, std::uint8_t scan, std::uint32_t flags) override;
+  std::uint32_t MapVirtualKey(std::uint32_t code, std::uint32_t mapType) override;
+
+ private:
+  struct Window {
+    SimWindowSpec spec;
+    Handler handler;
+    std::vector<HWnd> children;  // z-order, top first
+  };
+
+  std::vector<HWnd>& LevelOf(HWnd window);  // lock held
+  SimEvent MakeEvent(SimEvent::Kind kind);   // lock held
+  std::intptr_t Deliver(const SimMessage& m);
+  static Text Cut(const Text& text, int bufferChars);
+
+  SimClock& clock_;
+  std::mutex mutex_;
+  std::map<HWnd, Window> windows_;
+  std::vector<HWnd> topLevel_;  // z-order, top first
+  std::set<std::uint8_t> keysDown_;
+  std::vector<SimEvent> events_;
+  std::deque<SimMessage> queue_;
+  HWnd foreground_ = 0;
+  HWnd nextHandle_ = 0x10010;
+  int dpi_ = 96;
+};
+
+}  // namespace qv::sim

@@ -1,0 +1,54 @@
+#pragma once
+// An in-memory file system with Windows paths: backslashes or slashes, drive
+// letters, names compared without regard to case.
+#include <functional>
+#include <map>
+#include <mutex>
+
+#include "platform/IFileSystem.h"
+
+namespace qv::sim {
+
+class SimFileSystem : public IFileSystem {
+ public:
+  // Set-up and inspection for tests.
+  void AddFile(const Text& path, const std::string& bytes = {});  // creates the folders above
+  void AddDirectory(const Text& path);
+  void SetFileTime(const Text& path, std::int64_t lastWriteTime);
+  void SetTimeSource(std::function<std::int64_t()> now) { now_ = std::move(now); }
+  // The next WriteFileAtomic stops after its temporary file, as a crash would.
+  void CrashBeforeNextRename() { crashBeforeRename_ = true; }
+  void SetReadOnly(bool readOnly) { readOnly_ = readOnly; }
+  std::vector<Text> AllPaths();
+
+  bool FileExists(const Text& path) override;
+  bool DirectoryExists(const Text& path) override;
+  std::optional<FileInfo> GetFileInfo(const Text& path) override;
+  bool ForceDirectories(const Text& path) override;
+  std::optional<std::string> ReadFile(const Text& path) override;
+  bool WriteFileAtomic(const Text& path, const std::string& bytes) override;
+  bool DeleteFile(const Text& path) override;
+  std::vector<Text> ListDirectory(const Text& path) override;
+
+  static Text Normalize(const Text& path);  // the comparison key
+  static Text ParentOf(const Text& key);
+
+ private:
+  struct Entry {
+    Text path;  // as first given, for listings
+    bool isDirectory = false;
+    std::string bytes;
+    std::int64_t lastWriteTime = 0;
+  };
+  bool MakeDirectories(const Text& key, const Text& path);  // lock held
+  bool ParentExists(const Text& key);                       // lock held
+  std::int64_t Now() { return now_ ? now_() : 0; }
+
+  std::mutex mutex_;
+  std::map<Text, Entry> entries_;
+  std::function<std::int64_t()> now_;
+  bool crashBeforeRename_ = false;
+  bool readOnly_ = false;
+};
+
+}  // namespace qv::sim
