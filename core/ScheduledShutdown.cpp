@@ -1,0 +1,80 @@
+#include "core/ScheduledShutdown.h"
+
+#include <charconv>
+#include <cstdio>
+
+#include "platform/QQClient.h"
+#include "platform/TextUtil.h"
+#include "platform/WinConst.h"
+
+namespace qv {
+
+std::int32_t ShutdownDelaySeconds(const Text& delayText) {
+  const std::string s = TextToUtf8(delayText);
+  std::int32_t value = 0;
+  const auto [end, ec] = std::from_chars(s.data(), s.data() + s.size(), value);
+  if (ec != std::errc() || end != s.data() + s.size() || s.empty()) return 30;
+  return value;
+}
+
+Text ShutdownQuestion(std::int32_t delayTime) {
+  return u"Quorvel：您设置的定时关机即将执行！倒计时 ( " + IntToText(delayTime) + u" ) 秒";
+}
+
+bool TickTimerTimer(Platform& p, const std::shared_ptr<const ShutdownSettings>& settings, HWnd owner) {
+  if (!settings->enabled) return false;
+  const LocalTime now = p.clock.Now();
+  if (now.hour != settings->hour || now.minute != settings->minute || now.second != 0) return false;
+  Platform* platform = &p;
+  p.threads.Start([platform, settings, owner] { RunShutdownTask(*platform, *settings, owner); });
+  return true;
+}
+
+void RunShutdownTask(Platform& p, const ShutdownSettings& settings, HWnd owner) {
+  if (settings.weekEntry != 0) {
+    const int today = p.clock.Now().dayOfWeek == 0 ? 7 : p.clock.Now().dayOfWeek;  // 1 Monday ... 7 Sunday
+    if (settings.weekEntry != today) return;
+  }
+  TimeShutDown(p, ShutdownDelaySeconds(settings.delayText), owner);
+}
+
+void TimeShutDown(Platform& p, std::int32_t delayTime, HWnd owner) {
+  Platform* platform = &p;
+  p.threads.Start([platform, delayTime] { RunShutdownCountdown(*platform, delayTime); });
+  const int answer = p.notices.MessageBox(owner, ShutdownQuestion(delayTime), kShutdownCaption,
+                                          win::MB_OKCANCEL | win::MB_ICONWARNING);
+  if (answer != win::IDOK) return;
+  p.shell.EnableShutdownPrivilege();
+  p.shell.ExitWindowsEx(kShutdownFlags);
+}
+
+void RunShutdownCountdown(Platform& p, std::int32_t delayTime) {
+  const Text dialogClass = qq::kDialogClass;
+  const Text caption = kShutdownCaption;
+  const Text buttonClass = qq::kButtonClass;
+  const Text ok = qq::kConfirmOk;
+  HWnd box = 0, button = 0;
+  std::int32_t i = 0;
+  std::uint32_t lookedMs = 0;
+  for (;;) {
+    if (box == 0) box = p.desktop.FindWindow(&dialogClass, &caption);
+    if (box != 0 && button == 0) button = p.desktop.FindWindowEx(box, 0, &buttonClass, &ok);
+    if (button != 0) {
+      ++i;
+      p.clock.Sleep(900);
+      if (p.desktop.IsWindow(box))
+        p.desktop.SendTextMessage(button, win::WM_SETTEXT, 0, u"确定(" + IntToText(delayTime - i) + u")");
+    }
+    if (box != 0 && !p.desktop.IsWindow(box)) return;  // answered
+    if (delayTime < 0 || i >= delayTime) {
+      // The box's own modal loop turns Enter on its default button into OK.
+      if (button != 0) p.desktop.PostMessage(button, win::WM_KEYDOWN, win::VK_RETURN, 0);
+      return;
+    }
+    if (box == 0 && lookedMs >= kCountdownLookLimitMs) return;
+    p.clock.Sleep(100);
+    lookedMs += 100;
+  }
+}
+
+}  // namespace qv

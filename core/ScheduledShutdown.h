@@ -1,0 +1,45 @@
+#pragma once
+// Switching an unattended PC off at a set minute, after a question whose OK
+// button presses itself when nobody answers.
+#include <cstdint>
+#include <memory>
+
+#include "platform/Platform.h"
+
+namespace qv {
+
+inline constexpr char16_t kShutdownCaption[] = u"定时关机提示";
+inline constexpr std::uint32_t kShutdownFlags = 9;  // EWX_SHUTDOWN | EWX_POWEROFF, not forced
+// How long the countdown looks for its box before giving up: the box is shown
+// right after the countdown starts, so a box missing this long never comes.
+inline constexpr std::uint32_t kCountdownLookLimitMs = 60000;
+
+// The settings of the group "无人值守自动关机", as the controls hold them.
+struct ShutdownSettings {
+  bool enabled = false;    // ckAutoShutDown
+  int hour = 0;            // EdtShutTime
+  int minute = 0;
+  int weekEntry = 0;       // EdtShutWeek: 0 every day, 1..7 Monday..Sunday, -1 none selected
+  Text delayText = u"30";  // EdtShutDelay
+};
+
+// The countdown length: the delay text as a whole number, 30 otherwise.
+std::int32_t ShutdownDelaySeconds(const Text& delayText);
+
+// One tick of the clock timer (main thread): starts the shutdown task on its
+// own thread when the time is exactly the set minute's second 00.
+// Returns whether a task was started.
+bool TickTimerTimer(Platform& p, const std::shared_ptr<const ShutdownSettings>& settings, HWnd owner);
+
+// The shutdown task: the weekday rule, then TimeShutDown.
+void RunShutdownTask(Platform& p, const ShutdownSettings& settings, HWnd owner);
+
+// Asks (with the countdown on a thread of its own) and shuts down on OK.
+void TimeShutDown(Platform& p, std::int32_t delayTime, HWnd owner);
+
+// The countdown: relabels "确定" each second and presses it at the end.
+void RunShutdownCountdown(Platform& p, std::int32_t delayTime);
+
+Text ShutdownQuestion(std::int32_t delayTime);
+
+}  // namespace qv

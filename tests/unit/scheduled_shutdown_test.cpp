@@ -1,0 +1,159 @@
+// The scheduled shutdown: the minute, the weekday, the question and its countdown.
+#include <gtest/gtest.h>
+
+#include "core/ScheduledShutdown.h"
+#include "platform/TextUtil.h"
+#include "platform/WinConst.h"
+#include "platform/sim/SimPlatform.h"
+
+namespace qv {
+namespace {
+
+using sim::SimPlatform;
+
+std::shared_ptr<const ShutdownSettings> Settings(int weekEntry, Text delay = u"30") {
+  auto s = std::make_shared<ShutdownSettings>();
+  s->enabled = true;
+  s->hour = 8;
+  s->minute = 30;
+  s->weekEntry = weekEntry;
+  s->delayText = std::move(delay);
+  return s;
+}
+
+// 2026-12-13 is a Sunday, 2026-12-14 a Monday.
+LocalTime At(int day, int h, int m, int sec) { return {2026, 12, day, h, m, sec, 0, day == 13 ? 0 : day - 13}; }
+
+TEST(TickTimerTimer, FiresOnlyAtSecondZeroOfTheSetMinute) {
+  struct Case {
+    LocalTime now;
+    bool enabled;
+    bool fires;
+  };
+  const std::vector<Case> cases = {
+      {At(14, 8, 30, 0), true, true},   {At(14, 8, 30, 1), true, false}, {At(14, 8, 29, 59), true, false},
+      {At(14, 20, 30, 0), true, false}, {At(14, 8, 30, 0), false, false},
+  };
+  for (const auto& c : cases) {
+    SimPlatform s(c.now);
+    auto settings = std::make_shared<ShutdownSettings>(*Settings(0));
+    settings->enabled = c.enabled;
+    EXPECT_EQ(TickTimerTimer(s, settings, 0x10), c.fires) << c.now.hour << ":" << c.now.minute << ":" << c.now.second;
+    EXPECT_EQ(s.threads.Started(), c.fires ? 1 : 0);
+  }
+}
+
+TEST(TickTimerTimer, ATickThatSkipsSecondZeroSkipsTheDay) {
+  LocalTime start = At(14, 8, 29, 59);
+  start.millisecond = 600;
+  SimPlatform s(start);
+  const auto settings = Settings(0);
+  int started = 0;
+  for (int tick = 0; tick < 3; ++tick) {
+    started += TickTimerTimer(s, settings, 0x10) ? 1 : 0;
+    s.clock.Advance(tick == 0 ? 1500 : 1000);  // jitter jumps from :59.6 over :00 to :01.1
+  }
+  EXPECT_EQ(started, 0);
+  EXPECT_EQ(s.clock.Now().second, 3);
+}
+
+TEST(ShutdownTask, AsksOnlyOnTheChosenWeekday) {
+  struct Case {
+    int weekEntry;
+    int day;
+    bool asks;
+  };
+  for (const Case c : {Case{0, 13, true}, Case{0, 14, true}, Case{7, 13, true}, Case{7, 14, false}, Case{1, 14, true},
+                       Case{1, 13, false}, Case{-1, 14, false}}) {
+    SimPlatform s(At(c.day, 8, 30, 0));
+    RunShutdownTask(s, *Settings(c.weekEntry), 0x10);
+    EXPECT_EQ(s.notices.Shown().size(), c.asks ? 1u : 0u) << c.weekEntry << " on " << c.day;
+  }
+}
+
+TEST(TimeShutDown, PowersOffOnOkOnly) {
+  for (const int answer : {win::IDOK, win::IDCANCEL}) {
+    SimPlatform s;
+    s.notices.QueueAnswer(answer);
+    TimeShutDown(s, 60, 0x10);
+    const auto boxes = s.notices.Shown();
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_EQ(boxes[0].text, u"Quorvel：您设置的定时关机即将执行！倒计时 ( 60 ) 秒");
+    EXPECT_EQ(boxes[0].caption, u"定时关机提示");
+    EXPECT_EQ(boxes[0].flags, win::MB_OKCANCEL | win::MB_ICONWARNING);
+    EXPECT_EQ(s.threads.Started(), 1);  // the countdown
+    EXPECT_EQ(s.shell.ExitRequests(), answer == win::IDOK ? std::vector<std::uint32_t>{9} : std::vector<std::uint32_t>{});
+  }
+}
+
+TEST(ShutdownDelaySeconds, ReadsTheTextOr30) {
+  EXPECT_EQ(ShutdownDelaySeconds(u"120"), 120);
+  EXPECT_EQ(ShutdownDelaySeconds(u"abc"), 30);
+  EXPECT_EQ(ShutdownDelaySeconds(u""), 30);
+}
+
+struct Box {
+  HWnd box;
+  HWnd button;
+};
+
+Box ShowBox(SimPlatform& s, const Text& buttonCaption) {
+  sim::SimWindowSpec spec;
+  spec.className = u"#32770";
+  spec.title = u"定时关机提示";
+  const HWnd box = s.desktop.CreateWindow(spec);
+  sim::SimWindowSpec b;
+  b.className = u"Button";
+  b.title = buttonCaption;
+  b.parent = box;
+  return {box, s.desktop.CreateWindow(b)};
+}
+
+TEST(ShutdownCountdown, RelabelsEachSecondThenPressesOk) {
+  SimPlatform s;
+  Box box{};
+  s.clock.Schedule(250, [&] { box = ShowBox(s, u"确定"); });
+  RunShutdownCountdown(s, 3);
+  std::vector<Text> captions;
+  std::vector<std::uint64_t> pressedAt;
+  for (const auto& e : s.desktop.Events()) {
+    if (e.message.window != box.button) continue;
+    if (e.message.msg == win::WM_SETTEXT) captions.push_back(e.message.text);
+    if (e.message.msg == win::WM_KEYDOWN && e.kind == sim::SimEvent::Kind::Posted) {
+      EXPECT_EQ(e.message.wParam, win::VK_RETURN);
+      pressedAt.push_back(e.tick);
+    }
+  }
+  EXPECT_EQ(captions, (std::vector<Text>{u"确定(2)", u"确定(1)", u"确定(0)"}));
+  ASSERT_EQ(pressedAt.size(), 1u);
+  EXPECT_NEAR(static_cast<double>(s.clock.ElapsedMs()), 300 + 3 * 900 + 2 * 100, 100);
+}
+
+TEST(ShutdownCountdown, ButtonNotFoundWaitsForTheUserUntilTheBoxCloses) {
+  SimPlatform s;
+  Box box{};
+  s.clock.Schedule(100, [&] { box = ShowBox(s, u"OK"); });
+  s.clock.Schedule(45000, [&] { s.desktop.DestroyWindow(box.box); });
+  RunShutdownCountdown(s, 30);
+  for (const auto& e : s.desktop.Events()) EXPECT_NE(e.message.msg, win::WM_KEYDOWN);
+  EXPECT_GE(s.clock.ElapsedMs(), 45000u);
+  EXPECT_LT(s.clock.ElapsedMs(), 45200u);
+}
+
+TEST(ShutdownCountdown, AnsweredBoxEndsIt) {
+  SimPlatform s;
+  Box box = ShowBox(s, u"确定");
+  s.clock.Schedule(2500, [&] { s.desktop.DestroyWindow(box.box); });
+  RunShutdownCountdown(s, 30);
+  for (const auto& e : s.desktop.Events()) EXPECT_NE(e.message.msg, win::WM_KEYDOWN);
+  EXPECT_LT(s.clock.ElapsedMs(), 4000u);
+}
+
+TEST(ShutdownCountdown, StopsLookingForABoxThatNeverComes) {
+  SimPlatform s;
+  RunShutdownCountdown(s, 30);
+  EXPECT_EQ(s.clock.ElapsedMs(), kCountdownLookLimitMs);
+}
+
+}  // namespace
+}  // namespace qv

@@ -1,0 +1,109 @@
+// The promotional strip's fallback to its built-in page.
+#include <gtest/gtest.h>
+
+#include "core/WebPanel.h"
+#include "platform/TextUtil.h"
+#include "platform/WinConst.h"
+#include "platform/sim/SimPlatform.h"
+
+namespace qv {
+namespace {
+
+using sim::SimPlatform;
+
+class FakeBrowser : public IWebBrowserView {
+ public:
+  void Navigate(const Text& url) override { navigated.push_back(url); }
+  std::optional<Text> BodyOuterHtml() override { return body; }
+  std::optional<Text> ElementInnerHtml(const Text& name) override {
+    if (innerReads-- <= 0) return std::nullopt;
+    return name == u"Div_Main" ? inner : std::nullopt;
+  }
+  void StyleBody() override { ++styled; }
+
+  std::vector<Text> navigated;
+  std::optional<Text> body;
+  std::optional<Text> inner;
+  int innerReads = 100;
+  int styled = 0;
+};
+
+const Text kAppData = u"C:\\Users\\me\\AppData\\Roaming\\Orvane\\";
+
+struct Panel {
+  SimPlatform s;
+  FakeBrowser browser;
+  std::vector<bool> timer;
+  WebPanel panel;
+  explicit Panel(Text base)
+      : panel(s, browser, kAppData, std::move(base), 0x10, [this](bool on) { timer.push_back(on); }) {
+    s.files.AddDirectory(kAppData);
+  }
+};
+
+TEST(WebPanel, WithoutASiteShowsTheBuiltInPageAtOnce) {
+  Panel t(u"");
+  t.panel.Start();
+  EXPECT_EQ(t.browser.navigated,
+            (std::vector<Text>{u"file:///C:/Users/me/AppData/Roaming/Orvane/OvLog.dat"}));
+  const auto page = t.s.files.ReadFile(kAppData + u"OvLog.dat");
+  ASSERT_TRUE(page);
+  EXPECT_NE(page->find("WebMain"), std::string::npos);
+  EXPECT_NE(page->find("</html>\r\n"), std::string::npos);
+  EXPECT_EQ(t.panel.Tag(), 1);
+  t.panel.OvWebBrowserDocumentComplete();
+  EXPECT_TRUE(t.timer.empty());  // never checks again
+}
+
+TEST(WebPanel, KeepsTheSitePageWhenItIsTheExpectedOne) {
+  Panel t(u"http://example.test");
+  t.panel.Start();
+  EXPECT_EQ(t.browser.navigated, (std::vector<Text>{u"http://example.test/static/Quorvel/index.htm?v=15.07.23"}));
+  t.panel.OvWebBrowserDocumentComplete();
+  EXPECT_EQ(t.timer, (std::vector<bool>{true}));
+  EXPECT_EQ(t.browser.styled, 1);
+  t.browser.body = u"<body onload=\"WebMain()\">hi</body>";
+  t.panel.AdNavTimerTimer();
+  EXPECT_EQ(t.timer, (std::vector<bool>{true, false}));
+  EXPECT_EQ(t.s.clock.ElapsedMs(), 2000u);
+  EXPECT_EQ(t.browser.navigated.size(), 1u);
+  EXPECT_EQ(t.panel.Tag(), 0);
+}
+
+TEST(WebPanel, FallsBackOnceWhenTheSitePageIsWrongOrMissing) {
+  for (const std::optional<Text> body : {std::optional<Text>{u"<body>404</body>"}, std::optional<Text>{}}) {
+    Panel t(u"http://example.test");
+    t.panel.Start();
+    t.panel.OvWebBrowserDocumentComplete();
+    t.browser.body = body;
+    t.panel.AdNavTimerTimer();
+    EXPECT_EQ(t.browser.navigated.back(), u"file:///C:/Users/me/AppData/Roaming/Orvane/OvLog.dat");
+    t.panel.OvWebBrowserDocumentComplete();
+    EXPECT_EQ(t.timer, (std::vector<bool>{true, false}));
+  }
+}
+
+TEST(WebPanel, LabelClickWithoutDivMainShowsAnErrorAndChangesNothing) {
+  Panel t(u"http://example.test");
+  t.panel.Start();
+  t.panel.RzLabel4Click();
+  ASSERT_EQ(t.s.notices.Shown().size(), 1u);
+  EXPECT_EQ(t.s.notices.Shown()[0].flags & win::MB_ICONERROR, win::MB_ICONERROR);
+  EXPECT_EQ(t.browser.navigated.size(), 1u);
+  EXPECT_EQ(t.panel.Tag(), 0);
+}
+
+TEST(WebPanel, LabelClickShowsDivMainAndFallsBackWhenTheSecondReadFails) {
+  Panel t(u"http://example.test");
+  t.panel.Start();
+  t.browser.inner = u"<b>hello</b>";
+  t.browser.innerReads = 1;
+  t.panel.RzLabel4Click();
+  ASSERT_EQ(t.s.notices.Shown().size(), 1u);
+  EXPECT_EQ(t.s.notices.Shown()[0].text, u"<b>hello</b>");
+  EXPECT_EQ(t.s.notices.Shown()[0].caption, u"Orvane软件");
+  EXPECT_EQ(t.panel.Tag(), 1);
+}
+
+}  // namespace
+}  // namespace qv
