@@ -103,6 +103,7 @@ struct SharedState {
   RevThreadList RevThreads;
   std::mutex ReceiveLock;  // one offer search at a time
   std::mutex SaveLock;     // one save batch at a time
+  std::mutex ReplyLock;    // one chat reply typed at a time; taken last, nothing inside it
 };
 
 }  // namespace qv

@@ -19,6 +19,10 @@ class IDesktop {
   // zero, so at most bufferChars - 1 characters come back.
   virtual Text GetClassName(HWnd window, int bufferChars = 255) = 0;
   virtual Text GetWindowText(HWnd window, int bufferChars = 255) = 0;
+  // SendMessage WM_GETTEXT into a buffer of bufferChars characters: the text
+  // the control itself reports. For an edit box of another process this is its
+  // current content, which GetWindowText does not see.
+  virtual Text GetControlText(HWnd window, int bufferChars) = 0;
   virtual bool IsWindow(HWnd window) = 0;
   virtual bool IsWindowVisible(HWnd window) = 0;
   virtual bool IsIconic(HWnd window) = 0;
@@ -31,6 +35,8 @@ class IDesktop {
   // Every descendant of parent, depth first, as EnumChildWindows visits them.
   virtual std::vector<HWnd> EnumChildWindows(HWnd parent) = 0;
   virtual bool ShowWindow(HWnd window, int command) = 0;  // win::SW_*
+  // insertAfter is a window or one of win::HWND_*; flags are win::SWP_*.
+  virtual bool SetWindowPos(HWnd window, HWnd insertAfter, int x, int y, int cx, int cy, std::uint32_t flags) = 0;
 
   virtual std::intptr_t SendMessage(HWnd window, std::uint32_t msg, std::uintptr_t wParam, std::intptr_t lParam) = 0;
   virtual bool PostMessage(HWnd window, std::uint32_t msg, std::uintptr_t wParam, std::intptr_t lParam) = 0;

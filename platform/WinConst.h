@@ -37,6 +37,12 @@ inline constexpr std::uint32_t GW_HWNDPREV = 3;
 inline constexpr std::uint32_t GW_OWNER = 4;
 inline constexpr std::uint32_t GW_CHILD = 5;
 
+// SetWindowPos: HWND_NOTOPMOST is (HWND)-2, kept here in the 32-bit handle
+// space; the Win32 layer sign-extends it.
+inline constexpr std::uint32_t HWND_NOTOPMOST = 0xFFFFFFFEu;
+inline constexpr std::uint32_t SWP_NOSIZE = 0x0001;
+inline constexpr std::uint32_t SWP_NOMOVE = 0x0002;
+
 // ShowWindow commands
 inline constexpr int SW_HIDE = 0;
 inline constexpr int SW_SHOWNORMAL = 1;

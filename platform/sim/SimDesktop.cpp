@@ -55,6 +55,11 @@ void SimDesktop::SetTitle(HWnd window, const Text& title) {
   if (auto it = windows_.find(window); it != windows_.end()) it->second.spec.title = title;
 }
 
+void SimDesktop::SetControlText(HWnd window, const Text& text) {
+  std::lock_guard lock(mutex_);
+  if (auto it = windows_.find(window); it != windows_.end()) it->second.spec.controlText = text;
+}
+
 void SimDesktop::SetVisible(HWnd window, bool visible) {
   std::lock_guard lock(mutex_);
   if (auto it = windows_.find(window); it != windows_.end()) it->second.spec.visible = visible;
@@ -199,6 +204,16 @@ Text SimDesktop::GetWindowText(HWnd window, int bufferChars) {
   return it == windows_.end() ? Text{} : Cut(it->second.spec.title, bufferChars);
 }
 
+Text SimDesktop::GetControlText(HWnd window, int bufferChars) {
+  std::lock_guard lock(mutex_);
+  SimEvent e = MakeEvent(SimEvent::Kind::Sent);
+  e.message = SimMessage{window, win::WM_GETTEXT, static_cast<std::uintptr_t>(bufferChars), 0, {}};
+  events_.push_back(e);
+  auto it = windows_.find(window);
+  if (it == windows_.end()) return {};
+  return Cut(it->second.spec.controlText.value_or(it->second.spec.title), bufferChars);
+}
+
 bool SimDesktop::IsWindow(HWnd window) {
   std::lock_guard lock(mutex_);
   return windows_.count(window) != 0;
@@ -299,13 +314,32 @@ bool SimDesktop::ShowWindow(HWnd window, int command) {
   return wasVisible;
 }
 
+bool SimDesktop::SetWindowPos(HWnd window, HWnd insertAfter, int x, int y, int cx, int cy, std::uint32_t flags) {
+  std::lock_guard lock(mutex_);
+  auto it = windows_.find(window);
+  if (it == windows_.end()) return false;
+  Rect& r = it->second.spec.rect;
+  const int width = (flags & win::SWP_NOSIZE) ? r.Width() : cx;
+  const int height = (flags & win::SWP_NOSIZE) ? r.Height() : cy;
+  if (!(flags & win::SWP_NOMOVE)) {
+    r.left = x;
+    r.top = y;
+  }
+  r.right = r.left + width;
+  r.bottom = r.top + height;
+  return true;
+}
+
 std::intptr_t SimDesktop::Deliver(const SimMessage& m) {
   Handler handler;
   {
     std::lock_guard lock(mutex_);
     auto it = windows_.find(m.window);
     if (it == windows_.end()) return 0;
-    if (m.msg == win::WM_SETTEXT) it->second.spec.title = m.text;
+    if (m.msg == win::WM_SETTEXT) {
+      it->second.spec.title = m.text;
+      it->second.spec.controlText = m.text;
+    }
     handler = it->second.handler;
   }
   return handler ? handler(m) : 0;

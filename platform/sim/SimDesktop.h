@@ -6,6 +6,7 @@
 #include <functional>
 #include <map>
 #include <mutex>
+#include <optional>
 #include <set>
 #include <vector>
 
@@ -51,6 +52,9 @@ struct SimWindowSpec {
   // the program's own thread) instead of being handled at once (the client's
   // windows, which another process serves).
   bool queued = false;
+  // What WM_GETTEXT reports when it differs from the title (an edit box whose
+  // content changed after creation); WM_SETTEXT sets both.
+  std::optional<Text> controlText;
 };
 
 class SimDesktop : public IDesktop, public IInput {
@@ -64,6 +68,7 @@ class SimDesktop : public IDesktop, public IInput {
   void DestroyWindow(HWnd window);               // with its children
   void SetHandler(HWnd window, Handler handler);
   void SetTitle(HWnd window, const Text& title);
+  void SetControlText(HWnd window, const Text& text);
   void SetVisible(HWnd window, bool visible);
   void SetRect(HWnd window, const Rect& rect);
   void SetForeground(HWnd window);
@@ -83,6 +88,7 @@ class SimDesktop : public IDesktop, public IInput {
   HWnd GetParent(HWnd window) override;
   Text GetClassName(HWnd window, int bufferChars) override;
   Text GetWindowText(HWnd window, int bufferChars) override;
+  Text GetControlText(HWnd window, int bufferChars) override;
   bool IsWindow(HWnd window) override;
   bool IsWindowVisible(HWnd window) override;
   bool IsIconic(HWnd window) override;
@@ -92,6 +98,7 @@ class SimDesktop : public IDesktop, public IInput {
   HWnd FindWindowEx(HWnd parent, HWnd childAfter, const Text* className, const Text* title) override;
   std::vector<HWnd> EnumChildWindows(HWnd parent) override;
   bool ShowWindow(HWnd window, int command) override;
+  bool SetWindowPos(HWnd window, HWnd insertAfter, int x, int y, int cx, int cy, std::uint32_t flags) override;
   std::intptr_t SendMessage(HWnd window, std::uint32_t msg, std::uintptr_t wParam, std::intptr_t lParam) override;
   bool PostMessage(HWnd window, std::uint32_t msg, std::uintptr_t wParam, std::intptr_t lParam) override;
   std::intptr_t SendTextMessage(HWnd window, std::uint32_t msg, std::uintptr_t wParam, const Text& text) override;

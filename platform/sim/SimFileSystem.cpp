@@ -63,6 +63,11 @@ void SimFileSystem::SetFileTime(const Text& path, std::int64_t lastWriteTime) {
   if (auto it = entries_.find(Normalize(path)); it != entries_.end()) it->second.lastWriteTime = lastWriteTime;
 }
 
+void SimFileSystem::DenyReads(const Text& path) {
+  std::lock_guard lock(mutex_);
+  unreadable_.insert(Normalize(path));
+}
+
 std::vector<Text> SimFileSystem::AllPaths() {
   std::lock_guard lock(mutex_);
   std::vector<Text> out;
@@ -100,7 +105,7 @@ bool SimFileSystem::ForceDirectories(const Text& path) {
 std::optional<std::string> SimFileSystem::ReadFile(const Text& path) {
   std::lock_guard lock(mutex_);
   auto it = entries_.find(Normalize(path));
-  if (it == entries_.end() || it->second.isDirectory) return std::nullopt;
+  if (it == entries_.end() || it->second.isDirectory || unreadable_.contains(it->first)) return std::nullopt;
   return it->second.bytes;
 }
 

@@ -4,6 +4,7 @@
 #include <functional>
 #include <map>
 #include <mutex>
+#include <set>
 
 #include "platform/IFileSystem.h"
 
@@ -19,6 +20,8 @@ class SimFileSystem : public IFileSystem {
   // The next WriteFileAtomic stops after its temporary file, as a crash would.
   void CrashBeforeNextRename() { crashBeforeRename_ = true; }
   void SetReadOnly(bool readOnly) { readOnly_ = readOnly; }
+  // ReadFile of this existing file fails, as for a file locked by another program.
+  void DenyReads(const Text& path);
   std::vector<Text> AllPaths();
 
   bool FileExists(const Text& path) override;
@@ -49,6 +52,7 @@ class SimFileSystem : public IFileSystem {
   std::function<std::int64_t()> now_;
   bool crashBeforeRename_ = false;
   bool readOnly_ = false;
+  std::set<Text> unreadable_;
 };
 
 }  // namespace qv::sim

@@ -3,6 +3,7 @@
 #include "platform/Platform.h"
 #include "platform/sim/SimAccessibility.h"
 #include "platform/sim/SimClock.h"
+#include "platform/sim/SimCodePage.h"
 #include "platform/sim/SimDesktop.h"
 #include "platform/sim/SimFileSystem.h"
 #include "platform/sim/SimSystem.h"
@@ -27,6 +28,8 @@ class SimPlatform {
   SimShell shell;
   SimNotices notices;
   SimThreads threads;
+  // Not part of Platform: only the program's own files are written in it.
+  SimCodePage codePage;
 
  private:
   Platform platform_;

@@ -1,0 +1,41 @@
+#pragma once
+// The application object: a hidden top-level window that carries the
+// taskbar button under the application title, owns the main window, and
+// shows the standard error box for errors that escape a handler.
+#include <exception>
+#include <string>
+
+#include "platform/win32/WinApi.h"
+
+namespace quorvel {
+
+class TApplication {
+ public:
+  explicit TApplication(HINSTANCE instance);
+  ~TApplication();
+  TApplication(const TApplication&) = delete;
+  TApplication& operator=(const TApplication&) = delete;
+
+  HINSTANCE Instance() const { return instance_; }
+  HWND Handle() const { return handle_; }
+  void SetTitle(const std::wstring& title);
+  const std::wstring& Title() const { return title_; }
+  void SetMainForm(HWND form) { mainForm_ = form; }
+
+  // Leaves the minimised state and shows the taskbar button again.
+  void Restore();
+  // Runs the message loop until the main window has closed; returns the exit code.
+  int Run();
+  // The standard error box, owned by the active window.
+  void ShowException(const std::exception* error);
+
+ private:
+  static LRESULT CALLBACK WindowProc(HWND window, UINT msg, WPARAM wParam, LPARAM lParam);
+
+  HINSTANCE instance_;
+  HWND handle_ = nullptr;
+  HWND mainForm_ = nullptr;
+  std::wstring title_;
+};
+
+}  // namespace quorvel

@@ -1,0 +1,40 @@
+// Entry of Quorvel.exe: one running instance, the application window, the
+// main window, and the message loop.
+#include "app/Application.h"
+#include "app/SingleInstance.h"
+#include "app/unQuorvelForm.h"
+#include "core/UnitDefine.h"
+#include "platform/win32/Win32Platform.h"
+#include "platform/win32/WinApi.h"
+#include "platform/win32/WinText.h"
+
+#include <commctrl.h>
+
+namespace {
+
+// Libraries loaded at run time come from the system folder or the program's
+// own, never from the current folder, which may be a download folder.
+void RestrictLibrarySearch() {
+  ::SetDllDirectoryW(L"");
+  ::SetDefaultDllDirectories(LOAD_LIBRARY_SEARCH_APPLICATION_DIR | LOAD_LIBRARY_SEARCH_SYSTEM32);
+}
+
+}  // namespace
+
+int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, PWSTR, int) {
+  RestrictLibrarySearch();
+  if (!quorvel::ClaimSingleInstance()) {
+    quorvel::ActivateRunningInstance();
+    return 0;
+  }
+
+  INITCOMMONCONTROLSEX controls{sizeof(controls), ICC_STANDARD_CLASSES | ICC_WIN95_CLASSES};
+  ::InitCommonControlsEx(&controls);
+
+  qv::win32::Win32Platform platform;
+  quorvel::TApplication application(instance);
+  application.SetTitle(qv::win32::W(qv::kApplicationTitle));
+  quorvel::TQuorvelForm form(application, platform.platform());
+  form.Show();
+  return application.Run();
+}

@@ -1,0 +1,22 @@
+#include "app/SingleInstance.h"
+
+#include "core/UnitDefine.h"
+#include "platform/win32/WinApi.h"
+#include "platform/win32/WinText.h"
+
+namespace quorvel {
+
+bool ClaimSingleInstance() {
+  // The handle stays open, and the mutex owned, until the process ends; the
+  // system releases it then, also after a crash (the next start sees
+  // WAIT_ABANDONED and runs).
+  HANDLE mutex = ::CreateMutexW(nullptr, FALSE, qv::win32::W(qv::kInstanceMutexName));
+  return ::WaitForSingleObject(mutex, 0) != WAIT_TIMEOUT;
+}
+
+void ActivateRunningInstance() {
+  HWND running = ::FindWindowW(qv::win32::W(qv::kMainWindowClass), nullptr);
+  ::PostMessageW(running, qv::WM_APP_NOTIFY, qv::APPNOTIFY_ACTIVATE, 0);
+}
+
+}  // namespace quorvel

@@ -1,0 +1,16 @@
+#pragma once
+// Where a batch of offers may be saved without replacing anything. On the
+// batch road the client writes every file under its offered name into the one
+// folder it is given and would replace a file of the same name.
+#include <vector>
+
+#include "platform/Platform.h"
+
+namespace qv {
+
+// folder itself when none of names stands in it yet (as file or folder);
+// otherwise the first new numbered subfolder folder + "(n)\" (n = 1, 2, ...)
+// that does not exist, created here, so nothing in it can be replaced.
+Text BatchFolderFreeOf(Platform& p, const Text& folder, const std::vector<Text>& names);
+
+}  // namespace qv

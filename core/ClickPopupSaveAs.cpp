@@ -1,0 +1,54 @@
+#include "core/ClickPopupSaveAs.h"
+
+#include "core/accessibility.h"
+#include "platform/Primitives.h"
+#include "platform/QQClient.h"
+#include "platform/WinConst.h"
+
+namespace qv {
+
+namespace {
+
+void ClickAndCloseSaveDialog(Platform& p, HWnd popup, const AccElement& element) {
+  // A click at a point the client cannot name would land somewhere else in it.
+  Rect popupRect;
+  if (!p.desktop.GetWindowRect(popup, popupRect)) return;
+  std::int32_t left = 0, top = 0, width = 0, height = 0;
+  if (element.object->accLocation(left, top, width, height, element.child) != kS_OK) return;
+  PostMouseClick(p, popup, left - popupRect.left, top - popupRect.top, true);
+
+  const Text dialogClass = qq::kDialogClass;
+  const Text dialogTitle = qq::kSaveAsDialogTitle;
+  for (int look = 0; look < kPopupDialogLooks; ++look) {
+    p.clock.Sleep(kPopupDialogLookMs);
+    if (const HWnd dialog = p.desktop.FindWindow(&dialogClass, &dialogTitle)) {
+      p.desktop.PostMessage(dialog, win::WM_CLOSE, 0, 0);
+      return;
+    }
+  }
+}
+
+void SearchPopupLevel(Platform& p, HWnd popup, const std::shared_ptr<IAccessible>& parent, std::int32_t levl) {
+  for (const AccChild& c : EnumAccChildren(p.accessibility, parent)) {
+    Text name;
+    GetAccName(p.accessibility, *c.element.object, c.element.child, name);
+    if (name != kAccNoName) {
+      const std::int32_t role = GetAccRole(*c.element.object, c.element.child);
+      if ((role == qq::kRolePushButton || role == qq::kRoleStaticText) && name == qq::kActionSaveAs) {
+        ClickAndCloseSaveDialog(p, popup, c.element);
+        return;  // this level ends; enclosing levels go on
+      }
+    }
+    if (c.hasObject && levl < kMaxAccTreeDepth) SearchPopupLevel(p, popup, c.element.object, levl + 1);
+  }
+}
+
+}  // namespace
+
+void ClickPopupSaveAs(Platform& p, HWnd popup) {
+  std::shared_ptr<IAccessible> root;
+  if (p.accessibility.AccessibleObjectFromWindow(popup, win::OBJID_CLIENT, root) != kS_OK || !root) return;
+  SearchPopupLevel(p, popup, root, 1);
+}
+
+}  // namespace qv

@@ -1,0 +1,17 @@
+#pragma once
+// The client's small popup offers "另存为" on its own; pressing it makes the
+// client open a save dialog, which is closed again unsaved.
+#include <cstdint>
+
+#include "platform/Platform.h"
+
+namespace qv {
+
+// How the wait for the popup's save dialog is paced: 30 looks, 200 ms apart.
+inline constexpr int kPopupDialogLooks = 30;
+inline constexpr std::int32_t kPopupDialogLookMs = 200;
+
+// Runs on the main thread and returns when its search and its waits are over.
+void ClickPopupSaveAs(Platform& p, HWnd popup);
+
+}  // namespace qv

@@ -1,0 +1,21 @@
+#include "core/ClientDialogs.h"
+
+#include "platform/QQClient.h"
+#include "platform/WinConst.h"
+
+namespace qv {
+
+HWnd FindOwnedDialog(Platform& p, const Text& title, HWnd chatWindow) {
+  const Text dialogClass = qq::kDialogClass;
+  const HWnd dialog = p.desktop.FindWindow(&dialogClass, &title);
+  if (dialog == 0 || p.desktop.GetParent(dialog) != chatWindow) return 0;
+  return dialog;
+}
+
+void CloseDialogIfOpen(Platform& p, HWnd dialog) {
+  if (dialog != 0 && p.desktop.IsWindow(dialog)) p.desktop.PostMessage(dialog, win::WM_CLOSE, 0, 0);
+}
+
+std::uint32_t ElapsedSince(Platform& p, std::uint32_t startTick) { return p.clock.GetTickCount() - startTick; }
+
+}  // namespace qv

@@ -1,0 +1,46 @@
+#pragma once
+// Finding and dismissing the dialogs the client opens for a chat window.
+#include "platform/Platform.h"
+
+namespace qv {
+
+// How long the save stage looks for a dialog after a click, how long it keeps
+// filling one, and how often it looks.
+inline constexpr std::uint32_t kDialogAppearLimitMs = 2000;
+inline constexpr std::uint32_t kDialogFillLimitMs = 3000;
+inline constexpr std::int32_t kDialogPollMs = 200;
+// Where a save-as dialog is moved while it is filled: out of sight of whoever
+// sits at the screen, and out of the way of the mouse.
+inline constexpr int kHiddenDialogTop = 10800;
+
+// The first top-level "#32770" window with exactly this title, when the chat
+// window owns it; 0 otherwise. Such a window of another owner hides this chat
+// window's dialog for as long as it exists.
+HWnd FindOwnedDialog(Platform& p, const Text& title, HWnd chatWindow);
+
+// Asks a dialog that is still open to close, as Cancel does.
+void CloseDialogIfOpen(Platform& p, HWnd dialog);
+
+// Milliseconds since a tick count, right across the 32-bit wrap.
+std::uint32_t ElapsedSince(Platform& p, std::uint32_t startTick);
+
+// Closes the dialog on every way out of a scope, an error's included.
+class DialogCloser {
+ public:
+  DialogCloser(Platform& p, HWnd dialog) : p_(p), dialog_(dialog) {}
+  ~DialogCloser() {
+    try {
+      CloseDialogIfOpen(p_, dialog_);
+    } catch (...) {
+      // Leaving a scope must not fail; the dialog stays for the user to close.
+    }
+  }
+  DialogCloser(const DialogCloser&) = delete;
+  DialogCloser& operator=(const DialogCloser&) = delete;
+
+ private:
+  Platform& p_;
+  HWnd dialog_;
+};
+
+}  // namespace qv

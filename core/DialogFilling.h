@@ -1,0 +1,57 @@
+#pragma once
+// Filling the client's save dialogs. The dialogs are standard "#32770"
+// dialogs of the client's process; their controls are told apart only by
+// window class and caption, and every callback below runs once per child
+// window, as EnumChildWindows would call it, returning false to stop.
+#include <functional>
+#include <vector>
+
+#include "core/UnitDefine.h"
+#include "platform/Platform.h"
+
+namespace qv {
+
+// The limit given to the name reads; only the first kDialogTextUsed
+// characters of each are compared.
+inline constexpr int kDialogTextBuffer = 260;
+inline constexpr std::size_t kDialogTextUsed = 256;
+// wParam of the WM_SETTEXT that puts the target into a name box.
+inline constexpr std::uintptr_t kNameBoxSetTextParam = 255;
+
+struct DialogChild {
+  Text className;
+  Text caption;  // the window text, or the control's own text when that is empty
+};
+
+DialogChild ReadDialogChild(Platform& p, HWnd child);
+// "ComboBox" or "Edit".
+bool IsNameBox(const DialogChild& child);
+// "Button" whose caption holds "保存" or "确定", as "保存(&S)" does.
+bool IsConfirmButton(const DialogChild& child);
+
+// One record being saved through one dialog, as the callbacks see it.
+struct DialogFill {
+  Platform& platform;
+  const TGlobalConfig& config;
+  TSaveFile& record;  // SavePath, SaveFile, EditHandle and SaveHandle are written
+  // Runs once, right after the target is decided and before the confirm
+  // button can be pressed.
+  std::function<void(const TSaveFile&)> targetDecided;
+  // Batch road: the names the client will write into the chosen folder.
+  std::vector<Text> batchNames;
+};
+
+// One offer, in the save-as or the browse dialog: writes the full target into
+// every name box that shows this offer, then presses the confirm button.
+bool EnumOfferDialogChild(HWnd child, DialogFill& fill);
+
+// A batch, in the browse dialog: writes the chosen folder into every name box,
+// then presses the confirm button. The folder is moved to a fresh numbered
+// subfolder when an offered name already stands in it (BatchFolderFreeOf).
+bool EnumBatchDialogChild(HWnd child, DialogFill& fill);
+
+// Posts Enter to the button; the dialog's own keyboard handling turns it into
+// the button's command. True when the key was posted.
+bool PressDialogButton(Platform& p, HWnd button);
+
+}  // namespace qv

@@ -1,0 +1,29 @@
+#pragma once
+// What the offer search needs of the receive log: one new row per "另存为"
+// offer, and the earlier row that a "继续接收" offer resumes. Wired at start-up
+// to the program's receive log; a failing statement raises, and the offer
+// search ends its run on it.
+#include <cstdint>
+
+#include "platform/Types.h"
+
+namespace qv {
+
+// The newest earlier row for a file: ID 0 and an empty File when none.
+struct EarlierOffer {
+  std::int32_t ID = 0;
+  Text File;
+  bool operator==(const EarlierOffer&) const = default;
+};
+
+class IOfferLog {
+ public:
+  virtual ~IOfferLog() = default;
+  virtual bool IsOpen() = 0;
+  // A new row in State 0, stamped with the current local time; its ID.
+  virtual std::int32_t InsertOffer(const Text& qq, const Text& nick, const Text& name) = 0;
+  // The newest row with this QQ and Name whose File is set.
+  virtual EarlierOffer FindEarlierTarget(const Text& qq, const Text& name) = 0;
+};
+
+}  // namespace qv

@@ -1,0 +1,37 @@
+#include "core/PathText.h"
+
+#include "platform/QQClient.h"
+#include "platform/TextUtil.h"
+
+namespace qv {
+
+namespace {
+
+Text::size_type ExtensionStart(const Text& path) {
+  const auto dot = path.find_last_of(u'.');
+  if (dot == Text::npos) return Text::npos;
+  const auto sep = path.find_last_of(u"\\:");
+  return (sep == Text::npos || dot > sep) ? dot : Text::npos;
+}
+
+}  // namespace
+
+bool HasExtension(const Text& path) { return ExtensionStart(path) != Text::npos; }
+
+Text WithoutExtension(const Text& path) {
+  const auto dot = ExtensionStart(path);
+  return dot == Text::npos ? path : path.substr(0, dot);
+}
+
+Text FolderOf(const Text& path) {
+  const auto sep = path.find_last_of(u'\\');
+  if (sep == Text::npos) return {};
+  if (sep > 0 && path[sep - 1] == u':') return path.substr(0, sep + 1);
+  return path.substr(0, sep);
+}
+
+Text TransferTempName(const Text& target) { return WithoutExtension(target) + qq::kTransferExtension; }
+
+bool IsBlank(const Text& text) { return TrimText(text).empty(); }
+
+}  // namespace qv

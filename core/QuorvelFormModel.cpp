@@ -1,0 +1,137 @@
+#include "core/QuorvelFormModel.h"
+
+#include "core/Environment.h"
+#include "core/FormWindowSize.h"
+#include "platform/Primitives.h"
+#include "platform/WinConst.h"
+
+namespace qv {
+
+Text AppTitle() { return Text(u"Quorvel v") + kAppVersion; }
+
+QuorvelFormModel::QuorvelFormModel(FormServices services)
+    : s_(std::move(services)),
+      settings_(s_.platform.files, s_.codePage, s_.timeFormat),
+      planCaption_(Text(kPlanStart) + kPlanCaptionTail) {}
+
+bool QuorvelFormModel::FormCreate() {
+  Platform& p = s_.platform;
+  const WindowSize size = MainWindowSize(GetScreenDpi(p));
+  s_.view.SetWindowSize(size.width, size.height);
+  s_.view.SetCaption(AppTitle() + kCaptionSlogan);
+
+  appData_ = p.shell.GetEnvironmentVariable(u"APPDATA") + kDataFolderTail;
+  s_.shared.GlobalConfig.SetApplication(AppTitle(), appData_);
+  // A folder that cannot be made shows up as the log failing to open next.
+  if (!p.files.DirectoryExists(appData_)) p.files.ForceDirectories(appData_);
+
+  settings_.SetPath(appData_ + kSettingsFileName);
+  if (auto error = LoadControlSettings()) return Fail(*error);
+  if (s_.callbacks.openLog)
+    if (auto error = s_.callbacks.openLog()) return Fail(*error);
+
+  s_.view.FixWindowSize();
+  controls_[kUnstoredMemo].visible = false;
+  Refresh(kUnstoredMemo);
+  s_.view.ShowPage(kTabSoftSetting);
+  if (s_.callbacks.startWebPanel) s_.callbacks.startWebPanel();
+
+  LoadNamedTexts(controls_, settings_, GetDesktopFolder(p));
+  for (const Text name : {u"GlobalPath", u"GlobalStyle", u"GlobalFile"}) Refresh(name);
+
+  if (controls_[u"ckAutoStart"].checked) ActPlanExecute();
+  return true;
+}
+
+std::optional<Text> QuorvelFormModel::LoadControlSettings() {
+  SettingsStores stores = Stores();
+  auto error = SetGetConfig(controls_, stores, false);
+  RefreshAll();
+  if (error) return error;
+  // Only now: restoring the check box must not rewrite the autostart entry.
+  autoRunAttached_ = true;
+  return std::nullopt;
+}
+
+bool QuorvelFormModel::FormCloseQuery() {
+  if (Receiving()) {
+    s_.view.MinimizeApplication();
+    return false;
+  }
+  const int answer = s_.platform.notices.MessageBox(s_.view.MainWindow(), kCloseQuestion, kNoticeCaption,
+                                                    win::MB_YESNO | win::MB_ICONWARNING);
+  if (answer == win::IDYES) {
+    ActPlanExecute();
+    s_.view.MinimizeApplication();
+    return false;
+  }
+  // Something may have switched receiving on while the question was open.
+  if (Receiving()) ActPlanExecute();
+  SettingsStores stores = Stores();
+  if (auto error = SaveSettings(controls_, stores)) {
+    ShowErrorBox(*error);
+    return false;
+  }
+  return true;
+}
+
+void QuorvelFormModel::ApplicationMsg(const TFormMsg& msg) {
+  if (msg.wParam == APPNOTIFY_CHAT_WINDOW && s_.callbacks.chatWindowNotify) s_.callbacks.chatWindowNotify(msg);
+  if (msg.wParam == APPNOTIFY_ACTIVATE) {
+    s_.view.RestoreApplication();
+    if (s_.view.IsMinimized()) s_.view.ShowNormal();
+    s_.view.Show();
+    s_.platform.desktop.SetForegroundWindow(s_.view.ApplicationWindow());
+  }
+}
+
+bool QuorvelFormModel::QueryEndSession() {
+  // Settings that do not reach the disk now are lost with the session; a box
+  // about it would only hold the logoff up.
+  SettingsStores stores = Stores();
+  SaveSettings(controls_, stores);
+  return true;
+}
+
+void QuorvelFormModel::EndSession(bool ending) {
+  // Each run that told the hook library it started also tells it that it ends.
+  if (ending && Receiving()) s_.hook.EndHook();
+}
+
+void QuorvelFormModel::UserSetChecked(const Text& name, bool checked) {
+  const ControlState& box = controls_[name];
+  controls_.SetChecked(name, checked);
+  if (box.kind == ControlKind::CheckGroup)
+    for (const auto& inner : controls_.All())
+      if (inner.container == name) s_.view.ShowControl(inner);
+  if (name == u"ckAutoRun" && autoRunAttached_ && s_.callbacks.autoRunClick) s_.callbacks.autoRunClick(checked);
+}
+
+void QuorvelFormModel::UserSelectEntry(const Text& name, int index) {
+  controls_.SelectListEntry(name, index);
+  if (name == u"GlobalFile") GlobalFileChange();
+}
+
+void QuorvelFormModel::UserSetLines(const Text& name, const std::vector<Text>& lines) { controls_[name].lines = lines; }
+
+void QuorvelFormModel::UserSetTime(const Text& name, const TimeOfDay& time) { controls_[name].time = time; }
+
+bool QuorvelFormModel::Fail(const Text& message) {
+  ShowErrorBox(message);
+  return false;
+}
+
+void QuorvelFormModel::ShowErrorBox(const Text& message) {
+  s_.platform.notices.MessageBox(s_.view.ApplicationWindow(), message, kApplicationTitle,
+                                 win::MB_OK | win::MB_ICONERROR);
+}
+
+void QuorvelFormModel::Refresh(const Text& name) { s_.view.ShowControl(controls_[name]); }
+
+void QuorvelFormModel::RefreshAll() {
+  for (const auto& c : controls_.All()) s_.view.ShowControl(c);
+}
+
+SettingsStores QuorvelFormModel::Stores() { return {settings_, s_.platform.files, s_.codePage, appData_}; }
+
+}  // namespace qv

@@ -1,0 +1,106 @@
+#pragma once
+// The main window's rules: its creation, the switch that turns receiving on
+// and off, the freeze of the settings while receiving, the close rule, the
+// storage-folder field and the answer to a second start. The Win32 window
+// forwards its events here and shows what the model tells it through
+// IFormView; everything here runs on the main thread.
+#include <cstdint>
+#include <optional>
+#include <vector>
+
+#include "core/FormControls.h"
+#include "core/FormView.h"
+#include "core/SettingsControlPass.h"
+#include "core/SettingsFile.h"
+#include "core/UnitDefine.h"
+#include "platform/ICodePage.h"
+#include "platform/Platform.h"
+
+namespace qv {
+
+inline constexpr char16_t kCaptionSlogan[] = u" / 企业管理自动化解决方案";
+inline constexpr char16_t kDataFolderTail[] = u"\\Orvane\\";
+inline constexpr char16_t kStartBalloon[] = u"开始QQ自动文件接收.....";
+inline constexpr char16_t kStopBalloon[] = u"停止QQ自动文件接收.....";
+inline constexpr int kBalloonSeconds = 10;
+inline constexpr char16_t kCloseQuestion[] = u"Quorvel没有启动,是否启动并最小化!";
+inline constexpr char16_t kBadFolderNotice[] = u"选择的目录不正确!";
+inline constexpr char16_t kPlanCaptionTail[] = u"自动接收";
+inline constexpr char16_t kPlanStart[] = u"开始";
+inline constexpr char16_t kPlanStop[] = u"停止";
+inline constexpr std::uint32_t kReceivingColour = 0x559F55;  // green
+inline constexpr std::uint32_t kStoppedColour = 0x0000FF;    // clRed
+inline constexpr std::uint32_t kFirstScanDelayMs = 1000;
+
+// "Quorvel v15.07.23": the caption without its slogan, and the balloons' title.
+Text AppTitle();
+
+struct FormServices {
+  Platform& platform;
+  ICodePage& codePage;
+  SharedState& shared;
+  IFormView& view;
+  ITrayBalloons& tray;
+  IHookLibrary& hook;
+  IFormTimers& timers;
+  FormCallbacks callbacks;
+  LongTimeFormat timeFormat;
+};
+
+class QuorvelFormModel {
+ public:
+  explicit QuorvelFormModel(FormServices services);
+
+  // The set-up at window creation, after the tray base's own. An error shows
+  // the error box and skips the remaining steps; false then.
+  bool FormCreate();
+  // Toggles receiving.
+  void ActPlanExecute();
+  // Enables the settings (true) or freezes them (false).
+  void EnabledEdit(bool inEdit);
+  // Whether the window may close.
+  bool FormCloseQuery();
+  // Keeps the file template ending in "<文件名>".
+  void GlobalFileChange();
+  void GlobalPathButtonClick();
+  void GlobalPathDblClick();
+  // WM_APP_NOTIFY.
+  void ApplicationMsg(const TFormMsg& msg);
+
+  // The end of the user's session. The settings are saved here, without a
+  // question nobody is there to answer, and the session is never held up:
+  // a scheduled shutdown expects the computer to go down.
+  bool QueryEndSession();
+  void EndSession(bool ending);
+
+  // The user changed a control.
+  void UserSetChecked(const Text& name, bool checked);
+  void UserSelectEntry(const Text& name, int index);
+  void UserSetLines(const Text& name, const std::vector<Text>& lines);
+  void UserSetTime(const Text& name, const TimeOfDay& time);
+
+  // ActPlan's tag: 0 stopped, 1 receiving; also BtnPlan's picture.
+  int RunFlag() const { return runFlag_; }
+  bool Receiving() const { return runFlag_ == 1; }
+  const Text& PlanCaption() const { return planCaption_; }
+  std::uint32_t PlanColour() const { return Receiving() ? kReceivingColour : kStoppedColour; }
+  const FormControls& Controls() const { return controls_; }
+
+ private:
+  bool Fail(const Text& message);
+  void ShowErrorBox(const Text& message);
+  void Refresh(const Text& name);
+  void RefreshAll();
+  SettingsStores Stores();
+  std::optional<Text> LoadControlSettings();
+
+  FormServices s_;
+  FormControls controls_ = FormControls::Initial();
+  SettingsFile settings_;
+  Text appData_;
+  int runFlag_ = 0;
+  Text planCaption_;
+  bool autoRunAttached_ = false;
+};
+
+}  // namespace qv

@@ -1,0 +1,72 @@
+// Switching receiving on and off, and what the switch freezes.
+#include "core/Environment.h"
+#include "core/QuorvelFormModel.h"
+#include "core/RunTemplates.h"
+#include "core/TextLines.h"
+
+namespace qv {
+
+void QuorvelFormModel::ActPlanExecute() {
+  const int old = runFlag_;
+  const Text title = s_.shared.GlobalConfig.Get()->AppTitle;
+  if (old == 1) {
+    s_.tray.ShowBalloon(title, kStopBalloon, kBalloonSeconds);
+    s_.hook.EndHook();
+  } else {
+    s_.shared.RevThreads.Clear();
+    ShowFileExtensions(s_.platform, s_.view.ApplicationWindow());
+    s_.tray.ShowBalloon(title, kStartBalloon, kBalloonSeconds);
+    const Text savePath = RunSavePath(controls_[u"GlobalPath"].text, controls_[u"GlobalStyle"].text);
+    GlobalFileChange();
+    TReply reply;
+    reply.iStart = controls_[u"CkStart"].checked;
+    reply.iEnd = controls_[u"ckEnd"].checked;
+    reply.StartMsg = JoinLines(controls_[u"EdtSatrtMsg"].lines);
+    reply.EndMsg = JoinLines(controls_[u"EdtEndMsg"].lines);
+    reply.iFail = controls_[u"ckFail"].checked;
+    reply.FailMsg = JoinLines(controls_[u"EdtFailMsg"].lines);
+    s_.shared.GlobalConfig.PublishRun(savePath, controls_[u"GlobalFile"].text, reply);
+    s_.hook.StartHook(s_.platform.processes.GetCurrentProcessId());
+    s_.timers.SetInterval(FormTimer::ListenFile, kFirstScanDelayMs);
+    if (controls_[u"ckStartMin"].checked) s_.view.MinimizeApplication();
+  }
+
+  const bool starting = old == 0;
+  s_.timers.SetEnabled(FormTimer::ListenFile, starting);
+  s_.timers.SetEnabled(FormTimer::TickTimer, starting);
+  EnabledEdit(old == 1);
+  planCaption_ = Text(starting ? kPlanStop : kPlanStart) + kPlanCaptionTail;
+  runFlag_ = 1 - old;
+  s_.view.SetPlanButton(planCaption_, PlanColour(), runFlag_);
+}
+
+void QuorvelFormModel::EnabledEdit(bool inEdit) {
+  for (auto& c : controls_.All()) {
+    switch (c.kind) {
+      case ControlKind::List:
+      case ControlKind::CheckBox:
+      case ControlKind::Memo:
+      case ControlKind::TimePicker:
+      case ControlKind::CheckGroup:
+        c.enabled = inEdit;
+        break;
+      case ControlKind::Label:
+        // Today's count stays readable while receiving.
+        if (c.name != u"RevNum") c.enabled = inEdit;
+        break;
+      case ControlKind::FolderField:
+        c.readOnly = !inEdit;
+        break;
+    }
+    s_.view.ShowControl(c);
+  }
+}
+
+void QuorvelFormModel::GlobalFileChange() {
+  ControlState& file = controls_[u"GlobalFile"];
+  const Text wellFormed = WellFormedFileTemplate(file.text);
+  if (wellFormed != file.text) controls_.SetListText(u"GlobalFile", wellFormed);
+  s_.view.ShowControl(file);
+}
+
+}  // namespace qv

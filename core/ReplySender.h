@@ -1,0 +1,20 @@
+#pragma once
+// Typing a reply into a chat window and sending it, as a person at the
+// keyboard would.
+#include "core/UnitDefine.h"
+#include "platform/Platform.h"
+
+namespace qv {
+
+inline constexpr char16_t kReplyFooter[] = u"本软件由【Orvane软件】提供支持";
+// Pause between the typed text and Alt+S, so the client has taken every
+// character before it sends.
+inline constexpr std::int32_t kReplySendPauseMs = 500;
+
+// Types text, a line break and the footer into the chat window, then Alt+S.
+// An empty text sends nothing. Holds state.ReplyLock throughout: the Shift and
+// Alt presses go through the system-wide input, so two replies must never
+// overlap.
+void SendReply(Platform& p, SharedState& state, HWnd window, const Text& text);
+
+}  // namespace qv

@@ -1,0 +1,58 @@
+// The road of six or more offers: one folder dialog, opened from the chat
+// window's corner, into which the client saves every file under its offered
+// name.
+#include "core/ClientDialogs.h"
+#include "core/DialogFilling.h"
+#include "core/PathText.h"
+#include "core/UnitSaveFile.h"
+#include "platform/Primitives.h"
+#include "platform/QQClient.h"
+
+namespace qv {
+
+void TSaveFileThread::SaveBatchToFolder(std::vector<TSaveFile>& batch) {
+  Platform& p = services_->platform;
+  if (batch.empty()) return;
+  TSaveFile& first = batch.front();
+
+  std::uint32_t start = p.clock.GetTickCount();
+  HWnd dialog = 0;
+  while (dialog == 0) {
+    if (ElapsedSince(p, start) > kDialogAppearLimitMs) return;
+    DelayWithMessages(p, kDialogPollMs);
+    dialog = FindOwnedDialog(p, qq::kBrowseFolderDialogTitle, first.txHwd);
+  }
+  DialogCloser closer(p, dialog);
+
+  // Resumed offers are the client's own business on this road.
+  std::vector<Text> names;
+  for (const auto& offer : batch)
+    if (offer.Action != qq::kActionContinue) names.push_back(offer.RevFile);
+  std::vector<TargetBefore> before(batch.size());
+  const auto noteBefore = [&](const TSaveFile& decided) {
+    for (std::size_t i = 0; i < batch.size(); ++i) before[i] = ReadTargetBefore(p, decided.SavePath + batch[i].RevFile);
+  };
+  first.SaveHandle = 0;
+  first.EditHandle = 0;
+  DialogFill fill{p, *config_, first, noteBefore, std::move(names)};
+
+  start = p.clock.GetTickCount();
+  while (p.desktop.IsWindow(dialog)) {
+    for (HWnd child : p.desktop.EnumChildWindows(dialog))
+      if (!EnumBatchDialogChild(child, fill)) break;
+    if (ElapsedSince(p, start) > kDialogFillLimitMs) return;
+    DelayWithMessages(p, kDialogPollMs);
+  }
+  if (first.EditHandle == 0 || IsBlank(first.SaveFile)) return;
+
+  const Text folder = first.SavePath;
+  for (std::size_t i = 0; i < batch.size(); ++i) {
+    TSaveFile& offer = batch[i];
+    if (offer.Action == qq::kActionContinue) continue;  // watched since its click
+    offer.SavePath = folder;
+    offer.SaveFile = folder + offer.RevFile;
+    RecordAndWatch(offer, FolderOf(offer.SaveFile), offer.SaveFile, before[i]);
+  }
+}
+
+}  // namespace qv

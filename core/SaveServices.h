@@ -1,0 +1,26 @@
+#pragma once
+// What the save automation and the completion watchers share. Every such
+// thread holds it, so none of it goes away while a save or a watch still runs.
+#include <functional>
+#include <memory>
+
+#include "core/TargetLog.h"
+#include "core/UnitDefine.h"
+#include "platform/Platform.h"
+
+namespace qv {
+
+struct SaveServices {
+  Platform& platform;
+  std::shared_ptr<SharedState> shared;
+  std::shared_ptr<ITargetLog> log;  // none: targets are neither recorded nor marked
+  // Whether the chat window still lists this name outside its message view and
+  // search boxes, i.e. the client still shows the transfer. Asked on a thread
+  // that has joined COM. None: never.
+  std::function<bool(HWnd window, const Text& name)> findAccName;
+  // The main window's reload of its record list and today's count; run on the
+  // main thread through IThreads::Synchronize. None: nothing to refresh.
+  std::function<void()> refreshRecords;
+};
+
+}  // namespace qv

@@ -1,0 +1,36 @@
+#pragma once
+// Which of the main window's controls go into the settings, and how: the
+// control pass over every check box, list and memo in creation order (each
+// under its own name), the two settings of the shutdown group by name, and the
+// three texts of the storage folder and templates.
+#include <optional>
+
+#include "core/FormControls.h"
+#include "core/SettingsFile.h"
+
+namespace qv {
+
+// The memo that is never stored.
+inline constexpr char16_t kUnstoredMemo[] = u"EdtLog";
+
+struct SettingsStores {
+  SettingsFile& ini;
+  IFileSystem& files;
+  ICodePage& codePage;
+  Text appData;  // the data folder, ending in a backslash; the reply files live there
+};
+
+// iset false loads the controls, iset true writes them into the settings in
+// memory (the reply files are replaced at once). The error message, or none.
+std::optional<Text> SetGetConfig(FormControls& controls, SettingsStores& stores, bool iset);
+
+// "GlobalPath", "GlobalStyle" and "GlobalFile" as texts. A present key with an
+// empty value gives the empty text, not the default.
+void LoadNamedTexts(FormControls& controls, SettingsFile& ini, const Text& defaultFolder);
+void SaveNamedTexts(const FormControls& controls, SettingsFile& ini);
+
+// The whole save: the control pass, the three texts, then the settings file
+// replaced once. The error message, or none.
+std::optional<Text> SaveSettings(FormControls& controls, SettingsStores& stores);
+
+}  // namespace qv

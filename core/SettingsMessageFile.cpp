@@ -1,0 +1,21 @@
+#include "core/SettingsMessageFile.h"
+
+#include "core/SettingsEncoding.h"
+#include "core/TextLines.h"
+
+namespace qv {
+
+MessageFileRead ReadMessageFile(IFileSystem& files, ICodePage& codePage, const Text& path) {
+  if (!files.FileExists(path)) return {};
+  const auto bytes = files.ReadFile(path);
+  if (!bytes) return {false, std::nullopt};
+  return {true, SplitLines(DecodeSettingsText(codePage, *bytes))};
+}
+
+bool WriteMessageFile(IFileSystem& files, ICodePage& codePage, const Text& path, const std::vector<Text>& lines) {
+  Text text;
+  for (const auto& line : lines) text += line + u"\r\n";
+  return files.WriteFileAtomic(path, EncodeSettingsText(codePage, text));
+}
+
+}  // namespace qv

@@ -1,0 +1,23 @@
+#pragma once
+// Whether a received file really arrived. A name in the target folder may
+// already hold an older file (a resumed transfer's earlier target, or anything
+// put there by hand); that file must not count as the one the client was told
+// to save. So the watcher compares the target with what stood there just
+// before the client was told to save, not merely with "something exists".
+#include <optional>
+
+#include "platform/IFileSystem.h"
+#include "platform/Platform.h"
+
+namespace qv {
+
+// What stood at a target before the save was confirmed; none: nothing did.
+using TargetBefore = std::optional<FileInfo>;
+
+TargetBefore ReadTargetBefore(Platform& p, const Text& target);
+
+// Something stands at the target now, and either nothing stood there before
+// or it is no longer the same entry (other kind, size or last-write time).
+bool TargetArrived(const TargetBefore& before, const std::optional<FileInfo>& now);
+
+}  // namespace qv

@@ -1,0 +1,20 @@
+#pragma once
+// What the save stage and the completion watcher need of the receive log.
+// Wired at start-up to the program's receive log; a failing statement raises,
+// and the thread that made it ends its work there.
+#include <cstdint>
+
+#include "platform/Types.h"
+
+namespace qv {
+
+class ITargetLog {
+ public:
+  virtual ~ITargetLog() = default;
+  // Path and File of the row with this ID; an ID of no row changes nothing.
+  virtual void SetTarget(std::int32_t id, const Text& path, const Text& file) = 0;
+  // State 1 for the row with this ID (callers pass IDs above 0 only).
+  virtual void MarkReceived(std::int32_t id) = 0;
+};
+
+}  // namespace qv

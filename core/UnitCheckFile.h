@@ -1,0 +1,62 @@
+#pragma once
+// The offer search: one thread per announced chat window reads the window's
+// accessible tree, records every file offer it finds, and hands the batch to
+// the save automation.
+#include <atomic>
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+#include "core/OfferLog.h"
+#include "core/SaveStarter.h"
+#include "core/UnitDefine.h"
+#include "core/WaitingSearches.h"
+#include "core/accessibility.h"
+#include "platform/Platform.h"
+
+namespace qv {
+
+// How long an offer search waits, still holding ReceiveLock, for the save
+// automation it started; after that it goes on and the save goes on alone.
+inline constexpr std::uint32_t kSaveWaitMs = 6000;
+// How often that wait looks whether the save automation has ended.
+inline constexpr std::int32_t kSaveWaitStepMs = 10;
+
+// What every offer search of the process shares. A running search holds it,
+// so none of it goes away under a search that is still waiting or walking.
+struct OfferSearchServices {
+  Platform& platform;
+  std::shared_ptr<SharedState> shared;
+  std::shared_ptr<IOfferLog> log;            // none: offers are kept without rows
+  std::shared_ptr<ISaveStarter> saver;       // none: batches go nowhere
+  std::shared_ptr<RoleTextCache> roleTexts;  // never none
+  std::shared_ptr<WaitingSearches> waiting;  // none: no bound on waiting searches
+};
+
+class TRevFileThread {
+ public:
+  // Starts the search of doHwnd on a worker thread that ends by itself. The
+  // result identifies the thread for RevThreads; 0 when no thread could start.
+  static std::uint64_t Create(std::shared_ptr<const OfferSearchServices> services, HWnd doHwnd);
+
+  // The thread body; nothing escapes it.
+  void Execute() noexcept;
+
+ private:
+  TRevFileThread(std::shared_ptr<const OfferSearchServices> services, HWnd window)
+      : services_(std::move(services)), txHwd(window) {}
+
+  void Search();
+  // One level of the walk: the first childCount children of parent. iRole and
+  // fName come down from the enclosing levels and never go back up.
+  void GetChildTree(const std::shared_ptr<IAccessible>& parent, std::int32_t childCount, std::int32_t levl,
+                    std::int32_t iRole, Text fName);
+  void RecordOffer(const AccElement& element, const Text& fName, const Text& action);
+  void AwaitSave(const std::shared_ptr<std::atomic<bool>>& done);
+
+  std::shared_ptr<const OfferSearchServices> services_;
+  HWnd txHwd;
+  std::vector<TSaveFile> WtFile;
+};
+
+}  // namespace qv

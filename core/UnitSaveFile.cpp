@@ -1,0 +1,97 @@
+#include "core/UnitSaveFile.h"
+
+#include "core/ReplySender.h"
+#include "core/ReplyText.h"
+#include "core/UnitWathFile.h"
+#include "platform/Primitives.h"
+#include "platform/QQClient.h"
+
+namespace qv {
+
+namespace {
+
+void Finish(const std::function<void()>& done) noexcept {
+  if (!done) return;
+  try {
+    done();
+  } catch (...) {
+    // The waiting search's business; this thread ends either way.
+  }
+}
+
+}  // namespace
+
+void TSaveFileThread::Create(std::shared_ptr<const SaveServices> services, std::vector<TSaveFile> batch,
+                             std::function<void()> done) {
+  auto config = services->shared->GlobalConfig.Get();
+  auto self = std::make_shared<TSaveFileThread>(services, std::move(config), std::move(batch));
+  try {
+    services->platform.threads.Start([self, done] {
+      self->Execute();
+      Finish(done);
+    });
+  } catch (...) {
+    // No thread: nobody may wait for one.
+    Finish(done);
+  }
+}
+
+void SaveThreadStarter::StartSave(std::vector<TSaveFile> batch, std::function<void()> done) {
+  TSaveFileThread::Create(services_, std::move(batch), std::move(done));
+}
+
+void TSaveFileThread::Execute() noexcept {
+  try {
+    std::lock_guard lock(services_->shared->SaveLock);
+    Run();
+  } catch (...) {
+    // A failed row update or a client that could not be driven ends the batch
+    // here; the offers not reached stay as the search recorded them.
+  }
+}
+
+void TSaveFileThread::Run() {
+  Platform& p = services_->platform;
+  if (config_->Reply.iStart) SendStartReply();
+  AcceptContinuedOffers();
+  if (svFile.size() <= kSingleRoadMaxOffers) {
+    // A "继续接收" offer is clicked here a second time; should the client then
+    // open a dialog after all, the offer is saved through it as well.
+    for (const auto& offer : svFile) {
+      PostMouseClick(p, offer.txHwd, offer.ActPoint.x, offer.ActPoint.y, true);
+      SaveFilePro(offer);
+    }
+    return;
+  }
+  const HWnd chat = svFile.front().txHwd;
+  Rect rect;
+  p.desktop.GetWindowRect(chat, rect);
+  PostMouseClick(p, chat, rect.Width() - qq::kBatchClickFromRight, rect.Height() - qq::kBatchClickFromBottom, true);
+  SaveBatchToFolder(svFile);
+}
+
+// A resumed transfer needs no dialog: the client goes on writing to the
+// target recorded for the earlier attempt.
+void TSaveFileThread::AcceptContinuedOffers() {
+  Platform& p = services_->platform;
+  for (const auto& offer : svFile) {
+    if (offer.Action != qq::kActionContinue) continue;
+    TargetBefore before = ReadTargetBefore(p, offer.SaveFile);
+    PostMouseClick(p, offer.txHwd, offer.ActPoint.x, offer.ActPoint.y, true);
+    TWathFileThread::Create(services_, config_, offer, std::move(before));
+  }
+}
+
+void TSaveFileThread::SendStartReply() {
+  if (svFile.empty()) return;
+  SendReply(services_->platform, *services_->shared, svFile.front().txHwd,
+            BuildStartReply(config_->Reply.StartMsg, svFile));
+}
+
+void TSaveFileThread::RecordAndWatch(const TSaveFile& record, const Text& path, const Text& file,
+                                     TargetBefore before) {
+  if (services_->log) services_->log->SetTarget(record.ID, path, file);
+  TWathFileThread::Create(services_, config_, record, std::move(before));
+}
+
+}  // namespace qv

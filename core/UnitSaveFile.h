@@ -1,0 +1,66 @@
+#pragma once
+// The save automation: one thread per batch of offers presses each offer's
+// control in the chat window, fills the client's save dialog, records the
+// target and starts a completion watcher per file. Batches run one at a time
+// under SaveLock.
+#include <functional>
+#include <memory>
+#include <vector>
+
+#include "core/SaveServices.h"
+#include "core/SaveStarter.h"
+#include "core/TargetArrival.h"
+#include "core/UnitDefine.h"
+
+namespace qv {
+
+// Up to this many offers are clicked one by one; more go through one folder
+// dialog opened from the chat window's corner (qq::kBatchThreshold).
+inline constexpr std::size_t kSingleRoadMaxOffers = 5;
+
+class TSaveFileThread {
+ public:
+  // Starts the batch on a worker thread that ends by itself; done runs once
+  // when it has ended (also when no thread could start).
+  static void Create(std::shared_ptr<const SaveServices> services, std::vector<TSaveFile> batch,
+                     std::function<void()> done);
+
+  TSaveFileThread(std::shared_ptr<const SaveServices> services, std::shared_ptr<const TGlobalConfig> config,
+                  std::vector<TSaveFile> batch)
+      : services_(std::move(services)), config_(std::move(config)), svFile(std::move(batch)) {}
+
+  // The thread body, holding SaveLock throughout; nothing escapes it.
+  void Execute() noexcept;
+
+  void SendStartReply();
+  // After an offer's click: the dialog this chat window opened, filled.
+  void SaveFilePro(const TSaveFile& offer);
+  void FillSaveAsDialog(const TSaveFile& offer, HWnd dialog);
+  void FillBrowseFolderDialog(const TSaveFile& offer, HWnd dialog);
+  // Six or more offers: one folder dialog for all.
+  void SaveBatchToFolder(std::vector<TSaveFile>& batch);
+
+ private:
+  enum class DialogRoad { SaveAs, BrowseFolder };
+
+  void Run();
+  void AcceptContinuedOffers();
+  void FillOfferDialog(const TSaveFile& offer, HWnd dialog, DialogRoad road);
+  void RecordAndWatch(const TSaveFile& record, const Text& path, const Text& file, TargetBefore before);
+
+  std::shared_ptr<const SaveServices> services_;
+  std::shared_ptr<const TGlobalConfig> config_;  // the run this batch was found in
+  std::vector<TSaveFile> svFile;
+};
+
+// The offer search's way into the save automation.
+class SaveThreadStarter final : public ISaveStarter {
+ public:
+  explicit SaveThreadStarter(std::shared_ptr<const SaveServices> services) : services_(std::move(services)) {}
+  void StartSave(std::vector<TSaveFile> batch, std::function<void()> done) override;
+
+ private:
+  std::shared_ptr<const SaveServices> services_;
+};
+
+}  // namespace qv

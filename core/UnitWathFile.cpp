@@ -1,0 +1,103 @@
+#include "core/UnitWathFile.h"
+
+#include "core/PathText.h"
+#include "core/ReplySender.h"
+#include "core/ReplyText.h"
+#include "platform/Primitives.h"
+
+namespace qv {
+
+void TWathFileThread::Create(std::shared_ptr<const SaveServices> services, std::shared_ptr<const TGlobalConfig> config,
+                             const TSaveFile& record, TargetBefore before) {
+  auto self = std::make_shared<TWathFileThread>(services, std::move(config), record, std::move(before));
+  services->platform.threads.Start([self] { self->Execute(); });
+}
+
+void TWathFileThread::Execute() noexcept {
+  try {
+    // The accessibility searches of the client are made from this thread.
+    const auto apartment = services_->platform.accessibility.JoinMultithreadedApartment();
+    Watch();
+  } catch (...) {
+    // A failed row update, reply or refresh ends this watch quietly.
+  }
+}
+
+void TWathFileThread::Watch() {
+  Platform& p = services_->platform;
+  DelayWithMessages(p, kWatchSettleMs);
+  if (IsBlank(RevFile.SaveFile)) return;
+
+  if (HasExtension(RevFile.SaveFile))
+    WaitForFile();
+  else
+    WaitForFolder();
+
+  // Either kind counts: the client may deliver a folder offer as a file and
+  // the other way round.
+  const TReply& reply = config_->Reply;
+  if (Arrived()) {
+    if (RevFile.ID > 0 && services_->log) services_->log->MarkReceived(RevFile.ID);
+    if (reply.iEnd) SendWatchReply(RevFile.txHwd, reply.EndMsg, RevFile.Nick, RevFile.RevFile);
+  } else {
+    if (reply.iFail) SendWatchReply(RevFile.txHwd, reply.FailMsg, RevFile.Nick, RevFile.RevFile);
+  }
+  RefreshRecords();
+}
+
+// The file-system test comes first in every pass, so a finished file costs no
+// walk of the client's tree.
+void TWathFileThread::WaitForFile() {
+  Platform& p = services_->platform;
+  for (;;) {
+    const auto now = p.files.GetFileInfo(RevFile.SaveFile);
+    if (now && !now->isDirectory && TargetArrived(before_, now)) return;
+    if (ClientShowsTransfer()) {
+      DelayWithMessages(p, kWatchFilePollMs);
+      continue;
+    }
+    const Text temp = TransferTempName(RevFile.SaveFile);
+    for (int i = 0; i < kWatchTempSteps && p.files.FileExists(temp); ++i) DelayWithMessages(p, kWatchTempStepMs);
+    return;
+  }
+}
+
+void TWathFileThread::WaitForFolder() {
+  Platform& p = services_->platform;
+  for (;;) {
+    const auto now = p.files.GetFileInfo(RevFile.SaveFile);
+    if (now && now->isDirectory && TargetArrived(before_, now)) return;
+    if (ClientShowsTransfer()) {
+      DelayWithMessages(p, kWatchFolderPollMs);
+      continue;
+    }
+    DelayWithMessages(p, kWatchFolderPollMs);
+    return;
+  }
+}
+
+bool TWathFileThread::Arrived() { return TargetArrived(before_, services_->platform.files.GetFileInfo(RevFile.SaveFile)); }
+
+bool TWathFileThread::ClientShowsTransfer() {
+  return services_->findAccName && services_->findAccName(RevFile.txHwd, RevFile.RevFile);
+}
+
+void TWathFileThread::SendWatchReply(HWnd window, const Text& tmpl, const Text& nick, const Text& revFile) {
+  SendReply(services_->platform, *services_->shared, window, BuildWatchReply(tmpl, nick, revFile));
+}
+
+// Blocks until the main thread has reloaded the records, so the list shows
+// this file's new state before the watcher is gone.
+void TWathFileThread::RefreshRecords() {
+  const auto& refresh = services_->refreshRecords;
+  if (!refresh) return;
+  services_->platform.threads.Synchronize([&refresh] {
+    try {
+      refresh();
+    } catch (...) {
+      // Runs on the main thread: an error must not travel back to this one.
+    }
+  });
+}
+
+}  // namespace qv

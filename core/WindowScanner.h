@@ -1,0 +1,39 @@
+#pragma once
+// The periodic discovery of the client's windows: the scan tick lists them and
+// tells them apart by size, announcing chat windows to the main window and
+// searching popups at once; the announcement, handled later on the same
+// thread, checks the window again and starts one offer search for it.
+#include <cstdint>
+#include <functional>
+#include <memory>
+
+#include "core/UnitCheckFile.h"
+#include "core/UnitDefine.h"
+#include "platform/Platform.h"
+
+namespace qv {
+
+// The scan interval chosen in EdtCkFileTime, in milliseconds; 5 s for a text
+// that is not a whole number.
+std::uint32_t ScanIntervalMs(const Text& edtCkFileTime);
+
+class WindowScanner {
+ public:
+  WindowScanner(std::shared_ptr<const OfferSearchServices> services, HWnd mainWindow)
+      : services_(std::move(services)), mainWindow_(mainWindow) {}
+
+  // One tick of ListenFile, on the main thread. setInterval gets the timer's
+  // interval first (a changed value restarts the timer's countdown there),
+  // before a popup search can hold the tick up.
+  void ListenFileTimer(const Text& edtCkFileTime, const std::function<void(std::uint32_t)>& setInterval);
+
+  // The APPNOTIFY_CHAT_WINDOW branch of the main window's WM_APP_NOTIFY
+  // handler; other codes are left alone. True when a search was started.
+  bool ApplicationMsg(const TFormMsg& msg);
+
+ private:
+  std::shared_ptr<const OfferSearchServices> services_;
+  HWnd mainWindow_;
+};
+
+}  // namespace qv

@@ -1,0 +1,23 @@
+#pragma once
+// The receive log's password: a setting, never logged, shown or written out.
+#include <string>
+#include <string_view>
+
+#include "platform/Types.h"
+
+namespace qv {
+
+inline constexpr char kLogPasswordSection[] = "SETTING";
+inline constexpr char kLogPasswordKey[] = "LogPassword";
+inline constexpr char kDefaultLogPassword[] = "ovrq";
+
+// The value of SETTING/LogPassword in the settings file's bytes (section and
+// key ignore letter case, as the system's INI reader does); the default when
+// the key is missing or blank, since a blank password would leave the log
+// unencrypted.
+std::string LogPasswordFromSettings(std::string_view iniBytes);
+// The same, read from dataFolder's "Setting.ini"; the default when the file
+// cannot be read.
+std::string ReadLogPassword(const Text& dataFolder);
+
+}  // namespace qv

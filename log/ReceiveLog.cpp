@@ -1,0 +1,267 @@
+#include "log/ReceiveLog.h"
+
+#include <sqlite3.h>
+
+#include <algorithm>
+#include <cstring>
+#include <fstream>
+#include <limits>
+#include <system_error>
+
+#include "log/LogLocation.h"
+#include "log/LogTime.h"
+#include "log/SqliteStatement.h"
+
+namespace qv {
+
+namespace {
+
+constexpr char kCreateRevFile[] =
+    "CREATE TABLE IF NOT Exists RevFile(ID integer PRIMARY KEY,State integer,iDate datetime,QQ string(30),"
+    "Nick string(30),Path string(255),Name string(255),File string(255))";
+constexpr char kCreateOvConfig[] =
+    "CREATE TABLE IF NOT Exists OvConfig(ID integer PRIMARY KEY,iGroup string(15),defName string(35),defText TEXT)";
+// Today's count reads only today's received rows through this index instead
+// of scanning the table on every refresh.
+constexpr char kCreateTodayIndex[] = "CREATE INDEX IF NOT EXISTS RevFileStateDate ON RevFile(State,iDate)";
+
+// NOT INDEXED: the pages walk the table backwards by ID and stop after one
+// page; through the State index they would sort every received row first.
+constexpr char kRowColumns[] = "SELECT ID,State,iDate,QQ,Nick,Path,Name,File FROM RevFile NOT INDEXED ";
+
+constexpr int kPageRows = 1000;
+
+ReceiveRow ReadRow(const SqliteStatement& s) {
+  ReceiveRow row;
+  row.ID = static_cast<std::int32_t>(s.Int(0));
+  row.State = static_cast<std::int32_t>(s.Int(1));
+  row.iDate = s.GetText(2);
+  row.QQ = s.GetText(3);
+  row.Nick = s.GetText(4);
+  row.Path = s.GetText(5);
+  row.Name = s.GetText(6);
+  row.File = s.GetText(7);
+  return row;
+}
+
+bool StartsLikePlainSqlite(const std::filesystem::path& file) {
+  std::ifstream in(file, std::ios::binary);
+  char header[16] = {};
+  in.read(header, sizeof header);
+  return in && std::memcmp(header, "SQLite format 3", 16) == 0;
+}
+
+}  // namespace
+
+ReceiveLog::ReceiveLog() = default;
+
+ReceiveLog::~ReceiveLog() {
+  std::lock_guard lock(LogLock);
+  sqlite3_close_v2(db_);
+}
+
+std::unique_ptr<ReceiveLog> ReceiveLog::Open(const Text& dataFolder, const std::string& password, ClockFn now,
+                                             LogOpenMode mode) {
+  auto log = std::make_unique<ReceiveLog>();
+  log->now_ = std::move(now);
+  log->OpenFile(dataFolder, password, mode);
+  return log;
+}
+
+std::unique_ptr<ReceiveLog> ReceiveLog::Open(const Text& dataFolder, const std::string& password, IClock& clock,
+                                             LogOpenMode mode) {
+  return Open(dataFolder, password, [&clock] { return clock.Now(); }, mode);
+}
+
+void ReceiveLog::Fail(LogFailure failure, std::string message) {
+  sqlite3_close_v2(db_);
+  db_ = nullptr;
+  failure_ = failure;
+  failureMessage_ = std::move(message);
+}
+
+void ReceiveLog::OpenFile(const Text& dataFolder, const std::string& password, LogOpenMode mode) {
+  std::lock_guard lock(LogLock);
+  const Text path = DataFilePath(dataFolder, kLogFileName);
+  const std::filesystem::path fsPath = ToFsPath(path);
+  const std::string shownPath = ToSqliteFileName(path);
+
+  std::error_code ec;
+  const bool exists = std::filesystem::is_regular_file(fsPath, ec);
+  if (!exists && mode == LogOpenMode::ExistingOnly) {
+    return Fail(LogFailure::Missing, "receive log not found: " + shownPath);
+  }
+  if (exists) {
+    // SQLite only ever writes whole pages, and every page size is a multiple of 512.
+    const auto size = std::filesystem::file_size(fsPath, ec);
+    if (!ec && size % 512 != 0) return Fail(LogFailure::Damaged, "receive log is damaged (cut short): " + shownPath);
+  }
+
+  int flags = SQLITE_OPEN_READWRITE | SQLITE_OPEN_FULLMUTEX;
+  if (mode == LogOpenMode::CreateIfMissing) flags |= SQLITE_OPEN_CREATE;
+  int rc = sqlite3_open_v2(shownPath.c_str(), &db_, flags, nullptr);
+  if (rc != SQLITE_OK) return Fail(LogFailure::CannotOpen, "cannot open the receive log " + shownPath + ": " + sqlite3_errstr(rc));
+  sqlite3_extended_result_codes(db_, 1);
+  rc = sqlite3_key_v2(db_, "main", password.data(), static_cast<int>(password.size()));
+  if (rc != SQLITE_OK) return Fail(LogFailure::CannotOpen, "cannot set the receive log's key: " + std::string(sqlite3_errstr(rc)));
+
+  try {
+    // The first read of the schema is where a wrong key shows.
+    try {
+      SqliteStatement probe(db_, "SELECT count(*) FROM sqlite_master");
+      probe.Step();
+    } catch (const ReceiveLogError& e) {
+      if (e.Kind() == LogFailure::Damaged && std::strstr(e.what(), "not a database")) {
+        const char* why = StartsLikePlainSqlite(fsPath) ? "is not encrypted with the receive log's password"
+                                                         : "cannot be decrypted: wrong password (or its first page is damaged)";
+        return Fail(LogFailure::WrongPassword, "receive log " + shownPath + " " + why);
+      }
+      throw;
+    }
+    // WAL with a full sync at every commit: a call that has returned has its
+    // row on disk, and a kill or power cut at any moment leaves the last
+    // committed state. Readers (quorvel-log) do not block the program.
+    ExecSql(db_, "PRAGMA journal_mode=WAL");
+    ExecSql(db_, "PRAGMA synchronous=FULL");
+    sqlite3_busy_timeout(db_, 5000);
+    if (mode == LogOpenMode::CreateIfMissing) {
+      ExecSql(db_, kCreateRevFile);
+      ExecSql(db_, kCreateOvConfig);
+      ExecSql(db_, kCreateTodayIndex);
+    } else {
+      SqliteStatement table(db_, "SELECT count(*) FROM sqlite_master WHERE type='table' AND name='RevFile'");
+      if (!table.Step() || table.Int(0) == 0) {
+        return Fail(LogFailure::Damaged, "not a receive log (no table RevFile): " + shownPath);
+      }
+    }
+    receivedCount_ = CountReceivedLocked();
+  } catch (const ReceiveLogError& e) {
+    return Fail(e.Kind() == LogFailure::Statement ? LogFailure::CannotOpen : e.Kind(),
+                "receive log " + shownPath + ": " + e.what());
+  }
+}
+
+bool ReceiveLog::IsOpen() const {
+  std::lock_guard lock(LogLock);
+  return db_ != nullptr;
+}
+
+std::int32_t ReceiveLog::CountReceivedLocked() {
+  SqliteStatement count(db_, "SELECT COUNT(*) FROM RevFile WHERE State=1");
+  count.Step();
+  return static_cast<std::int32_t>(count.Int(0));
+}
+
+std::int32_t ReceiveLog::InsertOffer(const Text& qq, const Text& nick, const Text& name) {
+  const LocalTime now = now_ ? now_() : LocalTime{};
+  std::lock_guard lock(LogLock);
+  if (!db_) return 0;
+  SqliteStatement insert(db_, "INSERT INTO RevFile(State,iDate,QQ,Nick,Path,Name,File) VALUES(?,?,?,?,?,?,?)");
+  insert.Bind(1, std::int64_t{0})
+      .Bind(2, std::string_view(FormatLogTime(now)))
+      .Bind(3, qq)
+      .Bind(4, nick)
+      .Bind(5, std::string_view())
+      .Bind(6, name)
+      .Bind(7, std::string_view());
+  insert.Run();
+  // Read under the same lock hold, so no other insert can come between.
+  const sqlite3_int64 id = sqlite3_last_insert_rowid(db_);
+  return id > 0 && id <= std::numeric_limits<std::int32_t>::max() ? static_cast<std::int32_t>(id) : 0;
+}
+
+EarlierTarget ReceiveLog::FindEarlierTarget(const Text& qq, const Text& name) {
+  std::lock_guard lock(LogLock);
+  if (!db_) return {};
+  SqliteStatement find(db_, "SELECT ID id,File FROM RevFile WHERE File<>'' AND QQ=? AND Name=? ORDER BY ID DESC LIMIT 1");
+  find.Bind(1, qq).Bind(2, name);
+  if (!find.Step()) return {};
+  return {static_cast<std::int32_t>(find.Int(0)), find.GetText(1)};
+}
+
+void ReceiveLog::SetTarget(std::int32_t id, const Text& path, const Text& file) {
+  std::lock_guard lock(LogLock);
+  if (!db_) return;
+  SqliteStatement update(db_, "UPDATE RevFile SET Path=?,File=? WHERE ID=?");
+  update.Bind(1, path).Bind(2, file).Bind(3, std::int64_t{id});
+  update.Run();
+}
+
+void ReceiveLog::MarkReceived(std::int32_t id) {
+  std::lock_guard lock(LogLock);
+  if (!db_) return;
+  // Only a row that changes state changes the count.
+  SqliteStatement update(db_, "UPDATE RevFile SET State=1 WHERE ID=? AND State IS NOT 1");
+  update.Bind(1, std::int64_t{id});
+  update.Run();
+  receivedCount_ += sqlite3_changes(db_);
+}
+
+void ReceiveLog::Clear() {
+  std::lock_guard lock(LogLock);
+  if (!db_) return;
+  ExecSql(db_, "DELETE FROM RevFile");
+  receivedCount_ = 0;
+}
+
+std::int32_t ReceiveLog::CountToday() {
+  const LocalTime now = now_ ? now_() : LocalTime{};
+  std::lock_guard lock(LogLock);
+  if (!db_) return 0;
+  SqliteStatement count(db_, "SELECT COUNT(*) DNum FROM RevFile WHERE State=1 AND iDate>=? AND iDate<=?");
+  count.Bind(1, std::string_view(FormatLogMidnight(now))).Bind(2, std::string_view(FormatLogTime(now)));
+  return count.Step() ? static_cast<std::int32_t>(count.Int(0)) : 0;
+}
+
+std::int32_t ReceiveLog::ReceivedCount() {
+  std::lock_guard lock(LogLock);
+  return db_ ? receivedCount_ : 0;
+}
+
+std::vector<ReceiveRow> ReceiveLog::ReadReceivedRows(std::int32_t offset, std::int32_t count) {
+  std::vector<ReceiveRow> rows;
+  if (offset < 0 || count <= 0) return rows;
+  std::lock_guard lock(LogLock);
+  if (!db_) return rows;
+  SqliteStatement page(db_, std::string(kRowColumns) + "WHERE State=1 ORDER BY ID DESC LIMIT ? OFFSET ?");
+  page.Bind(1, std::int64_t{count}).Bind(2, std::int64_t{offset});
+  while (page.Step()) rows.push_back(ReadRow(page));
+  return rows;
+}
+
+std::vector<ReceiveRow> ReceiveLog::ReadRowsBefore(RowScope scope, std::int64_t beforeId, std::int32_t count) {
+  std::vector<ReceiveRow> rows;
+  if (count <= 0) return rows;
+  std::lock_guard lock(LogLock);
+  if (!db_) return rows;
+  const char* where = scope == RowScope::Received ? "WHERE State=1 AND ID<? " : "WHERE ID<? ";
+  SqliteStatement page(db_, std::string(kRowColumns) + where + "ORDER BY ID DESC LIMIT ?");
+  page.Bind(1, beforeId).Bind(2, std::int64_t{count});
+  rows.reserve(static_cast<std::size_t>(count));
+  while (page.Step()) rows.push_back(ReadRow(page));
+  return rows;
+}
+
+void ReceiveLog::ForEachRow(RowScope scope, const std::function<void(const ReceiveRow&)>& fn) {
+  std::int64_t before = std::numeric_limits<std::int64_t>::max();
+  for (;;) {
+    const auto rows = ReadRowsBefore(scope, before, kPageRows);
+    for (const auto& row : rows) fn(row);
+    if (rows.size() < static_cast<std::size_t>(kPageRows)) return;
+    before = rows.back().ID;
+  }
+}
+
+std::string ReceiveLog::CheckIntegrity() {
+  std::lock_guard lock(LogLock);
+  if (!db_) return {};
+  SqliteStatement check(db_, "PRAGMA integrity_check");
+  std::string result;
+  while (check.Step()) {
+    if (!result.empty()) result += '\n';
+    result += check.Utf8(0);
+  }
+  return result;
+}
+
+}  // namespace qv

@@ -1,0 +1,96 @@
+#pragma once
+// The receive log: one encrypted SQLite file "ovData.dll" in the data folder,
+// one row per file offer that the system began to accept.
+//
+// Every operation takes LogLock for its whole use of the connection and for
+// nothing else: it is the innermost lock, and no callback runs while it is
+// held. On a log that is not open every operation returns 0 or an empty
+// result and changes nothing. A failing statement raises ReceiveLogError.
+//
+// The main window's handlers stand on it: OpenReceiveLog opens it with Open;
+// ActRefreshExecute shows ReceivedCount, CountToday and the rows on screen
+// (ReadReceivedRows / ReadRowsBefore), so a refresh after one completed file
+// reads one screen, not the whole list; BtnClearDBClick runs Clear.
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "log/ReceiveLogError.h"
+#include "log/ReceiveRow.h"
+#include "platform/IClock.h"
+#include "platform/Types.h"
+
+struct sqlite3;
+
+namespace qv {
+
+enum class LogOpenMode {
+  CreateIfMissing,  // the program: creates the file and its tables
+  ExistingOnly,     // readers such as quorvel-log: never create or change the schema
+};
+
+enum class RowScope { Received, All };
+
+class ReceiveLog {
+ public:
+  using ClockFn = std::function<LocalTime()>;
+
+  // Never null. When opening fails the log is closed and Failure() and
+  // FailureMessage() say why; the message never contains the password.
+  static std::unique_ptr<ReceiveLog> Open(const Text& dataFolder, const std::string& password, ClockFn now,
+                                          LogOpenMode mode = LogOpenMode::CreateIfMissing);
+  static std::unique_ptr<ReceiveLog> Open(const Text& dataFolder, const std::string& password, IClock& clock,
+                                          LogOpenMode mode = LogOpenMode::CreateIfMissing);
+
+  ReceiveLog();  // a closed log
+  ~ReceiveLog();
+  ReceiveLog(const ReceiveLog&) = delete;
+  ReceiveLog& operator=(const ReceiveLog&) = delete;
+
+  bool IsOpen() const;
+  LogFailure Failure() const { return failure_; }
+  const std::string& FailureMessage() const { return failureMessage_; }
+
+  // A new row in State 0 stamped with the clock's current time; its ID.
+  std::int32_t InsertOffer(const Text& qq, const Text& nick, const Text& name);
+  // The newest row with this QQ and Name whose File is set.
+  EarlierTarget FindEarlierTarget(const Text& qq, const Text& name);
+  void SetTarget(std::int32_t id, const Text& path, const Text& file);
+  void MarkReceived(std::int32_t id);
+  // Removes every row, received or not; numbering starts at 1 again. Unlike
+  // the other operations it is asked for by the user, but on a closed log it
+  // does nothing all the same: there is no second way to open the file.
+  void Clear();
+
+  // Received rows stamped from today's midnight up to now.
+  std::int32_t CountToday();
+  // Received rows in all; kept up to date by this object, so it costs nothing.
+  std::int32_t ReceivedCount();
+  // Received rows newest first, by position: what a virtual list view shows
+  // at rows offset .. offset+count-1.
+  std::vector<ReceiveRow> ReadReceivedRows(std::int32_t offset, std::int32_t count);
+  // Rows newest first whose ID is below beforeId: the next page after a row
+  // already shown, at the same cost wherever it lies.
+  std::vector<ReceiveRow> ReadRowsBefore(RowScope scope, std::int64_t beforeId, std::int32_t count);
+  // Every row newest first, read in pages; fn runs without LogLock held.
+  void ForEachRow(RowScope scope, const std::function<void(const ReceiveRow&)>& fn);
+  // SQLite's integrity check: "ok" or the problems found; empty when closed.
+  std::string CheckIntegrity();
+
+ private:
+  void OpenFile(const Text& dataFolder, const std::string& password, LogOpenMode mode);
+  void Fail(LogFailure failure, std::string message);
+  std::int32_t CountReceivedLocked();
+
+  mutable std::mutex LogLock;
+  sqlite3* db_ = nullptr;
+  ClockFn now_;
+  std::int32_t receivedCount_ = 0;
+  LogFailure failure_ = LogFailure::None;
+  std::string failureMessage_;
+};
+
+}  // namespace qv

@@ -1,0 +1,114 @@
+#include "platform/win32/Win32Desktop.h"
+
+#include "platform/win32/WinApi.h"
+
+#include <vector>
+
+#include "platform/win32/WinHandle.h"
+#include "platform/win32/WinText.h"
+
+namespace qv::win32 {
+
+namespace {
+
+template <class Reader>
+Text ReadWindowString(int bufferChars, Reader read) {
+  if (bufferChars <= 0) return Text();
+  std::vector<wchar_t> buffer(static_cast<std::size_t>(bufferChars), L'\0');
+  const int got = read(buffer.data(), bufferChars);
+  if (got <= 0) return Text();
+  return FromW(buffer.data(), static_cast<std::size_t>(got < bufferChars ? got : bufferChars - 1));
+}
+
+BOOL CALLBACK CollectChild(HWND child, LPARAM list) {
+  reinterpret_cast<std::vector<HWnd>*>(list)->push_back(FromHwnd(child));
+  return TRUE;
+}
+
+}  // namespace
+
+HWnd Win32Desktop::GetForegroundWindow() { return FromHwnd(::GetForegroundWindow()); }
+
+bool Win32Desktop::SetForegroundWindow(HWnd window) { return ::SetForegroundWindow(ToHwnd(window)) != FALSE; }
+
+HWnd Win32Desktop::GetWindow(HWnd window, std::uint32_t command) {
+  return FromHwnd(::GetWindow(ToHwnd(window), command));
+}
+
+HWnd Win32Desktop::GetParent(HWnd window) { return FromHwnd(::GetParent(ToHwnd(window))); }
+
+Text Win32Desktop::GetClassName(HWnd window, int bufferChars) {
+  return ReadWindowString(bufferChars, [&](wchar_t* b, int n) { return ::GetClassNameW(ToHwnd(window), b, n); });
+}
+
+Text Win32Desktop::GetWindowText(HWnd window, int bufferChars) {
+  return ReadWindowString(bufferChars, [&](wchar_t* b, int n) { return ::GetWindowTextW(ToHwnd(window), b, n); });
+}
+
+Text Win32Desktop::GetControlText(HWnd window, int bufferChars) {
+  return ReadWindowString(bufferChars, [&](wchar_t* b, int n) {
+    return static_cast<int>(::SendMessageW(ToHwnd(window), WM_GETTEXT, static_cast<WPARAM>(n), reinterpret_cast<LPARAM>(b)));
+  });
+}
+
+bool Win32Desktop::IsWindow(HWnd window) { return window != 0 && ::IsWindow(ToHwnd(window)) != FALSE; }
+
+bool Win32Desktop::IsWindowVisible(HWnd window) { return ::IsWindowVisible(ToHwnd(window)) != FALSE; }
+
+bool Win32Desktop::IsIconic(HWnd window) { return ::IsIconic(ToHwnd(window)) != FALSE; }
+
+bool Win32Desktop::GetWindowRect(HWnd window, Rect& rect) {
+  RECT r{};
+  if (!::GetWindowRect(ToHwnd(window), &r)) return false;
+  rect = Rect{r.left, r.top, r.right, r.bottom};
+  return true;
+}
+
+std::uint32_t Win32Desktop::GetWindowThreadProcessId(HWnd window, std::uint32_t* processId) {
+  DWORD pid = 0;
+  const DWORD thread = ::GetWindowThreadProcessId(ToHwnd(window), &pid);
+  if (processId) *processId = pid;
+  return thread;
+}
+
+HWnd Win32Desktop::FindWindow(const Text* className, const Text* title) {
+  return FromHwnd(::FindWindowW(WOrNull(className), WOrNull(title)));
+}
+
+HWnd Win32Desktop::FindWindowEx(HWnd parent, HWnd childAfter, const Text* className, const Text* title) {
+  return FromHwnd(::FindWindowExW(ToHwnd(parent), ToHwnd(childAfter), WOrNull(className), WOrNull(title)));
+}
+
+std::vector<HWnd> Win32Desktop::EnumChildWindows(HWnd parent) {
+  std::vector<HWnd> children;
+  ::EnumChildWindows(ToHwnd(parent), CollectChild, reinterpret_cast<LPARAM>(&children));
+  return children;
+}
+
+bool Win32Desktop::ShowWindow(HWnd window, int command) { return ::ShowWindow(ToHwnd(window), command) != FALSE; }
+
+bool Win32Desktop::SetWindowPos(HWnd window, HWnd insertAfter, int x, int y, int cx, int cy, std::uint32_t flags) {
+  return ::SetWindowPos(ToHwnd(window), ToHwnd(insertAfter), x, y, cx, cy, flags) != FALSE;
+}
+
+std::intptr_t Win32Desktop::SendMessage(HWnd window, std::uint32_t msg, std::uintptr_t wParam, std::intptr_t lParam) {
+  return ::SendMessageW(ToHwnd(window), msg, static_cast<WPARAM>(wParam), static_cast<LPARAM>(lParam));
+}
+
+bool Win32Desktop::PostMessage(HWnd window, std::uint32_t msg, std::uintptr_t wParam, std::intptr_t lParam) {
+  return ::PostMessageW(ToHwnd(window), msg, static_cast<WPARAM>(wParam), static_cast<LPARAM>(lParam)) != FALSE;
+}
+
+std::intptr_t Win32Desktop::SendTextMessage(HWnd window, std::uint32_t msg, std::uintptr_t wParam, const Text& text) {
+  return ::SendMessageW(ToHwnd(window), msg, static_cast<WPARAM>(wParam), reinterpret_cast<LPARAM>(W(text)));
+}
+
+int Win32Desktop::GetScreenDpi() {
+  HDC screen = ::GetDC(nullptr);
+  if (!screen) return 96;
+  const int dpi = ::GetDeviceCaps(screen, LOGPIXELSX);
+  ::ReleaseDC(nullptr, screen);
+  return dpi;
+}
+
+}  // namespace qv::win32

@@ -1,0 +1,32 @@
+#pragma once
+// Windows, their facts and messages, over user32.
+#include "platform/IDesktop.h"
+
+namespace qv::win32 {
+
+class Win32Desktop final : public IDesktop {
+ public:
+  HWnd GetForegroundWindow() override;
+  bool SetForegroundWindow(HWnd window) override;
+  HWnd GetWindow(HWnd window, std::uint32_t command) override;
+  HWnd GetParent(HWnd window) override;
+  Text GetClassName(HWnd window, int bufferChars = 255) override;
+  Text GetWindowText(HWnd window, int bufferChars = 255) override;
+  Text GetControlText(HWnd window, int bufferChars) override;
+  bool IsWindow(HWnd window) override;
+  bool IsWindowVisible(HWnd window) override;
+  bool IsIconic(HWnd window) override;
+  bool GetWindowRect(HWnd window, Rect& rect) override;
+  std::uint32_t GetWindowThreadProcessId(HWnd window, std::uint32_t* processId) override;
+  HWnd FindWindow(const Text* className, const Text* title) override;
+  HWnd FindWindowEx(HWnd parent, HWnd childAfter, const Text* className, const Text* title) override;
+  std::vector<HWnd> EnumChildWindows(HWnd parent) override;
+  bool ShowWindow(HWnd window, int command) override;
+  bool SetWindowPos(HWnd window, HWnd insertAfter, int x, int y, int cx, int cy, std::uint32_t flags) override;
+  std::intptr_t SendMessage(HWnd window, std::uint32_t msg, std::uintptr_t wParam, std::intptr_t lParam) override;
+  bool PostMessage(HWnd window, std::uint32_t msg, std::uintptr_t wParam, std::intptr_t lParam) override;
+  std::intptr_t SendTextMessage(HWnd window, std::uint32_t msg, std::uintptr_t wParam, const Text& text) override;
+  int GetScreenDpi() override;
+};
+
+}  // namespace qv::win32

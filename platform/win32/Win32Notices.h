@@ -1,0 +1,12 @@
+#pragma once
+// Message boxes over user32.
+#include "platform/INotices.h"
+
+namespace qv::win32 {
+
+class Win32Notices final : public INotices {
+ public:
+  int MessageBox(HWnd owner, const Text& text, const Text& caption, std::uint32_t flags) override;
+};
+
+}  // namespace qv::win32

@@ -1,0 +1,96 @@
+#include "platform/win32/Win32Processes.h"
+
+#include "platform/win32/WinApi.h"
+
+#include <vector>
+
+#include "platform/win32/UniqueHandle.h"
+#include "platform/win32/WinText.h"
+
+namespace qv::win32 {
+
+namespace {
+
+constexpr DWORD kProcessAllAccess = 0x1FFFFF;
+
+using GetModuleFileNameExWFn = DWORD(WINAPI*)(HANDLE, HMODULE, LPWSTR, DWORD);
+using CreateSnapshotFn = HANDLE(WINAPI*)(DWORD, DWORD);
+using ProcessWalkFn = BOOL(WINAPI*)(HANDLE, LPPROCESSENTRY32W);
+
+template <class Fn>
+Fn Lookup(HMODULE module, const char* name) {
+  if (!module) return nullptr;
+  return reinterpret_cast<Fn>(reinterpret_cast<void*>(::GetProcAddress(module, name)));
+}
+
+// psapi only from the system folder: a psapi.dll planted beside the program or
+// in the current folder must never be picked up.
+GetModuleFileNameExWFn ModuleFileNameEx() {
+  static const GetModuleFileNameExWFn fn = Lookup<GetModuleFileNameExWFn>(
+      ::LoadLibraryExW(L"psapi.dll", nullptr, LOAD_LIBRARY_SEARCH_SYSTEM32), "GetModuleFileNameExW");
+  return fn;
+}
+
+struct Toolhelp {
+  CreateSnapshotFn createSnapshot = nullptr;
+  ProcessWalkFn first = nullptr;
+  ProcessWalkFn next = nullptr;
+};
+
+// Looked up once, whichever thread asks first; the values are the same either way.
+const Toolhelp& ToolhelpEntries() {
+  static const Toolhelp entries = [] {
+    HMODULE kernel = ::GetModuleHandleW(L"kernel32.dll");
+    Toolhelp t;
+    t.createSnapshot = Lookup<CreateSnapshotFn>(kernel, "CreateToolhelp32Snapshot");
+    t.first = Lookup<ProcessWalkFn>(kernel, "Process32FirstW");
+    t.next = Lookup<ProcessWalkFn>(kernel, "Process32NextW");
+    return t;
+  }();
+  return entries;
+}
+
+}  // namespace
+
+std::uint32_t Win32Processes::GetCurrentProcessId() { return ::GetCurrentProcessId(); }
+
+std::optional<Text> Win32Processes::GetProcessImagePath(std::uint32_t processId, int bufferChars) {
+  const GetModuleFileNameExWFn moduleFileNameEx = ModuleFileNameEx();
+  if (!moduleFileNameEx || bufferChars <= 0) return std::nullopt;
+  UniqueHandle process(::OpenProcess(kProcessAllAccess, FALSE, processId));
+  if (!process) return std::nullopt;
+  std::vector<wchar_t> buffer(static_cast<std::size_t>(bufferChars), L'\0');
+  const DWORD got = moduleFileNameEx(process.Get(), nullptr, buffer.data(), static_cast<DWORD>(bufferChars));
+  if (got == 0) return std::nullopt;
+  buffer.back() = L'\0';
+  return FromW(buffer.data());
+}
+
+std::optional<std::vector<ProcessEntry>> Win32Processes::SnapshotProcesses() {
+  const Toolhelp& toolhelp = ToolhelpEntries();
+  if (!toolhelp.createSnapshot || !toolhelp.first || !toolhelp.next) return std::nullopt;
+  UniqueHandle snapshot(toolhelp.createSnapshot(TH32CS_SNAPPROCESS, 0));
+  if (!snapshot) return std::nullopt;
+  std::vector<ProcessEntry> processes;
+  PROCESSENTRY32W entry{};
+  // The size of this build's structure (568 bytes on x64, 556 on x86); the
+  // system refuses a smaller one.
+  entry.dwSize = sizeof(entry);
+  for (BOOL ok = toolhelp.first(snapshot.Get(), &entry); ok; ok = toolhelp.next(snapshot.Get(), &entry)) {
+    entry.szExeFile[MAX_PATH - 1] = L'\0';
+    processes.push_back(ProcessEntry{entry.th32ProcessID, FromW(entry.szExeFile)});
+  }
+  return processes;
+}
+
+Text Win32Processes::GetOwnExecutablePath() {
+  std::vector<wchar_t> buffer(MAX_PATH);
+  for (;;) {
+    const DWORD got = ::GetModuleFileNameW(nullptr, buffer.data(), static_cast<DWORD>(buffer.size()));
+    if (got == 0) return Text();
+    if (got < buffer.size()) return FromW(buffer.data(), got);
+    buffer.resize(buffer.size() * 2);
+  }
+}
+
+}  // namespace qv::win32

@@ -1,0 +1,12 @@
+#pragma once
+// The registry over advapi32; a key is closed when its object goes.
+#include "platform/IRegistry.h"
+
+namespace qv::win32 {
+
+class Win32Registry final : public IRegistry {
+ public:
+  std::unique_ptr<IRegKey> OpenKey(RegRoot root, const Text& path, bool create, bool writable) override;
+};
+
+}  // namespace qv::win32

@@ -1,0 +1,17 @@
+#pragma once
+// Environment, shell folders, documents and the end of the session, over
+// kernel32, shell32 and advapi32.
+#include "platform/IShell.h"
+
+namespace qv::win32 {
+
+class Win32Shell final : public IShell {
+ public:
+  Text GetEnvironmentVariable(const Text& name) override;
+  std::optional<Text> GetShellDesktopPath() override;
+  bool ShellOpen(const Text& path) override;
+  bool EnableShutdownPrivilege() override;
+  bool ExitWindowsEx(std::uint32_t flags) override;
+};
+
+}  // namespace qv::win32

@@ -1,0 +1,474 @@
+// Self-test of the stand-in QQ client: drives QQ.exe from another process the
+// way Quorvel does (accessibility across processes, posted clicks, the
+// client's dialogs, typed replies) and checks what the client shows and does.
+#include <windows.h>
+#include <objbase.h>
+
+#include <cstdio>
+#include <functional>
+#include <iterator>
+#include <string>
+#include <vector>
+
+#include "Driver.h"
+#include "Text.h"
+
+using namespace selftest;
+
+namespace {
+
+int g_failures = 0;
+std::string g_test;
+
+#define CHECK(cond)                                                                 \
+  do {                                                                              \
+    if (!(cond)) {                                                                  \
+      ++g_failures;                                                                 \
+      std::printf("  FAILED %s:%d [%s] %s\n", __FILE__, __LINE__, g_test.c_str(), #cond); \
+      std::fflush(stdout);                                                          \
+    }                                                                               \
+  } while (0)
+
+// Fatal in a test: the rest of it would only repeat the failure.
+#define REQUIRE(cond)  \
+  do {                 \
+    if (!(cond)) {     \
+      CHECK(cond);     \
+      return;          \
+    }                  \
+  } while (0)
+
+std::wstring g_out;  // where the tests let the client save
+
+std::wstring Out(const std::wstring& name) { return g_out + L"\\" + name; }
+
+Json Offers() {
+  Json offers = {
+      {"a.txt", {{"bytes", 2048}, {"duration_ms", 1500}}},
+      {"r.doc", {{"bytes", 100}, {"duration_ms", 300}, {"resume_path", Narrow(Out(L"r.doc"))}}},
+      {"photos", {{"folder", {"1.jpg", "2.jpg"}}, {"bytes", 10}, {"duration_ms", 300}}},
+      {"p.txt", {{"bytes", 10}, {"duration_ms", 300}}}};
+  for (int i = 1; i <= 6; ++i)
+    offers["b" + std::to_string(i) + ".txt"] = {{"bytes", 10 * i}, {"duration_ms", 300}};
+  return offers;
+}
+
+Json Item(const std::string& name, const std::string& control) {
+  return {{"role", 34}, {"name", name}, {"object", true},
+          {"children", {{{"role", 41}, {"name", name}}, {{"role", 43}, {"name", control}}}}};
+}
+
+std::string MainScenario() {
+  Json batch = Json::array();
+  for (int i = 1; i <= 6; ++i) batch.push_back(Item("b" + std::to_string(i) + ".txt", "另存为"));
+  Json s = {
+      {"qq", "12345678"},
+      {"windows",
+       {{{"title", "王五"},
+         {"tree",
+          {Item("a.txt", "另存为"),
+           {{"role", 10}, {"name", "MsgView"}, {"children", {{{"role", 34}, {"name", "old.txt"}}}}},
+           {{"role", 42}, {"name", "搜索：联系人"}},
+           {{"role", 30}, {"name", "查看"}},
+           {{"role", 43}},
+           {{"role", 43}, {"name", "placed"}, {"rect", {300, 400, 80, 24}}}}}},
+        {{"title", "张三"},
+         {"tree",
+          {Item("a.txt", "另存为"),
+           {{"role", 10}, {"name", "MsgView"}, {"children", {{{"role", 34}, {"name", "a.txt"}}}}},
+           Item("r.doc", "继续接收")}}},
+        {{"title", "李四等3人会话"}, {"tree", batch}},
+        {{"title", "赵六"}, {"tree", {Item("photos", "另存为")}}},
+        {{"title", "钱七"}, {"size", {640, 560}}},
+        {{"title", "隐藏"}, {"visible", false}},
+        {{"kind", "popup"}, {"title", "弹窗"}, {"tree", {{{"role", 43}, {"name", "另存为"}, {"offer", "p.txt"}}}}}}},
+      {"offers", Offers()}};
+  return s.dump();
+}
+
+void TestWindows(Client& c) {
+  struct Case {
+    const wchar_t* title;
+    int width, height;
+    bool visible;
+  } cases[] = {{L"王五", 800, 600, true}, {L"钱七", 640, 560, true}, {L"隐藏", 800, 600, false},
+               {L"弹窗", 220, 135, true}, {L"qqexchangewnd_shortcut_prefix_12345678", -1, -1, false}};
+  for (const auto& k : cases) {
+    HWND h = c.Window(k.title);
+    g_test = "windows: " + Narrow(k.title);
+    CHECK(h != nullptr);
+    if (h == nullptr) continue;
+    RECT r{};
+    GetWindowRect(h, &r);
+    if (k.width > 0) CHECK(r.right - r.left == k.width && r.bottom - r.top == k.height);
+    CHECK((IsWindowVisible(h) != FALSE) == k.visible);
+  }
+}
+
+void TestTree(Client& c) {
+  g_test = "tree read across processes";
+  HWND w = c.Window(L"王五");
+  REQUIRE(w != nullptr);
+  auto tree = ReadTree(w);
+  struct Want {
+    int depth;
+    const wchar_t* name;  // nullptr: the element has no name
+    long role;
+    bool object;
+  } want[] = {{1, L"a.txt", 34, true},    {2, L"a.txt", 41, false},  {2, L"另存为", 43, false},
+              {1, L"MsgView", 10, true},  {2, L"old.txt", 34, false}, {1, L"搜索：联系人", 42, false},
+              {1, L"查看", 30, false},     {1, nullptr, 43, false},    {1, L"placed", 43, false}};
+  REQUIRE(tree.size() == std::size(want));
+  RECT win{};
+  GetWindowRect(w, &win);
+  for (size_t i = 0; i < tree.size(); ++i) {
+    const auto& e = tree[i];
+    g_test = "tree element " + std::to_string(i) + " " + (want[i].name ? Narrow(want[i].name) : "(no name)");
+    CHECK(e.depth == want[i].depth);
+    CHECK(e.hasName == (want[i].name != nullptr));
+    if (want[i].name != nullptr) CHECK(e.name == want[i].name);
+    CHECK(e.role == want[i].role);
+    CHECK(e.object == want[i].object);
+    CHECK(e.screen.left >= win.left && e.screen.top >= win.top && e.screen.right <= win.right &&
+          e.screen.right > e.screen.left && e.screen.bottom > e.screen.top);
+    if (i > 0 && i + 1 < tree.size()) CHECK(e.screen.top > tree[i - 1].screen.top);
+  }
+  g_test = "tree: a placed element reports its own rectangle";
+  const auto& placed = tree.back();
+  CHECK(placed.screen.left == win.left + 300 && placed.screen.top == win.top + 400 &&
+        placed.screen.right - placed.screen.left == 80 && placed.screen.bottom - placed.screen.top == 24);
+
+  g_test = "tree: simple children have no object, enumeration by IEnumVARIANT";
+  IAccessible* root = nullptr;
+  REQUIRE(SUCCEEDED(AccessibleObjectFromWindow(w, static_cast<DWORD>(OBJID_CLIENT), IID_IAccessible,
+                                               reinterpret_cast<void**>(&root))));
+  IEnumVARIANT* en = nullptr;
+  CHECK(SUCCEEDED(root->QueryInterface(IID_IEnumVARIANT, reinterpret_cast<void**>(&en))));
+  if (en != nullptr) {
+    CHECK(en->Reset() == S_OK);
+    std::vector<VARTYPE> types;
+    VARIANT v;
+    VariantInit(&v);
+    ULONG got = 0;
+    while (en->Next(1, &v, &got) == S_OK && got == 1) {
+      types.push_back(v.vt);
+      if (v.vt == VT_I4) {
+        IDispatch* d = nullptr;
+        CHECK(root->get_accChild(v, &d) == S_FALSE && d == nullptr);
+      }
+      VariantClear(&v);
+    }
+    CHECK((types == std::vector<VARTYPE>{VT_DISPATCH, VT_DISPATCH, VT_I4, VT_I4, VT_I4, VT_I4}));
+    IEnumVARIANT* clone = nullptr;
+    CHECK(en->Reset() == S_OK && en->Skip(2) == S_OK && en->Clone(&clone) == S_OK);
+    if (clone != nullptr) {
+      CHECK(clone->Next(1, &v, &got) == S_OK && v.vt == VT_I4 && v.lVal == 3);
+      VariantClear(&v);
+      clone->Release();
+    }
+    en->Release();
+  }
+  VARIANT noName;
+  VariantInit(&noName);
+  noName.vt = VT_I4;
+  noName.lVal = 5;
+  BSTR name = nullptr;
+  CHECK(root->get_accName(noName, &name) == S_FALSE && name == nullptr);
+  root->Release();
+}
+
+// Clicks "另存为", fills the system dialog from outside as Quorvel does, and
+// follows the download until the file is complete.
+void TestSaveDialog(Client& c) {
+  g_test = "save dialog";
+  HWND w = c.Window(L"张三");
+  REQUIRE(w != nullptr);
+  Element button;
+  REQUIRE(FindElement(w, L"另存为", button));
+  PostClick(w, ClientPointOf(w, button));
+  HWND dlg = nullptr;
+  REQUIRE(WaitFor([&] { return (dlg = FindOwnedDialog(L"另存为", w)) != nullptr; }));
+  DialogParts parts;
+  // The system dialog fills its controls a moment after it appears.
+  REQUIRE(WaitFor([&] {
+    parts = ReadDialog(dlg);
+    for (const auto& t : parts.nameTexts)
+      if (t == L"a.txt") return parts.confirm != nullptr;
+    return false;
+  }));
+  CHECK(ControlText(parts.confirm).find(L"保存") != std::wstring::npos);
+  std::wstring target = Out(L"a.txt");
+  for (size_t i = 0; i < parts.nameBoxes.size(); ++i)
+    if (parts.nameTexts[i] == L"a.txt")
+      SendMessageW(parts.nameBoxes[i], WM_SETTEXT, 255, reinterpret_cast<LPARAM>(target.c_str()));
+  PostMessageW(parts.confirm, WM_KEYDOWN, VK_RETURN, 0);
+  CHECK(WaitFor([&] { return !IsWindow(dlg); }));
+  CHECK(WaitFor([&] { return FileExists(Out(L"a.tmp")) || FileExists(target); }));
+  CHECK(WaitFor([&] { return FileSize(target) == 2048 && !FileExists(Out(L"a.tmp")); }));
+
+  std::string p = Narrow(target);
+  CHECK(c.HasEvent("dialog_closed", {{"kind", "save"}, {"result", "ok"}, {"path", p}}));
+  CHECK(c.HasEvent("transfer_started", {{"offer", "a.txt"}, {"path", p}}));
+  CHECK(WaitFor([&] { return c.HasEvent("transfer_finished", {{"offer", "a.txt"}, {"path", p}}); }));
+
+  g_test = "save dialog: the offer leaves the tree, the message view keeps it";
+  int outside = 0;
+  int inside = 0;
+  bool controlShown = false;
+  for (const auto& e : ReadTree(w)) {
+    if (e.name == L"a.txt") (e.depth == 1 ? outside : inside)++;
+    if (e.name == L"另存为") controlShown = true;
+  }
+  CHECK(outside == 0 && inside == 1 && !controlShown);
+}
+
+void TestContinue(Client& c) {
+  g_test = "继续接收 resumes without a dialog";
+  HWND w = c.Window(L"张三");
+  REQUIRE(w != nullptr);
+  Element button;
+  REQUIRE(FindElement(w, L"继续接收", button));
+  PostClick(w, ClientPointOf(w, button));
+  CHECK(WaitFor([&] { return FileSize(Out(L"r.doc")) == 100; }));
+  CHECK(FindOwnedDialog(L"另存为", w) == nullptr);
+  CHECK(c.HasEvent("transfer_started", {{"offer", "r.doc"}, {"resume", true}}));
+}
+
+void TestBatchFolder(Client& c) {
+  g_test = "batch of six through the folder dialog";
+  HWND w = c.Window(L"李四等3人会话");
+  REQUIRE(w != nullptr);
+  PostClick(w, POINT{800 - 140, 600 - 20});
+  HWND dlg = nullptr;
+  REQUIRE(WaitFor([&] { return (dlg = FindOwnedDialog(L"浏览文件夹", w)) != nullptr; }));
+  DialogParts parts;
+  // The dialog window exists a moment before its controls do.
+  REQUIRE(WaitFor([&] {
+    parts = ReadDialog(dlg);
+    return parts.nameBoxes.size() == 1 && parts.confirm != nullptr;
+  }));
+  std::wstring folder = Out(L"batch\\");
+  CreateDirectoryW(Out(L"batch").c_str(), nullptr);
+  SendMessageW(parts.nameBoxes[0], WM_SETTEXT, 255, reinterpret_cast<LPARAM>(folder.c_str()));
+  PostMessageW(parts.confirm, WM_KEYDOWN, VK_RETURN, 0);
+  CHECK(WaitFor([&] { return !IsWindow(dlg); }));
+  for (int i = 1; i <= 6; ++i) {
+    std::wstring f = Out(L"batch\\b" + std::to_wstring(i) + L".txt");
+    g_test = "batch file " + Narrow(f);
+    CHECK(WaitFor([&] { return FileSize(f) == 10 * i; }));
+  }
+}
+
+// The folder dialog answers WM_CLOSE and a posted Enter like a standard dialog.
+void TestFolderOffer(Client& c) {
+  g_test = "folder offer: WM_CLOSE cancels";
+  HWND w = c.Window(L"赵六");
+  REQUIRE(w != nullptr);
+  Element button;
+  REQUIRE(FindElement(w, L"另存为", button));
+  PostClick(w, ClientPointOf(w, button));
+  HWND dlg = nullptr;
+  REQUIRE(WaitFor([&] { return (dlg = FindOwnedDialog(L"浏览文件夹", w)) != nullptr; }));
+  PostMessageW(dlg, WM_CLOSE, 0, 0);
+  CHECK(WaitFor([&] { return !IsWindow(dlg); }));
+  CHECK(WaitFor([&] { return c.HasEvent("dialog_closed", {{"kind", "folder"}, {"offer", "photos"}, {"result", "cancel"}}); }));
+  CHECK(FindElement(w, L"另存为", button));
+
+  g_test = "folder offer: Enter confirms";
+  // The dialog thread of the cancelled dialog ends just after the dialog goes.
+  HWND dlg2 = nullptr;
+  CHECK(WaitFor([&] {
+    PostClick(w, ClientPointOf(w, button));
+    return WaitFor([&] { return (dlg2 = FindOwnedDialog(L"浏览文件夹", w)) != nullptr; }, 1000);
+  }));
+  REQUIRE(dlg2 != nullptr);
+  DialogParts parts;
+  REQUIRE(WaitFor([&] {
+    parts = ReadDialog(dlg2);
+    return parts.nameBoxes.size() == 1 && parts.confirm != nullptr;
+  }));
+  SendMessageW(parts.nameBoxes[0], WM_SETTEXT, 255, reinterpret_cast<LPARAM>(g_out.c_str()));
+  PostMessageW(parts.confirm, WM_KEYDOWN, VK_RETURN, 0);
+  CHECK(WaitFor([&] { return FileSize(Out(L"photos\\1.jpg")) == 10 && FileSize(Out(L"photos\\2.jpg")) == 10; }));
+  CHECK(c.HasEvent("transfer_finished", {{"offer", "photos"}, {"path", Narrow(Out(L"photos"))}}));
+}
+
+void TestPopupCancel(Client& c) {
+  g_test = "popup: its save dialog closes on WM_CLOSE without a transfer";
+  HWND w = c.Window(L"弹窗");
+  REQUIRE(w != nullptr);
+  Element button;
+  REQUIRE(FindElement(w, L"另存为", button));
+  PostClick(w, ClientPointOf(w, button));
+  HWND dlg = nullptr;
+  REQUIRE(WaitFor([&] { return (dlg = FindOwnedDialog(L"另存为", w)) != nullptr; }));
+  PostMessageW(dlg, WM_CLOSE, 0, 0);
+  CHECK(WaitFor([&] { return !IsWindow(dlg); }));
+  CHECK(WaitFor([&] { return c.HasEvent("dialog_closed", {{"offer", "p.txt"}, {"result", "cancel"}}); }));
+  CHECK(!c.HasEvent("transfer_started", {{"offer", "p.txt"}}));
+}
+
+void TestTyping(Client& c) {
+  g_test = "typed reply with Shift+Enter and Alt+S";
+  HWND w = c.Window(L"钱七");
+  REQUIRE(w != nullptr);
+  auto type = [&](const std::wstring& s) {
+    for (wchar_t ch : s) SendMessageW(w, WM_IME_CHAR, ch, 0);
+  };
+  auto chord = [&](BYTE modifier, UINT vk) {
+    keybd_event(modifier, static_cast<BYTE>(MapVirtualKeyW(modifier, MAPVK_VK_TO_VSC)), 0, 0);
+    SendMessageW(w, WM_KEYDOWN, vk, 0);
+    SendMessageW(w, WM_KEYUP, vk, 0);
+    keybd_event(modifier, static_cast<BYTE>(MapVirtualKeyW(modifier, MAPVK_VK_TO_VSC)), KEYEVENTF_KEYUP, 0);
+  };
+  type(L"接收文件完成:");
+  chord(VK_SHIFT, VK_RETURN);
+  type(L"a.txt");
+  chord(VK_MENU, 'S');
+  CHECK(WaitFor([&] { return c.HasEvent("message_sent", {{"window", "钱七"}}); }));
+  Json sent = c.FindEvent("message_sent", {{"window", "钱七"}});
+  CHECK(sent.is_object() && sent.value("text", "") == Narrow(L"接收文件完成:\r\na.txt"));
+
+  g_test = "S without Alt and Enter without Shift send nothing";
+  type(L"x");
+  SendMessageW(w, WM_KEYDOWN, VK_RETURN, 0);
+  SendMessageW(w, WM_KEYDOWN, 'S', 0);
+  CHECK(WaitFor([&] { return c.HasEvent("key", {{"window", "钱七"}, {"vk", 'S'}}); }));
+  CHECK(c.HasEvent("key", {{"window", "钱七"}, {"vk", VK_RETURN}}));
+  int sends = 0;
+  for (const auto& e : c.Transcript()) sends += e.value("event", "") == "message_sent";
+  CHECK(sends == 1);
+}
+
+void TestCallCounter(Client& c) {
+  g_test = "served calls are counted";
+  Json last;
+  CHECK(WaitFor([&] {
+    for (const auto& e : c.Transcript())
+      if (e.value("event", "") == "calls") last = e;
+    return !last.is_null() && last["counts"].value("get_accName", 0) > 0 &&
+           last["counts"].value("Next", 0) > 0 && last["counts"].value("accLocation", 0) > 0;
+  }));
+  CHECK(!last.is_null() && last.value("elements", 0) > 0 && last.value("roots", 0) > 0);
+}
+
+void TestFaults() {
+  g_test = "faults: unrelated prefill, decoy dialog, late dialog";
+  Json s = {{"windows", {{{"title", "张三"}, {"tree", {Item("a.txt", "另存为")}}}}},
+            {"faults", {{"prefill", "QQ截图.png"}, {"decoy_dialog_at_ms", 0}, {"dialog_delay_ms", 700}}}};
+  Client c(s.dump());
+  REQUIRE(c.Ready());
+  HWND w = c.Window(L"张三");
+  HWND marker = c.Window(L"qqexchangewnd_shortcut_prefix_12345678");
+  REQUIRE(w != nullptr && marker != nullptr);
+  HWND decoy = nullptr;
+  CHECK(WaitFor([&] { return (decoy = FindOwnedDialog(L"另存为", marker)) != nullptr; }));
+  Element button;
+  REQUIRE(FindElement(w, L"另存为", button));
+  PostClick(w, ClientPointOf(w, button));
+  HWND dlg = nullptr;
+  REQUIRE(WaitFor([&] { return (dlg = FindOwnedDialog(L"另存为", w)) != nullptr; }));
+  CHECK(WaitFor([&] {
+    for (const auto& t : ReadDialog(dlg).nameTexts)
+      if (t == L"QQ截图.png") return true;
+    return false;
+  }));
+  Json click = c.FindEvent("click", {{"window", "张三"}});
+  Json opened = c.FindEvent("dialog_opened", {{"purpose", "offer"}});
+  CHECK(!click.is_null() && !opened.is_null() &&
+        opened.value("t", 0) - click.value("t", 0) >= 700);
+
+  g_test = "faults: slow accessibility";
+  {
+    Client slow(Json({{"windows", {{{"title", "张三"}, {"tree", {Item("a.txt", "另存为")}}}}},
+                      {"faults", {{"acc_delay_ms", 300}}}}).dump());
+    REQUIRE(slow.Ready());
+    HWND sw = slow.Window(L"张三");
+    IAccessible* root = nullptr;
+    REQUIRE(sw != nullptr && SUCCEEDED(AccessibleObjectFromWindow(sw, static_cast<DWORD>(OBJID_CLIENT), IID_IAccessible,
+                                                                    reinterpret_cast<void**>(&root))));
+    long count = 0;
+    ULONGLONG before = GetTickCount64();
+    CHECK(root->get_accChildCount(&count) == S_OK && count == 1);
+    CHECK(GetTickCount64() - before >= 300);
+    root->Release();
+  }
+
+  g_test = "faults: accessibility that never answers, windows that still do";
+  {
+    Client hung(Json({{"windows", {{{"title", "张三"}}}}, {"faults", {{"acc_hang_from_ms", 0}}}}).dump());
+    REQUIRE(hung.Ready());
+    HWND hw = hung.Window(L"张三");
+    REQUIRE(hw != nullptr);
+    // The caller is left hanging until the client ends; it gets a thread of its own.
+    HANDLE caller = CreateThread(
+        nullptr, 0,
+        [](LPVOID arg) -> DWORD {
+          CoInitializeEx(nullptr, COINIT_MULTITHREADED);
+          IAccessible* root = nullptr;
+          if (SUCCEEDED(AccessibleObjectFromWindow(static_cast<HWND>(arg), static_cast<DWORD>(OBJID_CLIENT),
+                                                   IID_IAccessible, reinterpret_cast<void**>(&root)))) {
+            long count = 0;
+            root->get_accChildCount(&count);
+            root->Release();
+          }
+          CoUninitialize();
+          return 0;
+        },
+        hw, 0, nullptr);
+    CHECK(WaitFor([&] {
+      for (const auto& e : hung.Transcript())
+        if (e.value("event", "") == "calls" && e["counts"].value("get_accChildCount", 0) > 0) return true;
+      return false;
+    }));
+    CHECK(WaitForSingleObject(caller, 0) == WAIT_TIMEOUT);
+    DWORD_PTR len = 0;
+    CHECK(SendMessageTimeoutW(hw, WM_GETTEXTLENGTH, 0, 0, SMTO_ABORTIFHUNG, 5000, &len) != 0 && len == 2);
+    hung.Stop();
+    CHECK(WaitForSingleObject(caller, 30000) == WAIT_OBJECT_0);
+    CloseHandle(caller);
+  }
+
+  g_test = "faults: the client exits on time";
+  Client gone(Json({{"windows", {{{"title", "张三"}}}}, {"faults", {{"exit_at_ms", 300}}}}).dump());
+  CHECK(WaitForSingleObject(gone.Process(), 30000) == WAIT_OBJECT_0);
+  CHECK(gone.HasEvent("exit", {{"reason", "exit_at_ms fault"}}));
+}
+
+}  // namespace
+
+int wmain() {
+  CoInitializeEx(nullptr, COINIT_MULTITHREADED);
+  wchar_t temp[MAX_PATH] = {};
+  GetTempPathW(MAX_PATH, temp);
+  g_out = std::wstring(temp) + L"fakeqq-out-" + std::to_wstring(GetCurrentProcessId()) + L"-" +
+          std::to_wstring(GetTickCount64());
+  CreateDirectoryW(g_out.c_str(), nullptr);
+
+  {
+    Client c(MainScenario());
+    g_test = "client starts";
+    if (c.Ready()) {
+      std::vector<std::pair<const char*, std::function<void(Client&)>>> tests = {
+          {"windows", TestWindows},        {"tree", TestTree},
+          {"save dialog", TestSaveDialog}, {"continue", TestContinue},
+          {"batch folder", TestBatchFolder}, {"folder offer", TestFolderOffer},
+          {"popup cancel", TestPopupCancel}, {"typing", TestTyping},
+          {"call counter", TestCallCounter}};
+      for (auto& [name, body] : tests) {
+        int before = g_failures;
+        body(c);
+        std::printf("%s %s\n", g_failures == before ? "[  OK  ]" : "[FAILED]", name);
+        std::fflush(stdout);
+      }
+    } else {
+      CHECK(false);
+    }
+  }
+  int before = g_failures;
+  TestFaults();
+  std::printf("%s faults\n", g_failures == before ? "[  OK  ]" : "[FAILED]");
+  std::printf("%d failure(s)\n", g_failures);
+  CoUninitialize();
+  return g_failures == 0 ? 0 : 1;
+}

@@ -1,0 +1,254 @@
+#include "ChatWindow.h"
+
+#include <oleacc.h>
+
+#include <algorithm>
+#include <cstdint>
+#include <cstdlib>
+#include <functional>
+#include <thread>
+
+#include "AccObject.h"
+#include "CallCounter.h"
+#include "Clicks.h"
+#include "Model.h"
+#include "Text.h"
+#include "Transcript.h"
+
+namespace fakeqq {
+namespace {
+
+constexpr UINT_PTR kStopPollTimer = 1;
+constexpr UINT_PTR kExitTimer = 2;
+constexpr UINT_PTR kDecoyTimer = 3;
+
+std::wstring g_stopFile;
+
+void LogWindow(const char* event, HWND hwnd, const std::string& kind, const std::wstring& title,
+               bool visible) {
+  RECT r{};
+  GetWindowRect(hwnd, &r);
+  Fields f;
+  f["kind"] = kind;
+  f["window"] = Narrow(title);
+  f["hwnd"] = HandleValue(hwnd);
+  f["visible"] = visible;
+  f["rect"] = {r.left, r.top, r.right - r.left, r.bottom - r.top};
+  Transcript::Get().Write(event, f);
+}
+
+[[noreturn]] void EndClient(const std::string& reason) {
+  Fields f;
+  f["reason"] = reason;
+  Transcript::Get().Write("exit", f);
+  CallCounter::Get().Stop();
+  // Dialog threads and calls held by a hang fault must not keep the process.
+  ExitProcess(0);
+}
+
+void Paint(HWND hwnd, ClientWindow& w) {
+  PAINTSTRUCT ps;
+  HDC dc = BeginPaint(hwnd, &ps);
+  RECT all;
+  GetClientRect(hwnd, &all);
+  FillRect(dc, &all, static_cast<HBRUSH>(GetStockObject(WHITE_BRUSH)));
+  HFONT font = CreateFontW(-13, 0, 0, 0, FW_NORMAL, 0, 0, 0, DEFAULT_CHARSET, 0, 0, 0, 0,
+                           L"WenQuanYi Micro Hei");
+  HGDIOBJ old = SelectObject(dc, font);
+  SetBkMode(dc, TRANSPARENT);
+  {
+    std::lock_guard lock(Model::Get().mutex);
+    std::function<void(const Node&)> draw = [&](const Node& n) {
+      for (const auto& c : n.children) {
+        RECT r = c->rect;
+        if (!c->Action().empty()) FrameRect(dc, &r, static_cast<HBRUSH>(GetStockObject(GRAY_BRUSH)));
+        std::wstring label = c->hasName ? c->name : L"(无名称)";
+        label += L"  [" + std::to_wstring(c->role) + L"]";
+        r.left += 4;
+        DrawTextW(dc, label.c_str(), -1, &r, DT_SINGLELINE | DT_VCENTER | DT_NOPREFIX);
+        draw(*c);
+      }
+    };
+    draw(*w.root);
+  }
+  if (w.plan.kind == "chat") {
+    RECT input{8, all.bottom - 60, all.right - 160, all.bottom - 8};
+    FrameRect(dc, &input, static_cast<HBRUSH>(GetStockObject(BLACK_BRUSH)));
+    InflateRect(&input, -4, -4);
+    DrawTextW(dc, w.input.c_str(), -1, &input, DT_NOPREFIX | DT_WORDBREAK);
+  }
+  SelectObject(dc, old);
+  DeleteObject(font);
+  EndPaint(hwnd, &ps);
+}
+
+void SendTyped(ClientWindow& w) {
+  Fields f;
+  f["window"] = Narrow(w.plan.title);
+  f["hwnd"] = HandleValue(w.hwnd);
+  f["text"] = Narrow(w.input);
+  Transcript::Get().Write("message_sent", f);
+  w.input.clear();
+  InvalidateRect(w.hwnd, nullptr, TRUE);
+}
+
+void LogKey(ClientWindow& w, WPARAM vk, const char* note) {
+  Fields f;
+  f["window"] = Narrow(w.plan.title);
+  f["vk"] = static_cast<int>(vk);
+  f["note"] = note;
+  f["key_state"] = {{"shift", GetKeyState(VK_SHIFT)}, {"alt", GetKeyState(VK_MENU)}, {"lalt", GetKeyState(VK_LMENU)}};
+  Transcript::Get().Write("key", f);
+}
+
+// A modifier that the sender holds with keybd_event. GetKeyState follows this
+// thread's own input, which under Wine 8.0 does not see keys pressed while
+// another window has the focus; the system-wide state does. Wine keeps a key
+// that read "up" as "up" for 50 ms without asking again, so the system-wide
+// state is read only here, never for the record.
+bool ModifierDown(int vk) { return GetKeyState(vk) < 0 || GetAsyncKeyState(vk) < 0; }
+
+LRESULT CALLBACK ClientProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
+  ClientWindow* w = Model::Get().ByHandle(hwnd);
+  switch (msg) {
+    case WM_GETOBJECT:
+      // Wine passes wParam 0xffffffff; only the low 32 bits of lParam count.
+      if (w != nullptr && static_cast<DWORD>(lParam) == static_cast<DWORD>(OBJID_CLIENT)) {
+        CallCounter::Get().CountRoot();
+        IAccessible* root = NewAccObject(w->root);
+        LRESULT r = LresultFromObject(IID_IAccessible, wParam, root);
+        root->Release();
+        return r;
+      }
+      break;
+    case WM_PAINT:
+      if (w != nullptr) {
+        Paint(hwnd, *w);
+        return 0;
+      }
+      break;
+    case WM_LBUTTONDOWN:
+      if (w != nullptr) w->buttonDown = POINT{(short)LOWORD(lParam), (short)HIWORD(lParam)};
+      return 0;
+    case WM_LBUTTONUP:
+      if (w != nullptr) {
+        POINT pt{(short)LOWORD(lParam), (short)HIWORD(lParam)};
+        bool pressed = w->buttonDown.x == pt.x && w->buttonDown.y == pt.y;
+        w->buttonDown = POINT{-1, -1};
+        if (pressed) OnClick(*w, pt);
+      }
+      return 0;
+    case WM_IME_CHAR:
+      if (w != nullptr) {
+        w->input.push_back(static_cast<wchar_t>(wParam));
+        InvalidateRect(hwnd, nullptr, TRUE);
+      }
+      return 0;
+    case WM_CHAR:
+      return 0;  // typing reaches the input box as WM_IME_CHAR only
+    case WM_KEYDOWN:
+    case WM_SYSKEYDOWN:
+      if (w == nullptr) break;
+      if (wParam == VK_RETURN) {
+        if (ModifierDown(VK_SHIFT)) {
+          w->input += L"\r\n";
+          InvalidateRect(hwnd, nullptr, TRUE);
+        } else {
+          LogKey(*w, wParam, "Enter without Shift is ignored");
+        }
+        return 0;
+      }
+      if (wParam == 'S') {
+        if (msg == WM_SYSKEYDOWN || ModifierDown(VK_MENU)) {
+          SendTyped(*w);
+        } else {
+          LogKey(*w, wParam, "S without Alt is ignored");
+        }
+        return 0;
+      }
+      return 0;
+    case WM_CLOSE:
+      if (w != nullptr) {
+        LogWindow("window_closed", hwnd, w->plan.kind, w->plan.title, false);
+        DestroyWindow(hwnd);
+        return 0;
+      }
+      break;
+    case WM_TIMER:
+      if (wParam == kStopPollTimer && !g_stopFile.empty() &&
+          GetFileAttributesW(g_stopFile.c_str()) != INVALID_FILE_ATTRIBUTES) {
+        EndClient("stop file");
+      }
+      if (wParam == kExitTimer) EndClient("exit_at_ms fault");
+      if (wParam == kDecoyTimer) {
+        KillTimer(hwnd, kDecoyTimer);
+        OpenDecoyDialog(hwnd);
+      }
+      return 0;
+    default:
+      break;
+  }
+  return DefWindowProcW(hwnd, msg, wParam, lParam);
+}
+
+}  // namespace
+
+HWND CreateClientWindows(HINSTANCE instance, const std::wstring& stopFile) {
+  g_stopFile = stopFile;
+  WNDCLASSEXW wc{};
+  wc.cbSize = sizeof(wc);
+  wc.lpfnWndProc = ClientProc;
+  wc.hInstance = instance;
+  wc.hCursor = LoadCursorW(nullptr, IDC_ARROW);
+  wc.hbrBackground = static_cast<HBRUSH>(GetStockObject(WHITE_BRUSH));
+  wc.lpszClassName = kClientClass;
+  RegisterClassExW(&wc);
+
+  auto& model = Model::Get();
+  int screenW = GetSystemMetrics(SM_CXSCREEN);
+  int screenH = GetSystemMetrics(SM_CYSCREEN);
+  int chats = 0;
+  int popups = 0;
+  for (auto& w : model.windows) {
+    const auto& s = w->plan;
+    int x;
+    int y;
+    if (s.pos) {
+      x = (*s.pos)[0];
+      y = (*s.pos)[1];
+    } else if (s.kind == "popup") {
+      x = screenW - s.width - 20 - 24 * popups;
+      y = screenH - s.height - 60 - 24 * popups;
+      ++popups;
+    } else {
+      x = 40 + 40 * chats;
+      y = 30 + 30 * chats;
+      ++chats;
+    }
+    HWND hwnd = CreateWindowExW(0, kClientClass, s.title.c_str(), WS_POPUP | WS_CLIPCHILDREN, x, y,
+                                s.width, s.height, nullptr, nullptr, instance, nullptr);
+    {
+      std::lock_guard lock(model.mutex);
+      w->hwnd = hwnd;
+    }
+    if (s.visible) ShowWindow(hwnd, SW_SHOWNOACTIVATE);
+    LogWindow("window_shown", hwnd, s.kind, s.title, s.visible);
+  }
+
+  std::wstring markerTitle = kMarkerPrefix + model.scenario.qq;
+  HWND marker = CreateWindowExW(0, kClientClass, markerTitle.c_str(), WS_POPUP, 0, 0, 1, 1, nullptr,
+                                nullptr, instance, nullptr);
+  LogWindow("window_shown", marker, "marker", markerTitle, false);
+
+  SetTimer(marker, kStopPollTimer, 100, nullptr);
+  const auto& f = model.scenario.faults;
+  // Fault moments count from the client's start, not from here.
+  auto remaining = [](int at) {
+    return static_cast<UINT>(std::max<std::int64_t>(1, at - Transcript::Get().ElapsedMs()));
+  };
+  if (f.exitAtMs >= 0) SetTimer(marker, kExitTimer, remaining(f.exitAtMs), nullptr);
+  if (f.decoyDialogAtMs >= 0) SetTimer(marker, kDecoyTimer, remaining(f.decoyDialogAtMs), nullptr);
+  return marker;
+}
+
+}  // namespace fakeqq

@@ -1,0 +1,157 @@
+#include "Clicks.h"
+
+#include <objbase.h>
+
+#include <cstdlib>
+#include <functional>
+#include <thread>
+
+#include "Dialogs.h"
+#include "Text.h"
+#include "Transcript.h"
+#include "Transfers.h"
+
+namespace fakeqq {
+namespace {
+
+// A batch of this many pending offers is taken by one click near the
+// bottom-right corner of the chat window.
+constexpr size_t kBatchThreshold = 6;
+constexpr int kBatchFromRight = 140;
+constexpr int kBatchFromBottom = 20;
+constexpr int kBatchSlack = 3;
+
+// A modal dialog blocks the thread that runs it; the client's windows and its
+// accessibility must go on answering meanwhile, so each dialog gets a thread.
+void OnDialogThread(ClientWindow* w, std::function<void()> body) {
+  if (w != nullptr) w->dialogOpen = true;
+  std::thread([w, body = std::move(body)] {
+    CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED);
+    int delay = Model::Get().scenario.faults.dialogDelayMs;
+    if (delay > 0 && w != nullptr) Sleep(static_cast<DWORD>(delay));
+    body();
+    CoUninitialize();
+    if (w != nullptr) w->dialogOpen = false;
+  }).detach();
+}
+
+void Accept(ClientWindow& w, const std::shared_ptr<Node>& control) {
+  std::lock_guard lock(Model::Get().mutex);
+  if (!control->removed) Model::Get().RemoveLocked(control);
+}
+
+void SaveOne(ClientWindow* w, std::shared_ptr<Node> control, std::wstring offer) {
+  const OfferPlan plan = Model::Get().scenario.Offer(offer);
+  std::wstring prefill = Model::Get().scenario.faults.prefill;
+  if (prefill.empty()) prefill = offer;
+  OnDialogThread(w, [w, control, offer, plan, prefill] {
+    if (plan.isFolder) {
+      DialogResult r = RunFolderDialog(w->hwnd, "offer", offer);
+      if (!r.confirmed) return;
+      Accept(*w, control);
+      InvalidateRect(w->hwnd, nullptr, TRUE);
+      Transfers::Get().Start(*w, offer, JoinPath(r.path, offer), false);
+    } else {
+      DialogResult r = RunSaveDialog(w->hwnd, prefill, "offer", offer);
+      if (!r.confirmed) return;
+      Accept(*w, control);
+      InvalidateRect(w->hwnd, nullptr, TRUE);
+      Transfers::Get().Start(*w, offer, r.path, false);
+    }
+  });
+}
+
+void SaveBatch(ClientWindow* w) {
+  OnDialogThread(w, [w] {
+    DialogResult r = RunFolderDialog(w->hwnd, "batch", L"");
+    if (!r.confirmed) return;
+    std::vector<std::pair<std::shared_ptr<Node>, std::wstring>> taken;
+    {
+      std::lock_guard lock(Model::Get().mutex);
+      for (const auto& c : Model::Get().PendingControlsLocked(*w)) {
+        if (c->Action() != kSaveAs) continue;
+        taken.emplace_back(c, c->offer);
+        Model::Get().RemoveLocked(c);
+      }
+    }
+    InvalidateRect(w->hwnd, nullptr, TRUE);
+    for (const auto& [control, offer] : taken)
+      Transfers::Get().Start(*w, offer, JoinPath(r.path, offer), false);
+  });
+}
+
+}  // namespace
+
+void OnClick(ClientWindow& w, POINT pt) {
+  Fields f;
+  f["window"] = Narrow(w.plan.title);
+  f["hwnd"] = HandleValue(w.hwnd);
+  f["x"] = pt.x;
+  f["y"] = pt.y;
+
+  if (w.dialogOpen) {
+    f["target"] = nullptr;
+    f["ignored"] = "a dialog of this window is open";
+    Transcript::Get().Write("click", f);
+    return;
+  }
+
+  std::shared_ptr<Node> hit;
+  bool batch = false;
+  size_t pending = 0;
+  {
+    std::lock_guard lock(Model::Get().mutex);
+    pending = Model::Get().PendingControlsLocked(w).size();
+    batch = w.plan.kind == "chat" && pending >= kBatchThreshold &&
+            std::abs(pt.x - (w.plan.width - kBatchFromRight)) <= kBatchSlack &&
+            std::abs(pt.y - (w.plan.height - kBatchFromBottom)) <= kBatchSlack;
+    if (!batch) hit = Model::Get().HitTestLocked(w, pt);
+  }
+
+  if (batch) {
+    f["target"] = "batch";
+    f["pending"] = pending;
+    Transcript::Get().Write("click", f);
+    SaveBatch(&w);
+    return;
+  }
+  if (!hit) {
+    f["target"] = nullptr;
+    Transcript::Get().Write("click", f);
+    return;
+  }
+
+  std::wstring action = hit->Action();
+  f["target"] = Narrow(action);
+  f["offer"] = Narrow(hit->offer);
+  Transcript::Get().Write("click", f);
+
+  if (action == kContinue) {
+    // The client remembers where it was saving and goes on without asking.
+    std::wstring path;
+    {
+      std::lock_guard lock(Model::Get().mutex);
+      path = Model::Get().SavedPathLocked(hit->offer);
+    }
+    if (path.empty()) path = Model::Get().scenario.Offer(hit->offer).resumePath;
+    Accept(w, hit);
+    InvalidateRect(w.hwnd, nullptr, TRUE);
+    if (path.empty()) {
+      Fields e;
+      e["offer"] = Narrow(hit->offer);
+      e["path"] = "";
+      e["reason"] = "no earlier target to continue";
+      Transcript::Get().Write("transfer_failed", e);
+      return;
+    }
+    Transfers::Get().Start(w, hit->offer, path, true);
+    return;
+  }
+  SaveOne(&w, hit, hit->offer);
+}
+
+void OpenDecoyDialog(HWND owner) {
+  OnDialogThread(nullptr, [owner] { RunSaveDialog(owner, L"", "decoy", L""); });
+}
+
+}  // namespace fakeqq

@@ -1,0 +1,168 @@
+#include "Model.h"
+
+#include <oleacc.h>
+
+#include <algorithm>
+#include <functional>
+
+namespace fakeqq {
+namespace {
+
+constexpr int kRowHeight = 22;
+constexpr int kRowPitch = 26;
+constexpr int kIndent = 16;
+constexpr int kMargin = 8;
+
+// Rows in tree order, indented by depth; positions never move afterwards, so
+// a point read from the tree stays valid while other offers come and go.
+void Layout(Node& n, int depth, int& row, int width) {
+  for (auto& c : n.children) {
+    int x = kMargin + kIndent * depth;
+    int w = std::max(40, width - x - kMargin);
+    if (c->rect.right == 0 && c->rect.bottom == 0) {
+      c->rect = RECT{x, kMargin + kRowPitch * row, x + w, kMargin + kRowPitch * row + kRowHeight};
+    }
+    ++row;
+    Layout(*c, depth + 1, row, width);
+  }
+}
+
+// The offer a control accepts when the scenario does not say: the list item
+// met last on the way to it, as an earlier sibling or an enclosing element.
+std::shared_ptr<Node> MakeNode(const NodePlan& s, Node* parent, ClientWindow* w, bool inMsgView,
+                               std::wstring& lastItem) {
+  auto n = std::make_shared<Node>();
+  n->role = s.role;
+  n->hasName = s.hasName;
+  n->name = s.name;
+  n->object = s.object;
+  n->parent = parent;
+  n->window = w;
+  n->inMsgView = inMsgView || (s.hasName && s.name == kMsgView);
+  if (s.rect) {
+    const auto& r = *s.rect;
+    n->rect = RECT{r[0], r[1], r[0] + r[2], r[1] + r[3]};
+  }
+  if (s.role == ROLE_SYSTEM_LISTITEM && s.hasName) lastItem = s.name;
+  n->offer = s.offer.empty() ? lastItem : s.offer;
+  std::wstring inner = lastItem;  // what a deeper level learns does not come back up
+  for (const auto& c : s.children) n->children.push_back(MakeNode(c, n.get(), w, n->inMsgView, inner));
+  return n;
+}
+
+}  // namespace
+
+std::wstring Node::Action() const {
+  if (removed || !hasName || (role != ROLE_SYSTEM_PUSHBUTTON && role != ROLE_SYSTEM_STATICTEXT)) return {};
+  if (name == kSaveAs || name == kContinue) return name;
+  return {};
+}
+
+Model& Model::Get() {
+  static Model instance;
+  return instance;
+}
+
+void Model::Build(const Scenario& s) {
+  std::lock_guard lock(mutex);
+  scenario = s;
+  windows.clear();
+  for (size_t i = 0; i < s.windows.size(); ++i) {
+    auto w = std::make_unique<ClientWindow>();
+    w->index = static_cast<int>(i);
+    w->plan = s.windows[i];
+    w->root = std::make_shared<Node>();
+    w->root->role = ROLE_SYSTEM_CLIENT;
+    w->root->hasName = true;
+    w->root->name = w->plan.title;
+    w->root->object = true;
+    w->root->window = w.get();
+    w->root->rect = RECT{0, 0, w->plan.width, w->plan.height};
+    std::wstring lastItem;
+    for (const auto& c : w->plan.tree)
+      w->root->children.push_back(MakeNode(c, w->root.get(), w.get(), false, lastItem));
+    int row = 0;
+    Layout(*w->root, 0, row, w->plan.width);
+    windows.push_back(std::move(w));
+  }
+}
+
+ClientWindow* Model::ByHandle(HWND hwnd) {
+  for (auto& w : windows)
+    if (w->hwnd == hwnd) return w.get();
+  return nullptr;
+}
+
+std::shared_ptr<Node> Model::HitTestLocked(ClientWindow& w, POINT pt) {
+  std::shared_ptr<Node> hit;
+  std::function<void(const std::shared_ptr<Node>&)> visit = [&](const std::shared_ptr<Node>& n) {
+    for (const auto& c : n->children) {
+      if (!c->Action().empty() && PtInRect(&c->rect, pt)) hit = c;
+      visit(c);
+    }
+  };
+  visit(w.root);
+  return hit;
+}
+
+std::vector<std::shared_ptr<Node>> Model::PendingControlsLocked(ClientWindow& w) {
+  std::vector<std::shared_ptr<Node>> out;
+  std::function<void(const std::shared_ptr<Node>&)> visit = [&](const std::shared_ptr<Node>& n) {
+    for (const auto& c : n->children) {
+      if (!c->Action().empty() && !c->inMsgView) out.push_back(c);
+      visit(c);
+    }
+  };
+  visit(w.root);
+  return out;
+}
+
+void Model::RemoveLocked(const std::shared_ptr<Node>& n) {
+  std::function<void(Node&)> mark = [&](Node& x) {
+    x.removed = true;
+    for (auto& c : x.children) mark(*c);
+  };
+  mark(*n);
+  if (n->parent != nullptr) {
+    auto& sib = n->parent->children;
+    sib.erase(std::remove(sib.begin(), sib.end(), n), sib.end());
+  }
+}
+
+void Model::RemoveNamedLocked(ClientWindow& w, const std::wstring& name) {
+  std::vector<std::shared_ptr<Node>> doomed;
+  std::function<void(const std::shared_ptr<Node>&)> visit = [&](const std::shared_ptr<Node>& n) {
+    for (const auto& c : n->children) {
+      if (c->inMsgView) continue;
+      if (c->hasName && c->name == name) {
+        doomed.push_back(c);
+        continue;
+      }
+      visit(c);
+    }
+  };
+  visit(w.root);
+  for (const auto& n : doomed) RemoveLocked(n);
+}
+
+int Model::ElementCount() {
+  std::lock_guard lock(mutex);
+  int count = 0;
+  std::function<void(const Node&)> visit = [&](const Node& n) {
+    for (const auto& c : n.children) {
+      ++count;
+      visit(*c);
+    }
+  };
+  for (const auto& w : windows) visit(*w->root);
+  return count;
+}
+
+RECT ScreenRect(const Node& n) {
+  RECT win{};
+  if (n.window != nullptr) GetWindowRect(n.window->hwnd, &win);
+  return RECT{win.left + n.rect.left, win.top + n.rect.top, win.left + n.rect.right,
+              win.top + n.rect.bottom};
+}
+
+}  // namespace fakeqq

@@ -1,0 +1,84 @@
+#pragma once
+// The client's live state: its windows and the accessible elements each one
+// shows. Accessibility calls arrive on COM's worker threads while clicks,
+// dialogs and transfers change the trees, so every read and change of the
+// trees happens under Model::mutex.
+#include <windows.h>
+
+#include <atomic>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "Scenario.h"
+
+namespace fakeqq {
+
+inline constexpr wchar_t kSaveAs[] = L"另存为";
+inline constexpr wchar_t kContinue[] = L"继续接收";
+inline constexpr wchar_t kMsgView[] = L"MsgView";
+
+struct ClientWindow;
+
+struct Node {
+  int role = 0;
+  bool hasName = false;
+  std::wstring name;
+  bool object = false;
+  std::wstring offer;   // for an action control: the offer it accepts
+  RECT rect{};          // client coordinates
+  bool inMsgView = false;
+  bool removed = false;
+  Node* parent = nullptr;
+  ClientWindow* window = nullptr;
+  std::vector<std::shared_ptr<Node>> children;
+
+  // "另存为" or "继续接收" when this is an offer's push button or static text.
+  std::wstring Action() const;
+};
+
+struct ClientWindow {
+  int index = 0;
+  WindowPlan plan;
+  HWND hwnd = nullptr;
+  std::shared_ptr<Node> root;
+  std::wstring input;                 // the chat input box; touched on the UI thread only
+  std::atomic<bool> dialogOpen{false};
+  POINT buttonDown{-1, -1};
+};
+
+class Model {
+ public:
+  static Model& Get();
+
+  std::mutex mutex;
+  Scenario scenario;
+  std::vector<std::unique_ptr<ClientWindow>> windows;
+
+  void Build(const Scenario& s);
+  ClientWindow* ByHandle(HWND hwnd);
+
+  // The action control whose rectangle holds the point, if any (lock held).
+  std::shared_ptr<Node> HitTestLocked(ClientWindow& w, POINT pt);
+  // Offer controls still shown in the window, in tree order (lock held).
+  std::vector<std::shared_ptr<Node>> PendingControlsLocked(ClientWindow& w);
+  // Takes an element and its subtree out of the window (lock held).
+  void RemoveLocked(const std::shared_ptr<Node>& n);
+  // Takes every element named so out of the window, except inside "MsgView".
+  void RemoveNamedLocked(ClientWindow& w, const std::wstring& name);
+  int ElementCount();
+  // Where the client remembers saving an offer, for a later "继续接收".
+  std::wstring& SavedPathLocked(const std::wstring& offer) { return savedPaths_[offer]; }
+
+ private:
+  Model() = default;
+  std::map<std::wstring, std::wstring> savedPaths_;
+};
+
+// Screen position of an element (client origin + its rectangle). The client
+// draws without a frame, so the client origin is the window's top-left corner.
+RECT ScreenRect(const Node& n);
+
+}  // namespace fakeqq

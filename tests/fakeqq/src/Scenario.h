@@ -1,0 +1,64 @@
+#pragma once
+// What one run of the stand-in client shows: its windows, their accessible
+// trees, the offers behind the controls, and the faults it should commit.
+#include <array>
+#include <map>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace fakeqq {
+
+struct NodePlan {
+  int role = 0;
+  bool hasName = false;  // a missing name is served as S_FALSE, not as ""
+  std::wstring name;
+  bool object = false;   // an accessible object of its own, else a simple child id
+  std::wstring offer;    // for a "另存为"/"继续接收" control: the offer it accepts
+  std::optional<std::array<int, 4>> rect;  // x, y, width, height in client coordinates
+  std::vector<NodePlan> children;
+};
+
+struct WindowPlan {
+  std::string kind = "chat";  // "chat" or "popup"
+  std::wstring title;
+  int width = 800;
+  int height = 600;
+  bool visible = true;
+  std::optional<std::array<int, 2>> pos;
+  std::vector<NodePlan> tree;
+};
+
+struct OfferPlan {
+  long long bytes = 1024;
+  int durationMs = 1000;
+  std::string result = "ok";  // "ok", "fail" or "stall"
+  bool isFolder = false;
+  std::vector<std::wstring> folderFiles;
+  bool keep = false;          // the name stays listed after the transfer ends
+  std::wstring resumePath;    // where a "继续接收" writes, unless saved earlier in this run
+};
+
+struct FaultPlan {
+  int accDelayMs = 0;
+  int accHangFromMs = -1;   // from this moment on, accessibility calls never return
+  int exitAtMs = -1;        // the client process ends at this moment
+  int dialogDelayMs = 0;    // the dialog opens this long after the click
+  std::wstring prefill;     // the save dialog shows this instead of the offered name
+  int decoyDialogAtMs = -1; // a "另存为" dialog owned by another window opens then
+};
+
+struct Scenario {
+  std::wstring qq = L"12345678";
+  std::vector<WindowPlan> windows;
+  std::map<std::wstring, OfferPlan> offers;
+  FaultPlan faults;
+
+  const OfferPlan& Offer(const std::wstring& name) const;
+};
+
+// Throws std::runtime_error with a readable message on a malformed file.
+Scenario LoadScenario(const std::wstring& path);
+Scenario ParseScenario(const std::string& utf8Json);
+
+}  // namespace fakeqq

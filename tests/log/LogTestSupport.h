@@ -1,0 +1,50 @@
+#pragma once
+// A private folder per test and a clock the test sets.
+#include <atomic>
+#include <filesystem>
+#include <mutex>
+#include <string>
+
+#include "log/ReceiveLog.h"
+#include "platform/TextUtil.h"
+
+namespace qv::test {
+
+class TempFolder {
+ public:
+  TempFolder();
+  ~TempFolder();
+  const std::filesystem::path& Path() const { return path_; }
+  // The folder as the program names it, ending in a separator.
+  Text AsDataFolder() const;
+
+ private:
+  std::filesystem::path path_;
+};
+
+class ManualClock {
+ public:
+  explicit ManualClock(LocalTime now = {2026, 12, 15, 9, 30, 0, 0, 2}) : now_(now) {}
+  void Set(LocalTime now) {
+    std::lock_guard lock(mutex_);
+    now_ = now;
+  }
+  LocalTime Now() {
+    std::lock_guard lock(mutex_);
+    return now_;
+  }
+  ReceiveLog::ClockFn Fn() {
+    return [this] { return Now(); };
+  }
+
+ private:
+  std::mutex mutex_;
+  LocalTime now_;
+};
+
+inline constexpr char kTestPassword[] = "abcd";
+
+std::string ReadBytes(const std::filesystem::path& file);
+void WriteBytes(const std::filesystem::path& file, const std::string& bytes);
+
+}  // namespace qv::test

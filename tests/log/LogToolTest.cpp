@@ -1,0 +1,130 @@
+#include "tools/LogTool.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <sstream>
+
+#include "LogTestSupport.h"
+#include "log/LogLocation.h"
+#include "log/LogPassword.h"
+
+namespace qv::test {
+namespace {
+
+class LogToolTest : public ::testing::Test {
+ public:
+  struct Result {
+    int exit;
+    std::string out, err;
+  };
+  Result Run(std::vector<Text> args) {
+    std::ostringstream out, err;
+    const int exit = RunLogTool(args, {folder_.AsDataFolder(), clock_.Fn()}, out, err);
+    return {exit, out.str(), err.str()};
+  }
+  void Fill() {
+    auto log = ReceiveLog::Open(folder_.AsDataFolder(), kDefaultLogPassword, clock_.Fn());
+    clock_.Set({2026, 12, 14, 8, 0, 0});
+    const auto older = log->InsertOffer(u"10001", u"小明", u"旧.txt");
+    log->SetTarget(older, u"C:\\收\\", u"C:\\收\\旧.txt");
+    log->MarkReceived(older);
+    clock_.Set({2026, 12, 15, 9, 0, 0});
+    log->MarkReceived(log->InsertOffer(u"10001", u"小明", u"新.txt"));
+    log->InsertOffer(u"10002", u"tab\there", u"pending.txt");
+  }
+  std::filesystem::path LogFile() const { return folder_.Path() / "ovData.dll"; }
+
+  TempFolder folder_;
+  ManualClock clock_;
+};
+
+TEST_F(LogToolTest, ListsEveryRowNewestFirstWithItsState) {
+  Fill();
+  const auto r = Run({u"list"});
+  ASSERT_EQ(r.exit, kExitOk) << r.err;
+  EXPECT_EQ(r.out,
+            "ID\tState\tiDate\tQQ\tNick\tPath\tName\tFile\n"
+            "3\t0\t2026-12-15 09:00:00\t10002\ttab here\t\tpending.txt\t\n"
+            "2\t1\t2026-12-15 09:00:00\t10001\t小明\t\t新.txt\t\n"
+            "1\t1\t2026-12-14 08:00:00\t10001\t小明\tC:\\收\\\t旧.txt\tC:\\收\\旧.txt\n");
+}
+
+TEST_F(LogToolTest, CountsTodaysReceivedRows) {
+  Fill();
+  clock_.Set({2026, 12, 15, 18, 0, 0});
+  const auto r = Run({u"count-today"});
+  EXPECT_EQ(r.exit, kExitOk) << r.err;
+  EXPECT_EQ(r.out, "1\n");
+}
+
+TEST_F(LogToolTest, ExportsTheReceivedRowsToTheNamedFile) {
+  Fill();
+  const Text out = folder_.AsDataFolder() + u"导出.csv";
+  const auto r = Run({u"export", u"--format", u"csv", u"--out", out});
+  ASSERT_EQ(r.exit, kExitOk) << r.err;
+  EXPECT_EQ(ReadBytes(ToFsPath(out)),
+            "\xEF\xBB\xBF日期,昵称,文件名,QQ,存放路径\r\n"
+            "2026/12/15 09:00:00,小明,新.txt,10001,\r\n"
+            "2026/12/14 08:00:00,小明,旧.txt,10001,C:\\收\\\r\n");
+}
+
+TEST_F(LogToolTest, EachFailureHasItsOwnExitCodeAndOneLine) {
+  struct Case {
+    const char* what;
+    std::function<void(LogToolTest&)> arrange;
+    std::vector<Text> args;
+    int exit;
+  } cases[] = {
+      {"missing log", [](LogToolTest&) {}, {u"list"}, kExitMissing},
+      {"usage", [](LogToolTest& t) { t.Fill(); }, {u"export", u"--format", u"pdf", u"--out", u"x"}, kExitUsage},
+      {"wrong password",
+       [](LogToolTest& t) {
+         t.Fill();
+         WriteBytes(t.folder_.Path() / "Setting.ini", "[SETTING]\r\nLogPassword=wxyz\r\n");
+       },
+       {u"list"},
+       kExitWrongPassword},
+      {"damaged",
+       [](LogToolTest& t) {
+         t.Fill();
+         const std::string good = ReadBytes(t.LogFile());
+         WriteBytes(t.LogFile(), good.substr(0, good.size() / 2 + 10));
+       },
+       {u"list"},
+       kExitDamaged},
+      {"export into a missing folder",
+       [](LogToolTest& t) { t.Fill(); },
+       {u"export", u"--format", u"xls", u"--out", u"/no/such/folder/x.xls"},
+       kExitFailed},
+  };
+  for (auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::filesystem::remove_all(folder_.Path());
+    std::filesystem::create_directories(folder_.Path());
+    c.arrange(*this);
+    const auto r = Run(c.args);
+    EXPECT_EQ(r.exit, c.exit) << r.err;
+    EXPECT_TRUE(r.out.empty());
+    if (c.exit != kExitUsage) {
+      EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 1) << r.err;
+    }
+    EXPECT_EQ(r.err.find("wxyz"), std::string::npos);
+  }
+}
+
+TEST_F(LogToolTest, AFailedExportLeavesTheOldFileAndNoTemporaryFile) {
+  Fill();
+  // The target is a folder: the rename must fail after the data was written.
+  std::filesystem::create_directories(folder_.Path() / "out.xls");
+  const auto r = Run({u"export", u"--format", u"xls", u"--out", folder_.AsDataFolder() + u"out.xls"});
+  EXPECT_EQ(r.exit, kExitFailed);
+  std::vector<std::string> names;
+  for (const auto& e : std::filesystem::directory_iterator(folder_.Path())) names.push_back(e.path().filename().string());
+  std::sort(names.begin(), names.end());
+  EXPECT_EQ(names, (std::vector<std::string>{"out.xls", "ovData.dll"}));
+  EXPECT_TRUE(std::filesystem::is_directory(folder_.Path() / "out.xls"));
+}
+
+}  // namespace
+}  // namespace qv::test

@@ -1,0 +1,285 @@
+#include "log/ReceiveLog.h"
+
+#include <gtest/gtest.h>
+#include <sqlite3.h>
+
+#include <thread>
+#include <vector>
+
+#include "LogTestSupport.h"
+#include "log/LogLocation.h"
+
+namespace qv::test {
+namespace {
+
+class ReceiveLogTest : public ::testing::Test {
+ protected:
+  std::unique_ptr<ReceiveLog> OpenLog(const std::string& password = kTestPassword) {
+    return ReceiveLog::Open(folder_.AsDataFolder(), password, clock_.Fn());
+  }
+  std::filesystem::path LogFile() const { return folder_.Path() / "ovData.dll"; }
+  // A received row stamped at the given time.
+  std::int32_t Received(ReceiveLog& log, LocalTime stamp, const Text& name = u"a.txt") {
+    clock_.Set(stamp);
+    const auto id = log.InsertOffer(u"12345", u"nick", name);
+    log.MarkReceived(id);
+    return id;
+  }
+
+  TempFolder folder_;
+  ManualClock clock_;
+};
+
+std::vector<std::string> TableNames(const std::filesystem::path& file, const std::string& password) {
+  sqlite3* db = nullptr;
+  sqlite3_open_v2(file.string().c_str(), &db, SQLITE_OPEN_READONLY, nullptr);
+  sqlite3_key(db, password.data(), static_cast<int>(password.size()));
+  std::vector<std::string> names;
+  sqlite3_stmt* stmt = nullptr;
+  sqlite3_prepare_v2(db, "SELECT name FROM sqlite_master WHERE type='table' ORDER BY name", -1, &stmt, nullptr);
+  while (sqlite3_step(stmt) == SQLITE_ROW) names.emplace_back(reinterpret_cast<const char*>(sqlite3_column_text(stmt, 0)));
+  sqlite3_finalize(stmt);
+  sqlite3_close(db);
+  return names;
+}
+
+TEST_F(ReceiveLogTest, FreshFolderCreatesTheFileWithBothTablesAndNoRows) {
+  auto log = OpenLog();
+  ASSERT_TRUE(log->IsOpen()) << log->FailureMessage();
+  EXPECT_TRUE(std::filesystem::is_regular_file(LogFile()));
+  EXPECT_EQ(log->ReceivedCount(), 0);
+  EXPECT_EQ(log->CountToday(), 0);
+  EXPECT_TRUE(log->ReadReceivedRows(0, 50).empty());
+  log.reset();
+  EXPECT_EQ(TableNames(LogFile(), kTestPassword), (std::vector<std::string>{"OvConfig", "RevFile"}));
+}
+
+TEST_F(ReceiveLogTest, ReopeningKeepsRowsAndCounts) {
+  {
+    auto log = OpenLog();
+    Received(*log, {2026, 12, 15, 9, 0, 0});
+    log->InsertOffer(u"12345", u"nick", u"pending.txt");
+  }
+  clock_.Set({2026, 12, 15, 10, 0, 0});
+  auto log = OpenLog();
+  ASSERT_TRUE(log->IsOpen());
+  EXPECT_EQ(log->ReceivedCount(), 1);
+  EXPECT_EQ(log->CountToday(), 1);
+  EXPECT_EQ(log->ReadRowsBefore(RowScope::All, 1000, 10).size(), 2u);
+}
+
+TEST_F(ReceiveLogTest, RowMovesFromOfferToTargetToReceived) {
+  auto log = OpenLog();
+  clock_.Set({2026, 1, 2, 3, 4, 5});
+  const auto id = log->InsertOffer(u"10001", u"小明", u"报告.docx");
+  ASSERT_EQ(id, 1);
+  auto rows = log->ReadRowsBefore(RowScope::All, 1000, 10);
+  ASSERT_EQ(rows.size(), 1u);
+  EXPECT_EQ(rows[0], (ReceiveRow{1, 0, u"2026-01-02 03:04:05", u"10001", u"小明", u"", u"报告.docx", u""}));
+
+  log->SetTarget(id, u"D:\\收件\\", u"D:\\收件\\小明-报告.docx");
+  log->MarkReceived(id);
+  rows = log->ReadReceivedRows(0, 10);
+  ASSERT_EQ(rows.size(), 1u);
+  EXPECT_EQ(rows[0], (ReceiveRow{1, 1, u"2026-01-02 03:04:05", u"10001", u"小明", u"D:\\收件\\", u"报告.docx",
+                                 u"D:\\收件\\小明-报告.docx"}));
+}
+
+TEST_F(ReceiveLogTest, NamesWithQuotesAndSemicolonsAreStoredAndFoundExactly) {
+  auto log = OpenLog();
+  const Text names[] = {u"it's.txt", u"say \"hi\".txt", u"a;b.txt", u"x'); DELETE FROM RevFile; --.txt",
+                        u"back\\slash.txt"};
+  for (const auto& name : names) {
+    const auto id = log->InsertOffer(u"12345", u"o'brien", name);
+    log->SetTarget(id, u"C:\\in\\", u"C:\\in\\" + name);
+  }
+  for (const auto& name : names) {
+    const auto found = log->FindEarlierTarget(u"12345", name);
+    EXPECT_EQ(found.File, u"C:\\in\\" + name) << TextToUtf8(name);
+  }
+  const auto rows = log->ReadRowsBefore(RowScope::All, 1000, 10);
+  ASSERT_EQ(rows.size(), std::size(names));
+  EXPECT_EQ(rows.back().Nick, u"o'brien");
+  EXPECT_EQ(rows.front().Name, names[std::size(names) - 1]);
+}
+
+TEST_F(ReceiveLogTest, FindEarlierTargetTakesTheNewestRowWithAFile) {
+  auto log = OpenLog();
+  EXPECT_EQ(log->FindEarlierTarget(u"12345", u"a.zip"), EarlierTarget{});
+
+  const auto first = log->InsertOffer(u"12345", u"n", u"a.zip");
+  log->SetTarget(first, u"C:\\r\\", u"C:\\r\\a.zip");
+  const auto second = log->InsertOffer(u"12345", u"n", u"a.zip");
+  log->SetTarget(second, u"C:\\r\\", u"C:\\r\\a(1).zip");
+  log->InsertOffer(u"12345", u"n", u"a.zip");  // newest, but its File is still empty
+  log->InsertOffer(u"99999", u"n", u"a.zip");  // another client
+  log->SetTarget(log->InsertOffer(u"12345", u"n", u"A.zip"), u"C:\\r\\", u"C:\\r\\A.zip");  // case differs
+
+  EXPECT_EQ(log->FindEarlierTarget(u"12345", u"a.zip"), (EarlierTarget{second, u"C:\\r\\a(1).zip"}));
+  EXPECT_EQ(log->FindEarlierTarget(u"99999", u"a.zip"), EarlierTarget{});
+}
+
+TEST_F(ReceiveLogTest, TodaysCountTakesReceivedRowsFromMidnightToNow) {
+  auto log = OpenLog();
+  struct Case {
+    LocalTime stamp;
+    bool received;
+    bool counted;
+  } cases[] = {
+      {{2026, 12, 14, 23, 59, 59}, true, false},  // yesterday's last second
+      {{2026, 12, 15, 0, 0, 0}, true, true},      // today's first second
+      {{2026, 12, 15, 9, 0, 0}, true, true},
+      {{2026, 12, 15, 9, 30, 0}, true, true},     // exactly now
+      {{2026, 12, 15, 9, 30, 1}, true, false},    // after now: the clock was set back
+      {{2026, 12, 15, 8, 0, 0}, false, false},    // not received
+  };
+  int expected = 0;
+  for (const auto& c : cases) {
+    clock_.Set(c.stamp);
+    const auto id = log->InsertOffer(u"1", u"n", u"f");
+    if (c.received) log->MarkReceived(id);
+    expected += c.counted;
+  }
+  clock_.Set({2026, 12, 15, 9, 30, 0});
+  EXPECT_EQ(log->CountToday(), expected);
+  EXPECT_EQ(log->ReceivedCount(), 5);
+}
+
+TEST_F(ReceiveLogTest, ClearingRemovesEveryRowAndNumberingStartsAgain) {
+  auto log = OpenLog();
+  Received(*log, {2026, 12, 15, 9, 0, 0});
+  log->InsertOffer(u"1", u"n", u"pending");
+  log->Clear();
+  EXPECT_EQ(log->ReceivedCount(), 0);
+  EXPECT_EQ(log->CountToday(), 0);
+  EXPECT_TRUE(log->ReadRowsBefore(RowScope::All, 1000, 10).empty());
+  EXPECT_EQ(log->InsertOffer(u"1", u"n", u"next"), 1);
+}
+
+TEST_F(ReceiveLogTest, MarkingTwiceOrAnUnknownIdCountsOnce) {
+  auto log = OpenLog();
+  const auto id = log->InsertOffer(u"1", u"n", u"f");
+  log->MarkReceived(id);
+  log->MarkReceived(id);
+  log->MarkReceived(0);
+  log->MarkReceived(777);
+  log->SetTarget(0, u"C:\\", u"C:\\x");
+  EXPECT_EQ(log->ReceivedCount(), 1);
+  EXPECT_EQ(log->ReadRowsBefore(RowScope::All, 1000, 10).size(), 1u);
+}
+
+TEST_F(ReceiveLogTest, PagesByPositionAndByKeyAgree) {
+  auto log = OpenLog();
+  for (int i = 1; i <= 30; ++i) {
+    const auto id = log->InsertOffer(u"1", u"n", IntToText(i));
+    if (i % 3 != 0) log->MarkReceived(id);  // 20 received
+  }
+  ASSERT_EQ(log->ReceivedCount(), 20);
+  std::vector<std::int32_t> byPosition, byKey;
+  for (int offset = 0; offset < 20; offset += 7) {
+    for (const auto& row : log->ReadReceivedRows(offset, 7)) byPosition.push_back(row.ID);
+  }
+  std::int64_t before = INT64_MAX;
+  for (;;) {
+    const auto page = log->ReadRowsBefore(RowScope::Received, before, 7);
+    for (const auto& row : page) byKey.push_back(row.ID);
+    if (page.size() < 7) break;
+    before = page.back().ID;
+  }
+  EXPECT_EQ(byPosition.size(), 20u);
+  EXPECT_EQ(byPosition, byKey);
+  EXPECT_EQ(byPosition.front(), 29);
+  EXPECT_EQ(byPosition.back(), 1);
+  std::vector<std::int32_t> all;
+  log->ForEachRow(RowScope::All, [&](const ReceiveRow& row) { all.push_back(row.ID); });
+  EXPECT_EQ(all.size(), 30u);
+}
+
+TEST_F(ReceiveLogTest, AClosedLogGivesNothingAndChangesNothing) {
+  ReceiveLog never;
+  auto failed = ReceiveLog::Open(Utf8ToText((folder_.Path() / "no" / "such" / "folder").string()) + u"/", kTestPassword,
+                                 clock_.Fn());
+  EXPECT_EQ(failed->Failure(), LogFailure::CannotOpen);
+  for (ReceiveLog* log : {&never, failed.get()}) {
+    EXPECT_FALSE(log->IsOpen());
+    EXPECT_EQ(log->InsertOffer(u"1", u"n", u"f"), 0);
+    EXPECT_EQ(log->FindEarlierTarget(u"1", u"f"), EarlierTarget{});
+    log->SetTarget(1, u"C:\\", u"C:\\f");
+    log->MarkReceived(1);
+    log->Clear();
+    EXPECT_EQ(log->CountToday(), 0);
+    EXPECT_EQ(log->ReceivedCount(), 0);
+    EXPECT_TRUE(log->ReadReceivedRows(0, 10).empty());
+    EXPECT_TRUE(log->CheckIntegrity().empty());
+  }
+  EXPECT_FALSE(std::filesystem::exists(folder_.Path() / "no"));
+}
+
+TEST_F(ReceiveLogTest, AWrongPasswordIsReportedAndLeavesTheFileAlone) {
+  OpenLog()->InsertOffer(u"1", u"n", u"f");
+  const std::string before = ReadBytes(LogFile());
+  auto log = OpenLog("zzzz");
+  EXPECT_FALSE(log->IsOpen());
+  EXPECT_EQ(log->Failure(), LogFailure::WrongPassword);
+  EXPECT_EQ(log->FailureMessage().find("zzzz"), std::string::npos);
+  EXPECT_EQ(ReadBytes(LogFile()), before);
+  EXPECT_TRUE(OpenLog()->IsOpen());
+}
+
+TEST_F(ReceiveLogTest, ADamagedFileIsReportedAsDamaged) {
+  {
+    auto log = OpenLog();
+    for (int i = 0; i < 200; ++i) log->MarkReceived(log->InsertOffer(u"1", u"n", Text(100, u'x')));
+  }
+  const std::string good = ReadBytes(LogFile());
+  ASSERT_GT(good.size(), 8192u);
+  struct Case {
+    const char* what;
+    std::string bytes;
+  } cases[] = {
+      {"cut short", good.substr(0, good.size() - 100)},
+      {"pages after the first overwritten", good.substr(0, 4096) + std::string(good.size() - 4096, '\x5A')},
+  };
+  for (const auto& c : cases) {
+    WriteBytes(LogFile(), c.bytes);
+    auto log = ReceiveLog::Open(folder_.AsDataFolder(), kTestPassword, clock_.Fn(), LogOpenMode::ExistingOnly);
+    EXPECT_EQ(log->Failure(), LogFailure::Damaged) << c.what << ": " << log->FailureMessage();
+    EXPECT_FALSE(log->IsOpen()) << c.what;
+  }
+}
+
+TEST_F(ReceiveLogTest, OpeningAnExistingLogOnlyNeverCreatesOne) {
+  auto log = ReceiveLog::Open(folder_.AsDataFolder(), kTestPassword, clock_.Fn(), LogOpenMode::ExistingOnly);
+  EXPECT_EQ(log->Failure(), LogFailure::Missing);
+  EXPECT_FALSE(std::filesystem::exists(LogFile()));
+}
+
+TEST_F(ReceiveLogTest, ThreadsShareTheLogOneOperationAtATime) {
+  auto log = OpenLog();
+  constexpr int kThreads = 4, kEach = 50;
+  std::vector<std::thread> threads;
+  for (int t = 0; t < kThreads; ++t) {
+    threads.emplace_back([&log, t] {
+      for (int i = 0; i < kEach; ++i) {
+        const auto id = log->InsertOffer(IntToText(t), u"n", IntToText(i));
+        log->SetTarget(id, u"C:\\", u"C:\\" + IntToText(i));
+        log->MarkReceived(id);
+        log->CountToday();
+      }
+    });
+  }
+  for (auto& thread : threads) thread.join();
+  EXPECT_EQ(log->ReceivedCount(), kThreads * kEach);
+  std::vector<std::int32_t> ids;
+  log->ForEachRow(RowScope::Received, [&](const ReceiveRow& row) {
+    ids.push_back(row.ID);
+    EXPECT_EQ(row.File, u"C:\\" + row.Name);
+  });
+  ASSERT_EQ(ids.size(), static_cast<std::size_t>(kThreads * kEach));
+  EXPECT_EQ(ids.front(), kThreads * kEach);
+  EXPECT_EQ(ids.back(), 1);
+  EXPECT_EQ(log->CheckIntegrity(), "ok");
+}
+
+}  // namespace
+}  // namespace qv::test

@@ -1,0 +1,248 @@
+#pragma once
+// A scripted QQ client on the simulated desktop for the save-stage tests: a
+// chat window that opens a "#32770" dialog some time after a click at an
+// offer's point, dialogs whose confirm button takes the posted Enter, and the
+// receive log and watcher hooks as the save stage sees them.
+#include <deque>
+#include <map>
+#include <mutex>
+#include <set>
+#include <stdexcept>
+#include <utility>
+#include <vector>
+
+#include "core/SaveServices.h"
+#include "core/TargetLog.h"
+#include "platform/Primitives.h"
+#include "platform/QQClient.h"
+#include "platform/WinConst.h"
+#include "platform/sim/SimPlatform.h"
+
+namespace qv::test {
+
+class FakeTargetLog : public ITargetLog {
+ public:
+  struct Target {
+    std::int32_t id;
+    Text path;
+    Text file;
+    bool operator==(const Target&) const = default;
+  };
+  void SetTarget(std::int32_t id, const Text& path, const Text& file) override {
+    std::lock_guard lock(mutex_);
+    if (failSetTarget) throw std::runtime_error("statement failed");
+    targets_.push_back({id, path, file});
+  }
+  void MarkReceived(std::int32_t id) override {
+    std::lock_guard lock(mutex_);
+    received_.push_back(id);
+  }
+  std::vector<Target> Targets() {
+    std::lock_guard lock(mutex_);
+    return targets_;
+  }
+  std::vector<std::int32_t> Received() {
+    std::lock_guard lock(mutex_);
+    return received_;
+  }
+  bool failSetTarget = false;
+
+ private:
+  std::mutex mutex_;
+  std::vector<Target> targets_;
+  std::vector<std::int32_t> received_;
+};
+
+// What a dialog of the client holds and does.
+struct DialogPlan {
+  Text title = qq::kSaveAsDialogTitle;
+  std::vector<std::pair<Text, Text>> children;  // class and caption, in enumeration order
+  std::uint64_t openAfterMs = 500;
+  // How long after the Enter the client closes the dialog; never when 0.
+  std::uint64_t closeAfterEnterMs = 50;
+  // What the client does with the text of the first name box once confirmed.
+  std::function<void(const Text& nameBoxText)> onConfirm;
+};
+
+inline DialogPlan SaveAsPlan(const Text& prefill) {
+  DialogPlan plan;
+  plan.children = {{u"Edit", prefill}, {u"Button", u"保存(&S)"}, {u"Button", u"取消"}};
+  return plan;
+}
+inline DialogPlan BrowsePlan() {
+  DialogPlan plan;
+  plan.title = qq::kBrowseFolderDialogTitle;
+  plan.children = {{u"Edit", u""}, {u"Button", u"确定"}, {u"Button", u"取消"}};
+  return plan;
+}
+
+class FakeSaveClient {
+ public:
+  explicit FakeSaveClient(sim::SimPlatform& s) : s_(s) {}
+
+  HWnd AddChat(const Text& title = u"张三", Rect rect = {100, 100, 900, 700}) {
+    sim::SimWindowSpec spec;
+    spec.className = qq::kWindowClass;
+    spec.title = title;
+    spec.rect = rect;
+    spec.processId = 7;
+    const HWnd chat = s_.desktop.CreateWindow(spec);
+    s_.desktop.SetHandler(chat, [this, chat](const sim::SimMessage& m) -> std::intptr_t {
+      if (m.msg == win::WM_LBUTTONUP) Clicked(chat, m.lParam);
+      return 0;
+    });
+    return chat;
+  }
+
+  // The next click at this point of the chat opens the dialog.
+  void OnClick(HWnd chat, Point at, DialogPlan plan) {
+    std::lock_guard lock(mutex_);
+    plans_[{chat, PackPoint(at.x, at.y)}].push_back(std::move(plan));
+  }
+
+  HWnd OpenDialog(HWnd owner, const DialogPlan& plan) {
+    sim::SimWindowSpec spec;
+    spec.className = qq::kDialogClass;
+    spec.title = plan.title;
+    spec.owner = owner;
+    spec.rect = {200, 200, 700, 600};
+    spec.processId = 7;
+    const HWnd dialog = s_.desktop.CreateWindow(spec);
+    HWnd nameBox = 0;
+    for (const auto& [cls, caption] : plan.children) {
+      sim::SimWindowSpec child;
+      child.className = cls;
+      child.title = caption;
+      child.parent = dialog;
+      const HWnd h = s_.desktop.CreateWindow(child);
+      if (nameBox == 0 && (cls == u"Edit" || cls == u"ComboBox")) nameBox = h;
+      if (cls == u"Button")
+        s_.desktop.SetHandler(h, [this, dialog, nameBox, plan](const sim::SimMessage& m) -> std::intptr_t {
+          if (m.msg == win::WM_KEYDOWN && m.wParam == win::VK_RETURN) Confirmed(dialog, nameBox, plan);
+          return 0;
+        });
+    }
+    s_.desktop.SetHandler(dialog, [this, dialog](const sim::SimMessage& m) -> std::intptr_t {
+      if (m.msg == win::WM_CLOSE) s_.clock.Schedule(0, [this, dialog] { s_.desktop.DestroyWindow(dialog); });
+      return 0;
+    });
+    s_.desktop.SetForeground(dialog);
+    std::lock_guard lock(mutex_);
+    opened_.push_back(dialog);
+    return dialog;
+  }
+
+  std::vector<HWnd> Opened() {
+    std::lock_guard lock(mutex_);
+    return opened_;
+  }
+  std::vector<Text> Confirmed() {
+    std::lock_guard lock(mutex_);
+    return confirmed_;
+  }
+  std::vector<std::intptr_t> ClicksAt(HWnd chat) {
+    std::lock_guard lock(mutex_);
+    std::vector<std::intptr_t> out;
+    for (const auto& [window, point] : clicks_)
+      if (window == chat) out.push_back(point);
+    return out;
+  }
+
+ private:
+  void Clicked(HWnd chat, std::intptr_t point) {
+    DialogPlan plan;
+    {
+      std::lock_guard lock(mutex_);
+      clicks_.emplace_back(chat, point);
+      auto it = plans_.find({chat, point});
+      if (it == plans_.end() || it->second.empty()) return;
+      plan = std::move(it->second.front());
+      it->second.pop_front();
+    }
+    s_.clock.Schedule(plan.openAfterMs, [this, chat, plan] { OpenDialog(chat, plan); });
+  }
+
+  void Confirmed(HWnd dialog, HWnd nameBox, const DialogPlan& plan) {
+    const Text target = s_.desktop.GetWindowText(nameBox, 1024);
+    bool first;
+    {
+      std::lock_guard lock(mutex_);
+      first = confirmedDialogs_.insert(dialog).second;
+      if (first) confirmed_.push_back(target);
+    }
+    if (!first) return;  // the repeated Enter of later passes
+    if (plan.closeAfterEnterMs > 0)
+      s_.clock.Schedule(plan.closeAfterEnterMs, [this, dialog] { s_.desktop.DestroyWindow(dialog); });
+    if (plan.onConfirm) plan.onConfirm(target);
+  }
+
+  sim::SimPlatform& s_;
+  std::mutex mutex_;
+  std::map<std::pair<HWnd, std::intptr_t>, std::deque<DialogPlan>> plans_;
+  std::vector<std::pair<HWnd, std::intptr_t>> clicks_;
+  std::vector<HWnd> opened_;
+  std::set<HWnd> confirmedDialogs_;
+  std::vector<Text> confirmed_;
+};
+
+// Services over the sim with a fake log, a client whose transfer list is a
+// set of names, and a counted refresh.
+struct SaveRig {
+  explicit SaveRig(sim::SimPlatform& s) : s(s) {
+    shared->GlobalConfig.PublishRun(u"D:\\Files\\<日期>\\", u"<文件名>", TReply{});
+    services = std::make_shared<const SaveServices>(SaveServices{
+        s.platform(), shared, log,
+        [this](HWnd, const Text& name) {
+          std::lock_guard lock(mutex);
+          ++searches;
+          return shown.count(name) != 0;
+        },
+        [this] {
+          std::lock_guard lock(mutex);
+          ++refreshes;
+        }});
+  }
+  void PublishReply(const TReply& reply, const Text& saveFile = u"<文件名>") {
+    shared->GlobalConfig.PublishRun(u"D:\\Files\\<日期>\\", saveFile, reply);
+  }
+  void Show(const Text& name, bool on) {
+    std::lock_guard lock(mutex);
+    if (on)
+      shown.insert(name);
+    else
+      shown.erase(name);
+  }
+  int Searches() {
+    std::lock_guard lock(mutex);
+    return searches;
+  }
+  int Refreshes() {
+    std::lock_guard lock(mutex);
+    return refreshes;
+  }
+
+  sim::SimPlatform& s;
+  std::shared_ptr<SharedState> shared = std::make_shared<SharedState>();
+  std::shared_ptr<FakeTargetLog> log = std::make_shared<FakeTargetLog>();
+  std::shared_ptr<const SaveServices> services;
+  std::mutex mutex;
+  std::set<Text> shown;
+  int searches = 0;
+  int refreshes = 0;
+};
+
+inline TSaveFile Offer(HWnd chat, std::int32_t id, const Text& name, Point at,
+                       const Text& action = qq::kActionSaveAs) {
+  TSaveFile f;
+  f.txHwd = chat;
+  f.ID = id;
+  f.QQ = u"10001";
+  f.RevFile = name;
+  f.Action = action;
+  f.ActPoint = at;
+  f.Nick = u"张三";
+  f.SavePath = u"D:\\Files\\<日期>\\";
+  return f;
+}
+
+}  // namespace qv::test

@@ -1,0 +1,146 @@
+#pragma once
+// A simulated QQ client for the discovery tests: a chat window of one client
+// process with its QQ marker, compact accessible-tree builders, and fakes of
+// the receive log and the save automation.
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "core/UnitCheckFile.h"
+#include "platform/TextUtil.h"
+#include "platform/WinConst.h"
+#include "platform/sim/SimPlatform.h"
+
+namespace qv::testing {
+
+using sim::SimAccNode;
+using Node = std::shared_ptr<SimAccNode>;
+using Nodes = std::vector<Node>;
+
+inline Node Obj(std::int32_t role, std::optional<Text> name, Nodes children = {}) {
+  return SimAccNode::Object(role, std::move(name), std::move(children));
+}
+inline Node Simple(std::int32_t role, std::optional<Text> name) { return SimAccNode::Simple(role, std::move(name)); }
+inline Node Item(const Text& name, Nodes children = {}) { return Obj(win::ROLE_SYSTEM_LISTITEM, name, std::move(children)); }
+inline Node Button(const Text& name) { return Simple(win::ROLE_SYSTEM_PUSHBUTTON, name); }
+inline Node StaticText(const Text& name) { return Simple(win::ROLE_SYSTEM_STATICTEXT, name); }
+inline Node Pane(std::optional<Text> name, Nodes children) { return Obj(20, std::move(name), std::move(children)); }
+inline Node Link(const Text& name) { return Simple(win::ROLE_SYSTEM_LINK, name); }
+inline Node At(Node n, std::int32_t left, std::int32_t top) {
+  n->location = {left, top, left + 60, top + 20};
+  return n;
+}
+
+// The log as the offer search sees it: rows kept in memory, every call noted.
+class FakeOfferLog : public IOfferLog {
+ public:
+  struct Row {
+    std::int32_t id;
+    Text qq, nick, name, file;
+  };
+  bool open = true;
+  int failOnInsert = 0;  // the n-th insert (1-based) raises
+  std::vector<Row> rows;
+  std::vector<std::string> calls;
+
+  bool IsOpen() override { return open; }
+  std::int32_t InsertOffer(const Text& qq, const Text& nick, const Text& name) override {
+    std::lock_guard lock(mutex_);
+    calls.push_back("InsertOffer");
+    if (++inserts_ == failOnInsert) throw std::runtime_error("disk full");
+    const std::int32_t id = rows.empty() ? 1 : rows.back().id + 1;
+    rows.push_back({id, qq, nick, name, u""});
+    return id;
+  }
+  EarlierOffer FindEarlierTarget(const Text& qq, const Text& name) override {
+    std::lock_guard lock(mutex_);
+    calls.push_back("FindEarlierTarget");
+    EarlierOffer found;
+    for (const auto& r : rows)
+      if (!r.file.empty() && r.qq == qq && r.name == name && r.id > found.ID) found = {r.id, r.file};
+    return found;
+  }
+
+ private:
+  std::mutex mutex_;
+  int inserts_ = 0;
+};
+
+// The save automation: records each batch; its thread "ends" as finish says.
+class FakeSaveStarter : public ISaveStarter {
+ public:
+  // Given the batch's done; the default ends the save at once.
+  std::function<void(std::function<void()>)> finish = [](std::function<void()> done) { done(); };
+
+  void StartSave(std::vector<TSaveFile> batch, std::function<void()> done) override {
+    {
+      std::lock_guard lock(mutex_);
+      batches_.push_back(std::move(batch));
+    }
+    finish(std::move(done));
+  }
+  std::vector<std::vector<TSaveFile>> Batches() {
+    std::lock_guard lock(mutex_);
+    return batches_;
+  }
+
+ private:
+  std::mutex mutex_;
+  std::vector<std::vector<TSaveFile>> batches_;
+};
+
+inline constexpr std::uint32_t kClientPid = 4242;
+inline const Text kClientPath = u"C:\\Program Files\\Tencent\\QQ\\Bin\\QQ.exe";
+
+// One running client: its marker window (QQ 123456) and chat windows.
+struct ClientDesk {
+  sim::SimPlatform sim;
+  std::shared_ptr<FakeOfferLog> log = std::make_shared<FakeOfferLog>();
+  std::shared_ptr<FakeSaveStarter> saver = std::make_shared<FakeSaveStarter>();
+  std::shared_ptr<SharedState> shared = std::make_shared<SharedState>();
+  std::shared_ptr<WaitingSearches> waiting = std::make_shared<WaitingSearches>();
+  std::shared_ptr<OfferSearchServices> services;
+
+  explicit ClientDesk(Platform* platform = nullptr) {
+    services = std::make_shared<OfferSearchServices>(OfferSearchServices{
+        platform ? *platform : sim.platform(), shared, log, saver, std::make_shared<RoleTextCache>(), waiting});
+    sim.processes.AddProcess(kClientPid, {kClientPath, false});
+    sim.files.AddFile(kClientPath);
+    const HWnd marker = AddWindow(u"TXGuiFoundation", u"qqexchangewnd_shortcut_prefix_123456", {0, 0, 1, 1});
+    sim.desktop.SetVisible(marker, false);
+    sim.desktop.SetForeground(marker);
+    shared->GlobalConfig.PublishRun(u"D:\\收件\\<QQ>\\", u"<文件名>", {});
+  }
+
+  HWnd AddWindow(const Text& cls, const Text& title, Rect rect, std::uint32_t pid = kClientPid) {
+    sim::SimWindowSpec spec;
+    spec.className = cls;
+    spec.title = title;
+    spec.rect = rect;
+    spec.processId = pid;
+    return sim.desktop.CreateWindow(spec);
+  }
+  HWnd AddChat(const Text& title, Node tree, Rect rect = {100, 50, 800, 650}) {
+    const HWnd chat = AddWindow(u"TXGuiFoundation", title, rect);
+    sim.accessibility.SetTree(chat, std::move(tree));
+    return chat;
+  }
+  // The offers of every batch handed over so far, in order.
+  std::vector<TSaveFile> Offers() {
+    std::vector<TSaveFile> all;
+    for (const auto& b : saver->Batches()) all.insert(all.end(), b.begin(), b.end());
+    return all;
+  }
+  // Starts a search for the window and runs it to its end on this thread.
+  void Search(HWnd chat) {
+    TRevFileThread::Create(services, chat);
+    sim.threads.RunAll();
+  }
+};
+
+inline std::string Utf8(const Text& t) { return TextToUtf8(t); }
+
+}  // namespace qv::testing

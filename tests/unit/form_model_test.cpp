@@ -1,0 +1,388 @@
+// The main window's rules: creation, the switch, the freeze, the close rule,
+// the storage-folder field and the answer to a second start.
+#include <gtest/gtest.h>
+
+#include "core/FormWindowSize.h"
+#include "core/RunTemplates.h"
+#include "form_fixture.h"
+#include "platform/WinConst.h"
+
+namespace qv {
+namespace {
+
+using namespace qv::test;
+using sim::SimPlatform;
+
+TEST(MainWindowSize, FollowsTheScreenDensityRoundingHalvesToEven) {
+  struct Case {
+    int dpi;
+    WindowSize size;
+  };
+  // 72: 397.5 rounds up to the even 398; 120: 662.5 rounds down to 662.
+  for (const Case c : {Case{96, {650, 420}}, Case{120, {782, 495}}, Case{72, {518, 345}}, Case{144, {915, 570}}}) {
+    EXPECT_EQ(MainWindowSize(c.dpi), c.size) << c.dpi;
+  }
+}
+
+TEST(FormCreate, RunsItsStepsInOrderAndSetsTheApplication) {
+  SimPlatform s;
+  PrepareMachine(s);
+  s.desktop.SetDpi(120);
+  FormRun run(s);
+  ASSERT_TRUE(run.m().FormCreate());
+
+  EXPECT_EQ(run.rec.events, (std::vector<std::string>{"size", "caption", "open log", "fix size", "page TabSoftSetting",
+                                                      "web panel"}));
+  EXPECT_EQ(run.rec.size, (WindowSize{782, 495}));
+  EXPECT_EQ(run.rec.caption, u"Quorvel v15.07.23 / 企业管理自动化解决方案");
+  const auto config = run.shared.GlobalConfig.Get();
+  EXPECT_EQ(config->AppTitle, u"Quorvel v15.07.23");
+  EXPECT_EQ(config->AppData, kDataFolder);
+  EXPECT_TRUE(s.files.DirectoryExists(kDataFolder));
+  EXPECT_FALSE(run.rec.shown.at(u"EdtLog").visible);
+  // No settings yet: the defaults of every control.
+  EXPECT_EQ(run.rec.shown.at(u"GlobalPath").text, kDesktop + u"\\");
+  EXPECT_EQ(run.c(u"GlobalStyle").text, u"<日期>\\<昵称>");
+  EXPECT_EQ(run.c(u"GlobalFile").text, u"<文件名>");
+  EXPECT_EQ(run.c(u"EdtCkFileTime").text, u"6");
+  EXPECT_EQ(run.c(u"EdtShutTime").time, (TimeOfDay{15, 38, 0}));
+  EXPECT_EQ(run.c(u"EdtFailMsg").lines, (std::vector<Text>{u"接收文件完成:", u"<文件名>"}));
+  EXPECT_FALSE(run.m().Receiving());
+  EXPECT_TRUE(s.notices.Shown().empty());
+}
+
+TEST(FormCreate, AFailingStepShowsTheErrorAndSkipsTheRest) {
+  struct Case {
+    const char* label;
+    bool settingsUnreadable;
+    bool logFails;
+    std::vector<std::string> events;
+    Text message;
+  };
+  const std::vector<Case> cases = {
+      {"settings file locked", true, false, {"size", "caption"}, u"Cannot open file \"" + kSettingsPath + u"\""},
+      {"log cannot be opened", false, true, {"size", "caption", "open log"}, u"unable to open database file"},
+  };
+  for (const auto& c : cases) {
+    SimPlatform s;
+    PrepareMachine(s);
+    s.files.AddFile(kSettingsPath, "[SETTING]\r\nckAutoStart=1\r\n");
+    if (c.settingsUnreadable) s.files.DenyReads(kSettingsPath);
+    FormRun run(s);
+    if (c.logFails) run.logError = u"unable to open database file";
+
+    EXPECT_FALSE(run.m().FormCreate()) << c.label;
+    EXPECT_EQ(run.rec.events, c.events) << c.label;
+    ASSERT_EQ(s.notices.Shown().size(), 1u) << c.label;
+    EXPECT_EQ(s.notices.Shown()[0].text, c.message) << c.label;
+    EXPECT_EQ(s.notices.Shown()[0].caption, u"Orvane软件") << c.label;
+    EXPECT_EQ(s.notices.Shown()[0].flags, win::MB_OK | win::MB_ICONERROR) << c.label;
+    EXPECT_EQ(run.c(u"GlobalPath").text, u"") << c.label;  // never reached
+    EXPECT_FALSE(run.m().Receiving()) << c.label;          // the auto start neither
+  }
+}
+
+TEST(FormCreate, AutoStartSwitchesReceivingOnBeforeTheWindowIsShown) {
+  SimPlatform s;
+  PrepareMachine(s);
+  s.files.AddFile(kSettingsPath, "[SETTING]\r\nckAutoStart=1\r\nckStartMin=1\r\n");
+  FormRun run(s);
+  ASSERT_TRUE(run.m().FormCreate());
+  EXPECT_TRUE(run.m().Receiving());
+  EXPECT_EQ(run.rec.events.back(), "minimize");
+  EXPECT_EQ(run.rec.startHooks, std::vector<std::uint32_t>{kOwnPid});
+}
+
+TEST(ActPlanExecute, SwitchingOnCapturesTheRunAndStartsTimersAndHook) {
+  SimPlatform s;
+  PrepareMachine(s);
+  FormRun run(s);
+  ASSERT_TRUE(run.m().FormCreate());
+  run.shared.RevThreads.Append(1);
+  run.shared.RevThreads.Append(2);
+  run.m().UserSetChecked(u"CkStart", true);
+  run.m().UserSetChecked(u"ckFail", true);
+  run.m().UserSetLines(u"EdtSatrtMsg", {u"收到", u"<文件名>"});
+  run.m().UserSelectEntry(u"GlobalFile", 3);
+  run.rec.events.clear();
+
+  run.m().ActPlanExecute();
+
+  EXPECT_EQ(run.shared.RevThreads.Count(), 0u);
+  EXPECT_EQ(s.registry.GetValue(RegRoot::CurrentUser, u"Software\\Microsoft\\Windows\\CurrentVersion\\Explorer\\Advanced",
+                                u"HideFileExt")->dword,
+            0u);
+  EXPECT_EQ(run.rec.balloons, std::vector<Text>{u"Quorvel v15.07.23|开始QQ自动文件接收.....|10"});
+  const auto config = run.shared.GlobalConfig.Get();
+  EXPECT_EQ(config->SavePath, kDesktop + u"\\<日期>\\<昵称>\\");
+  EXPECT_EQ(config->SaveFile, u"<日期>-<昵称>-<文件名>");
+  EXPECT_TRUE(config->Reply.iStart);
+  EXPECT_FALSE(config->Reply.iEnd);
+  EXPECT_TRUE(config->Reply.iFail);
+  EXPECT_EQ(config->Reply.StartMsg, u"收到\r\n<文件名>");
+  EXPECT_EQ(config->Reply.EndMsg, u"接收文件完成:\r\n<文件名>");
+  EXPECT_EQ(run.rec.startHooks, std::vector<std::uint32_t>{kOwnPid});
+  EXPECT_EQ(run.rec.timerInterval[FormTimer::ListenFile], 1000u);
+  EXPECT_TRUE(run.rec.timerEnabled[FormTimer::ListenFile]);
+  EXPECT_TRUE(run.rec.timerEnabled[FormTimer::TickTimer]);
+  EXPECT_EQ(run.rec.planCaption, u"停止自动接收");
+  EXPECT_EQ(run.rec.planColour, 0x559F55u);
+  EXPECT_EQ(run.rec.planImage, 1);
+  EXPECT_EQ(run.m().RunFlag(), 1);
+  EXPECT_EQ(std::count(run.rec.events.begin(), run.rec.events.end(), "minimize"), 0);  // ckStartMin is off
+
+  run.m().ActPlanExecute();
+
+  EXPECT_EQ(run.rec.balloons.back(), u"Quorvel v15.07.23|停止QQ自动文件接收.....|10");
+  EXPECT_EQ(run.rec.endHooks, 1);
+  EXPECT_FALSE(run.rec.timerEnabled[FormTimer::ListenFile]);
+  EXPECT_FALSE(run.rec.timerEnabled[FormTimer::TickTimer]);
+  EXPECT_EQ(run.rec.planCaption, u"开始自动接收");
+  EXPECT_EQ(run.rec.planColour, 0x0000FFu);
+  EXPECT_EQ(run.rec.planImage, 0);
+  EXPECT_EQ(run.shared.GlobalConfig.Get()->SaveFile, u"<日期>-<昵称>-<文件名>");  // kept after stopping
+}
+
+TEST(RunSavePath, ABlankFolderTemplateLeavesTheStorageFolderAlone) {
+  struct Case {
+    Text style;
+    Text savePath;
+  };
+  for (const auto& c : {Case{u"", u"D:\\收件\\"}, Case{u"   ", u"D:\\收件\\"}, Case{u" <QQ>", u"D:\\收件\\ <QQ>\\"},
+                        Case{u"<昵称>\\<日期>", u"D:\\收件\\<昵称>\\<日期>\\"}}) {
+    EXPECT_EQ(RunSavePath(u"D:\\收件\\", c.style), c.savePath) << TextToUtf8(c.style);
+  }
+}
+
+TEST(ActPlanExecute, TheEmptyFolderTemplateFromTheSettingsGivesTheStorageFolderAlone) {
+  SimPlatform s;
+  PrepareMachine(s);
+  s.files.AddFile(kSettingsPath, TextToUtf8(u"\xFEFF[SETTING]\r\nGlobalPath=D:\\收件\\\r\nGlobalStyle=\r\n"));
+  FormRun run(s);
+  ASSERT_TRUE(run.m().FormCreate());
+  EXPECT_EQ(run.c(u"GlobalStyle").itemIndex, 4);  // the empty entry
+  run.m().ActPlanExecute();
+  EXPECT_EQ(run.shared.GlobalConfig.Get()->SavePath, u"D:\\收件\\");
+}
+
+TEST(GlobalFileChange, KeepsATemplateOnlyWhenNothingFollowsItsFirstFileName) {
+  struct Case {
+    Text stored;
+    Text runTemplate;
+  };
+  const std::vector<Case> cases = {
+      {u"<文件名>", u"<文件名>"},
+      {u"<昵称>-<文件名>", u"<昵称>-<文件名>"},
+      {u"客户<文件名>", u"客户<文件名>"},  // not an item, still well-formed
+      {u"<文件名>.bak", u"<文件名>"},
+      {u"<文件名><文件名>", u"<文件名>"},
+      {u"<昵称>", u"<文件名>"},
+      {u"", u"<文件名>"},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(WellFormedFileTemplate(c.stored), c.runTemplate) << TextToUtf8(c.stored);
+    SimPlatform s;
+    PrepareMachine(s);
+    s.files.AddFile(kSettingsPath, TextToUtf8(u"\xFEFF[SETTING]\r\nGlobalFile=" + c.stored + u"\r\n"));
+    FormRun run(s);
+    ASSERT_TRUE(run.m().FormCreate());
+    EXPECT_EQ(run.c(u"GlobalFile").text, c.stored);  // only switching on mends it
+    run.m().ActPlanExecute();
+    EXPECT_EQ(run.shared.GlobalConfig.Get()->SaveFile, c.runTemplate) << TextToUtf8(c.stored);
+    EXPECT_EQ(run.rec.shown.at(u"GlobalFile").text, c.runTemplate) << TextToUtf8(c.stored);
+  }
+}
+
+TEST(EnabledEdit, FreezesEverySettingWhileReceivingAndReleasesTheWholeShutdownGroup) {
+  SimPlatform s;
+  PrepareMachine(s);
+  FormRun run(s);
+  ASSERT_TRUE(run.m().FormCreate());
+  EXPECT_FALSE(run.c(u"EdtShutWeek").enabled);  // the unchecked group holds its controls disabled
+  EXPECT_FALSE(run.c(u"LblShutDelayAfter").enabled);
+
+  run.m().ActPlanExecute();
+  for (const auto& c : run.m().Controls().All()) {
+    const auto& shown = run.rec.shown.at(c.name);
+    if (c.name == u"RevNum") {
+      EXPECT_TRUE(shown.enabled);
+    } else if (c.kind == ControlKind::FolderField) {
+      EXPECT_TRUE(shown.readOnly);
+      EXPECT_TRUE(shown.enabled);
+    } else {
+      EXPECT_FALSE(shown.enabled) << TextToUtf8(c.name);
+    }
+  }
+
+  run.m().ActPlanExecute();
+  EXPECT_FALSE(run.c(kShutdownGroup).checked);
+  for (const auto& c : run.m().Controls().All()) {
+    const auto& shown = run.rec.shown.at(c.name);
+    EXPECT_TRUE(shown.enabled) << TextToUtf8(c.name);
+    EXPECT_FALSE(shown.readOnly) << TextToUtf8(c.name);
+  }
+}
+
+TEST(ShutdownGroup, ItsCheckBoxEnablesTheControlsInside) {
+  SimPlatform s;
+  PrepareMachine(s);
+  FormRun run(s);
+  ASSERT_TRUE(run.m().FormCreate());
+  run.m().UserSetChecked(kShutdownGroup, true);
+  EXPECT_TRUE(run.rec.shown.at(u"EdtShutTime").enabled);
+  EXPECT_TRUE(run.rec.shown.at(u"LblShutWeek").enabled);
+  EXPECT_TRUE(run.rec.shown.at(u"ckAutoRun").enabled);
+  run.m().UserSetChecked(kShutdownGroup, false);
+  EXPECT_FALSE(run.rec.shown.at(u"EdtShutDelay").enabled);
+  EXPECT_TRUE(run.rec.shown.at(u"ckStartMin").enabled);  // outside the group
+}
+
+TEST(FormCloseQuery, ClosesOnlyWhenStoppedAndAnsweredNo) {
+  struct Case {
+    const char* label;
+    bool receiving;
+    int answer;
+    bool mayClose;
+    bool receivingAfter;
+    bool asked;
+    bool saved;
+  };
+  const std::vector<Case> cases = {
+      {"receiving: hides", true, win::IDNO, false, true, false, false},
+      {"stopped, Yes: starts and hides", false, win::IDYES, false, true, true, false},
+      {"stopped, No: saves and closes", false, win::IDNO, true, false, true, true},
+  };
+  for (const auto& c : cases) {
+    SimPlatform s;
+    PrepareMachine(s);
+    FormRun run(s);
+    ASSERT_TRUE(run.m().FormCreate());
+    if (c.receiving) run.m().ActPlanExecute();
+    run.rec.events.clear();
+    s.notices.QueueAnswer(c.answer);
+
+    EXPECT_EQ(run.m().FormCloseQuery(), c.mayClose) << c.label;
+
+    EXPECT_EQ(run.m().Receiving(), c.receivingAfter) << c.label;
+    EXPECT_EQ(std::count(run.rec.events.begin(), run.rec.events.end(), "minimize"), c.mayClose ? 0 : 1) << c.label;
+    EXPECT_EQ(s.files.FileExists(kSettingsPath), c.saved) << c.label;
+    ASSERT_EQ(s.notices.Shown().size(), c.asked ? 1u : 0u) << c.label;
+    if (c.asked) {
+      const auto box = s.notices.Shown()[0];
+      EXPECT_EQ(box.owner, kMainWindow);
+      EXPECT_EQ(box.text, u"Quorvel没有启动,是否启动并最小化!");
+      EXPECT_EQ(box.caption, u"提示");
+      EXPECT_EQ(box.flags, win::MB_YESNO | win::MB_ICONWARNING);
+    }
+  }
+}
+
+TEST(FormCloseQuery, AFailedSaveKeepsTheWindowOpenAndSaysSo) {
+  SimPlatform s;
+  PrepareMachine(s);
+  FormRun run(s);
+  ASSERT_TRUE(run.m().FormCreate());
+  s.files.SetReadOnly(true);
+  EXPECT_FALSE(run.CloseAnsweringNo());
+  ASSERT_EQ(s.notices.Shown().size(), 2u);
+  EXPECT_EQ(s.notices.Shown()[1].flags, win::MB_OK | win::MB_ICONERROR);
+  EXPECT_TRUE(ContainsText(s.notices.Shown()[1].text, u"EdtSatrtMsg.dat"));
+}
+
+TEST(GlobalPathButtonClick, PutsTheChosenFolderWithABackslashAndWarnsWhenItIsMissing) {
+  struct Case {
+    const char* label;
+    std::optional<Text> chosen;
+    Text field;
+    bool warned;
+  };
+  const std::vector<Case> cases = {
+      {"cancelled", std::nullopt, kDesktop + u"\\", false},
+      {"existing folder", u"D:\\收件", u"D:\\收件\\", false},
+      {"existing folder with backslash", u"D:\\收件\\", u"D:\\收件\\", false},
+      {"missing folder is kept", u"E:\\gone", u"E:\\gone\\", true},
+  };
+  for (const auto& c : cases) {
+    SimPlatform s;
+    PrepareMachine(s);
+    s.files.AddDirectory(u"D:\\收件");
+    FormRun run(s);
+    ASSERT_TRUE(run.m().FormCreate());
+    run.chosenFolder = c.chosen;
+
+    run.m().GlobalPathButtonClick();
+
+    ASSERT_EQ(run.folderRequests.size(), 1u) << c.label;
+    EXPECT_EQ(run.folderRequests[0].startFolder, kDesktop + u"\\") << c.label;
+    EXPECT_EQ(run.folderRequests[0].title, u"选择文件夹") << c.label;
+    EXPECT_EQ(run.rec.shown.at(u"GlobalPath").text, c.field) << c.label;
+    ASSERT_EQ(s.notices.Shown().size(), c.warned ? 1u : 0u) << c.label;
+    if (c.warned) {
+      EXPECT_EQ(s.notices.Shown()[0].text, u"选择的目录不正确!");
+      EXPECT_EQ(s.notices.Shown()[0].owner, kAppWindow);
+      EXPECT_EQ(s.notices.Shown()[0].flags, win::MB_OK | win::MB_ICONWARNING);
+    }
+  }
+}
+
+TEST(GlobalPathDblClick, OpensTheStorageFolder) {
+  SimPlatform s;
+  PrepareMachine(s);
+  FormRun run(s);
+  ASSERT_TRUE(run.m().FormCreate());
+  run.m().GlobalPathDblClick();
+  EXPECT_EQ(s.shell.Opened(), std::vector<Text>{kDesktop + u"\\"});
+}
+
+TEST(ApplicationMsg, ASecondStartBringsTheWindowBackAndChatWindowsGoToTheScanner) {
+  SimPlatform s;
+  PrepareMachine(s);
+  FormRun run(s);
+  ASSERT_TRUE(run.m().FormCreate());
+  sim::SimWindowSpec app;
+  app.className = u"TApplication";
+  run.rec.appWindow = s.desktop.CreateWindow(app);
+  run.rec.minimized = true;
+  run.rec.events.clear();
+
+  run.m().ApplicationMsg(TFormMsg::From(WM_APP_NOTIFY, APPNOTIFY_ACTIVATE, 0));
+  EXPECT_EQ(run.rec.events, (std::vector<std::string>{"restore", "normal", "show"}));
+  EXPECT_EQ(s.desktop.GetForegroundWindow(), run.rec.appWindow);
+
+  run.rec.events.clear();
+  run.m().ApplicationMsg(TFormMsg::From(WM_APP_NOTIFY, 0x10000 + APPNOTIFY_CHAT_WINDOW, 0x4242));
+  run.m().ApplicationMsg(TFormMsg::From(WM_APP_NOTIFY, 583, 0x4343));
+  EXPECT_EQ(run.chatWindows, std::vector<std::int32_t>{0x4242});
+  EXPECT_TRUE(run.rec.events.empty());
+}
+
+TEST(SessionEnd, SavesTheSettingsWithoutAskingAndNeverHoldsTheSessionUp) {
+  SimPlatform s;
+  PrepareMachine(s);
+  FormRun run(s);
+  ASSERT_TRUE(run.m().FormCreate());
+  run.m().ActPlanExecute();
+  run.m().UserSetChecked(u"ckEnd", true);
+
+  EXPECT_TRUE(run.m().QueryEndSession());
+  run.m().EndSession(true);
+
+  EXPECT_TRUE(s.notices.Shown().empty());
+  EXPECT_TRUE(ContainsText(Utf8ToText(FileBytes(s, kSettingsPath)), u"ckEnd=1\r\n"));
+  EXPECT_EQ(run.rec.endHooks, 1);
+}
+
+TEST(AutoRun, RestoringTheCheckBoxDoesNotClickItButTheUserDoes) {
+  SimPlatform s;
+  PrepareMachine(s);
+  s.files.AddFile(kSettingsPath, "[SETTING]\r\nckAutoRun=1\r\n");
+  FormRun run(s);
+  ASSERT_TRUE(run.m().FormCreate());
+  EXPECT_TRUE(run.c(u"ckAutoRun").checked);
+  EXPECT_TRUE(run.autoRunClicks.empty());
+  run.m().UserSetChecked(u"ckAutoRun", false);
+  EXPECT_EQ(run.autoRunClicks, std::vector<bool>{false});
+}
+
+}  // namespace
+}  // namespace qv

@@ -1,0 +1,348 @@
+// The offer search in a chat window: which elements make offers, what each
+// offer records, the receive log, and the hand-over to the save automation.
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <thread>
+
+#include "discovery_fixture.h"
+
+namespace qv {
+namespace {
+
+using namespace qv::testing;
+
+const Text kSaveAs = u"另存为";
+const Text kContinue = u"继续接收";
+
+// "name/action" of every offer handed over, in order.
+std::vector<std::string> Found(ClientDesk& d) {
+  std::vector<std::string> out;
+  for (const auto& o : d.Offers()) out.push_back(Utf8(o.RevFile) + "/" + Utf8(o.Action));
+  return out;
+}
+
+struct WalkCase {
+  const char* label;
+  std::function<Node()> tree;
+  std::vector<std::string> expected;
+};
+
+TEST(OfferSearch, FindsOffersByTheirShapeInTheTree) {
+  const std::vector<WalkCase> cases = {
+      {"item holding its controls",
+       [] { return Pane(u"root", {Item(u"a.txt", {StaticText(u"a.txt"), Button(u"接收"), Button(kSaveAs), Button(u"x")})}); },
+       {"a.txt/另存为"}},
+      {"two items, each with its own button",
+       [] { return Pane(u"root", {Item(u"a.txt", {Button(kSaveAs)}), Item(u"b.zip", {Button(kSaveAs)})}); },
+       {"a.txt/另存为", "b.zip/另存为"}},
+      {"four siblings at one level: the first offer ends the level",
+       [] { return Pane(u"root", {Item(u"a.txt"), Button(kSaveAs), Item(u"b.zip"), Button(kSaveAs)}); },
+       {"a.txt/另存为"}},
+      {"control as a later sibling inside a pane",
+       [] { return Pane(u"root", {Item(u"a.txt"), Pane(u"bar", {Pane(u"inner", {StaticText(kContinue)})})}); },
+       {"a.txt/继续接收"}},
+      {"button before any item", [] { return Pane(u"root", {Button(kSaveAs), Item(u"a.txt")}); }, {}},
+      {"link named 另存为", [] { return Pane(u"root", {Item(u"a.txt", {Link(kSaveAs), Button(u"y")})}); }, {}},
+      {"menu item named 另存为", [] { return Pane(u"root", {Item(u"a.txt", {Simple(12, kSaveAs), Button(u"y")})}); }, {}},
+      {"name with a trailing blank", [] { return Pane(u"root", {Item(u"a.txt", {Button(u"另存为 ")})}); }, {}},
+      {"MsgView is never entered",
+       [] { return Pane(u"root", {Pane(u"MsgView", {Item(u"a.txt", {Button(kSaveAs)})}), Item(u"b.zip", {Button(kSaveAs)})}); },
+       {"b.zip/另存为"}},
+      {"names containing 搜索 are never entered",
+       [] { return Pane(u"root", {Pane(u"联系人搜索框", {Item(u"a.txt", {Button(kSaveAs)})})}); },
+       {}},
+      {"a skipped item does not set the file name",
+       [] { return Pane(u"root", {Item(u"c.doc"), Item(u"搜索结果.txt"), Button(kSaveAs)}); },
+       {"c.doc/另存为"}},
+      {"nameless object is walked into",
+       [] { return Pane(u"root", {Pane(std::nullopt, {Item(u"a.txt", {Button(kSaveAs)})})}); },
+       {"a.txt/另存为"}},
+      {"nameless item is not tested",
+       [] { return Pane(u"root", {Item(u"a.txt"), Obj(34, std::nullopt, {}), Button(kSaveAs)}); },
+       {"a.txt/另存为"}},
+      {"a link ends its level",
+       [] { return Pane(u"root", {Link(u"http://q.q"), Item(u"a.txt", {Button(kSaveAs)})}); },
+       {}},
+      {"a link ends only its own level",
+       [] { return Pane(u"root", {Pane(u"p", {Link(u"l"), Item(u"x.txt", {Button(kSaveAs)})}), Item(u"b.zip", {Button(kSaveAs)})}); },
+       {"b.zip/另存为"}},
+      {"a deeper item does not come back up",
+       [] { return Pane(u"root", {Pane(u"p", {Item(u"a.txt")}), Button(kSaveAs)}); },
+       {}},
+      {"the most recent item names the file",
+       [] { return Pane(u"root", {Item(u"a.txt"), Item(u"b.zip"), StaticText(kContinue)}); },
+       {"b.zip/继续接收"}},
+      {"the last child of a level is still a control",
+       [] { return Pane(u"root", {Item(u"a.txt", {Pane(u"bar", {}), Obj(43, kSaveAs)})}); },
+       {"a.txt/另存为"}},
+  };
+  for (const auto& c : cases) {
+    ClientDesk d;
+    d.Search(d.AddChat(u"张三", c.tree()));
+    EXPECT_EQ(Found(d), c.expected) << c.label;
+    EXPECT_LE(d.saver->Batches().size(), 1u) << c.label;
+  }
+}
+
+TEST(OfferSearch, DoesNotTestTheChildrenAfterAnOffer) {
+  ClientDesk d;
+  const HWnd chat =
+      d.AddChat(u"张三", Pane(u"root", {Item(u"a.txt", {StaticText(u"a.txt"), Button(u"接收"), Button(kSaveAs), Button(u"x")})}));
+  d.Search(chat);
+  // The item and the three children up to "另存为" are tested; the fourth button
+  // is not, so a role of its own could change nothing.
+  EXPECT_EQ(d.sim.accessibility.Calls().Snapshot()["get_accRole"], 4);
+  EXPECT_EQ(d.Offers().size(), 1u);
+}
+
+TEST(OfferSearch, RecordsWhereAndFromWhomTheOfferCame) {
+  ClientDesk d;
+  const HWnd chat = d.AddChat(u"张三等3人会话", Pane(u"root", {Item(u"it's a.txt", {At(Button(kSaveAs), 530, 410)})}),
+                              {100, 50, 800, 650});
+  d.Search(chat);
+  const auto offers = d.Offers();
+  ASSERT_EQ(offers.size(), 1u);
+  const TSaveFile& o = offers[0];
+  EXPECT_EQ(o.txHwd, chat);
+  EXPECT_EQ(Utf8(o.QQ), "123456");
+  EXPECT_EQ(Utf8(o.Nick), "张三");
+  EXPECT_EQ(Utf8(o.RevFile), "it's a.txt");
+  EXPECT_EQ(Utf8(o.Action), "另存为");
+  EXPECT_EQ(o.ActPoint, (Point{430, 360}));
+  EXPECT_EQ(Utf8(o.SavePath), "D:\\收件\\<QQ>\\");
+  EXPECT_EQ(Utf8(o.SaveFile), "");
+  EXPECT_EQ(o.ID, 1);
+  EXPECT_EQ(o.SaveHandle, 0u);
+  EXPECT_EQ(o.EditHandle, 0u);
+  ASSERT_EQ(d.log->rows.size(), 1u);
+  EXPECT_EQ(Utf8(d.log->rows[0].name), "it's a.txt");
+  EXPECT_EQ(Utf8(d.log->rows[0].qq), "123456");
+  EXPECT_EQ(Utf8(d.log->rows[0].nick), "张三");
+}
+
+TEST(OfferSearch, ContinueOffersTakeTheNewestEarlierTargetOfTheSameSender) {
+  struct Case {
+    const char* label;
+    std::vector<FakeOfferLog::Row> rows;
+    std::int32_t id;
+    Text saveFile;
+  };
+  const std::vector<Case> cases = {
+      {"no earlier row", {}, 0, u""},
+      {"earlier row without a target", {{4, u"123456", u"n", u"a.txt", u""}}, 0, u""},
+      {"another sender's row", {{4, u"999", u"n", u"a.txt", u"D:\\a.txt"}}, 0, u""},
+      {"newest of two",
+       {{4, u"123456", u"n", u"a.txt", u"D:\\a.txt"}, {9, u"123456", u"n", u"a.txt", u"D:\\a(1).txt"}},
+       9,
+       u"D:\\a(1).txt"},
+  };
+  for (const auto& c : cases) {
+    ClientDesk d;
+    d.log->rows = c.rows;
+    d.Search(d.AddChat(u"张三", Pane(u"root", {Item(u"a.txt", {Button(kContinue)})})));
+    const auto offers = d.Offers();
+    ASSERT_EQ(offers.size(), 1u) << c.label;
+    EXPECT_EQ(offers[0].ID, c.id) << c.label;
+    EXPECT_EQ(Utf8(offers[0].SaveFile), Utf8(c.saveFile)) << c.label;
+    EXPECT_EQ(d.log->calls, std::vector<std::string>{"FindEarlierTarget"}) << c.label;
+  }
+}
+
+TEST(OfferSearch, WithTheLogClosedOffersAreKeptWithoutRows) {
+  ClientDesk d;
+  d.log->open = false;
+  d.Search(d.AddChat(u"张三", Pane(u"root", {Item(u"a.txt", {Button(kSaveAs)}), Item(u"b.zip", {Button(kContinue)})})));
+  const auto offers = d.Offers();
+  ASSERT_EQ(offers.size(), 2u);
+  EXPECT_EQ(offers[0].ID, 0);
+  EXPECT_EQ(offers[1].ID, 0);
+  EXPECT_TRUE(d.log->calls.empty());
+}
+
+TEST(OfferSearch, AnUnreadableItemNameIsTheFileName) {
+  auto item = Item(u"a.txt", {Button(kSaveAs)});
+  item->nameResult = kE_INVALIDARG;
+  ClientDesk d;
+  d.Search(d.AddChat(u"张三", Pane(u"root", {item})));
+  EXPECT_EQ(Found(d), std::vector<std::string>{"Error Argument/另存为"});
+}
+
+TEST(OfferSearch, AControlThatCannotBeLocatedIsLeftForALaterWalk) {
+  auto lost = Button(kSaveAs);
+  lost->locationResult = kE_FAIL;
+  ClientDesk d;
+  d.Search(d.AddChat(u"张三", Pane(u"root", {Item(u"a.txt", {lost, Button(kSaveAs)}), Item(u"b.zip", {Button(kSaveAs)})})));
+  // a.txt's level still ends at its first control; nothing is clicked blind.
+  EXPECT_EQ(Found(d), std::vector<std::string>{"b.zip/另存为"});
+  EXPECT_EQ(d.log->rows.size(), 1u);
+}
+
+TEST(OfferSearch, ALogFailureEndsTheSearchWithoutAHandOver) {
+  ClientDesk d;
+  d.log->failOnInsert = 2;
+  d.Search(d.AddChat(u"张三", Pane(u"root", {Item(u"a.txt", {Button(kSaveAs)}), Item(u"b.zip", {Button(kSaveAs)})})));
+  EXPECT_TRUE(d.saver->Batches().empty());
+  EXPECT_EQ(d.log->rows.size(), 1u);  // the row written before stays
+  EXPECT_TRUE(d.shared->ReceiveLock.try_lock());
+  d.shared->ReceiveLock.unlock();
+  EXPECT_EQ(d.sim.accessibility.ApartmentsJoined(), 1);
+  EXPECT_EQ(d.sim.accessibility.ApartmentsLeft(), 1);
+}
+
+TEST(OfferSearch, AWindowWithoutAnAccessibleObjectEndsQuietly) {
+  ClientDesk d;
+  const HWnd chat = d.AddWindow(u"TXGuiFoundation", u"张三", {0, 0, 700, 600});
+  d.Search(chat);
+  EXPECT_TRUE(d.saver->Batches().empty());
+  EXPECT_EQ(d.sim.accessibility.ApartmentsJoined(), 1);
+  EXPECT_EQ(d.sim.accessibility.ApartmentsLeft(), 1);
+  EXPECT_TRUE(d.shared->ReceiveLock.try_lock());
+  d.shared->ReceiveLock.unlock();
+}
+
+TEST(OfferSearch, NothingFoundStartsNoSaveAndWaitsForNothing) {
+  ClientDesk d;
+  d.Search(d.AddChat(u"张三", Pane(u"root", {Item(u"a.txt")})));
+  EXPECT_TRUE(d.saver->Batches().empty());
+  EXPECT_EQ(d.sim.clock.ElapsedMs(), 0u);
+}
+
+TEST(OfferSearch, WaitsForTheSaveAtMost6000MsHoldingTheLock) {
+  struct Case {
+    const char* label;
+    std::optional<std::uint64_t> saveEndsAfterMs;
+    std::uint64_t searchEndsAtMs;
+  };
+  const std::vector<Case> cases = {
+      {"save ends at once", 0, 0},
+      {"save ends after 3 s", 3000, 3000},
+      {"save still running", std::nullopt, 6000},
+      {"save ends after the wait", 9000, 6000},
+  };
+  for (const auto& c : cases) {
+    ClientDesk d;
+    bool lockHeldWhileSaving = false;
+    d.saver->finish = [&](std::function<void()> done) {
+      if (!c.saveEndsAfterMs) return;
+      if (*c.saveEndsAfterMs == 0) return done();
+      d.sim.clock.Schedule(*c.saveEndsAfterMs, [&, done] {
+        lockHeldWhileSaving = !d.shared->ReceiveLock.try_lock();
+        if (!lockHeldWhileSaving) d.shared->ReceiveLock.unlock();
+        done();
+      });
+    };
+    d.Search(d.AddChat(u"张三", Pane(u"root", {Item(u"a.txt", {Button(kSaveAs)})})));
+    EXPECT_EQ(d.sim.clock.ElapsedMs() / 10, c.searchEndsAtMs / 10) << c.label;
+    if (c.saveEndsAfterMs && *c.saveEndsAfterMs > 0 && *c.saveEndsAfterMs < 6000) {
+      EXPECT_TRUE(lockHeldWhileSaving) << c.label;
+    }
+    EXPECT_TRUE(d.shared->ReceiveLock.try_lock()) << c.label;
+    d.shared->ReceiveLock.unlock();
+    // A save that ends after the search gave up finds nothing of it gone.
+    d.sim.clock.Advance(10000);
+  }
+}
+
+TEST(OfferSearch, ASearchReadsTheConfigurationOfItsMoment) {
+  ClientDesk d;
+  const HWnd chat = d.AddChat(u"张三", Pane(u"root", {Item(u"a.txt", {Button(kSaveAs)})}));
+  TRevFileThread::Create(d.services, chat);
+  d.shared->GlobalConfig.PublishRun(u"E:\\new\\", u"<文件名>", {});
+  d.sim.threads.RunAll();
+  EXPECT_EQ(Utf8(d.Offers().at(0).SavePath), "E:\\new\\");
+}
+
+// A chain of nested panes, depth deep, with an offer at its bottom.
+Node Chain(int depth) {
+  Node n = Item(u"deep.txt", {Button(kSaveAs)});
+  for (int i = 1; i < depth; ++i) n = Pane(u"p", {n});
+  return n;
+}
+
+TEST(OfferSearch, ATreeDeeperThanTheGuardIsNotFollowed) {
+  struct Case {
+    int depth;  // level of the item; its button one below
+    std::size_t offers;
+  };
+  for (const auto& c : std::vector<Case>{{kMaxAccTreeDepth - 1, 1}, {kMaxAccTreeDepth, 0}, {kMaxAccTreeDepth + 20, 0}}) {
+    ClientDesk d;
+    d.Search(d.AddChat(u"张三", Pane(u"root", {Chain(c.depth)})));
+    EXPECT_EQ(d.Offers().size(), c.offers) << c.depth;
+  }
+}
+
+TEST(OfferSearch, ATreeThatLeadsBackIntoItselfEnds) {
+  ClientDesk d;
+  auto loop = Pane(u"loop", {Item(u"a.txt")});
+  loop->children.push_back(loop);  // the client serves the pane as its own child
+  d.Search(d.AddChat(u"张三", Pane(u"root", {loop})));
+  EXPECT_TRUE(d.Offers().empty());
+  loop->children.clear();  // frees the cycle
+}
+
+// Searches on real threads for several windows: one at a time, none lost.
+TEST(OfferSearch, RealThreadsSearchOneAtATime) {
+  struct RealThreads : IThreads {
+    std::mutex mutex;
+    std::vector<std::thread> threads;
+    void Start(std::function<void()> body) override {
+      std::lock_guard lock(mutex);
+      threads.emplace_back(std::move(body));
+    }
+    void Synchronize(const std::function<void()>& fn) override { fn(); }
+    void JoinAll() {
+      std::lock_guard lock(mutex);
+      for (auto& t : threads) t.join();
+    }
+  } threads;
+  sim::SimPlatform base;
+  Platform platform{base.desktop, base.desktop, base.clock, base.accessibility, base.processes,
+                    base.files,   base.registry, base.shell, base.notices,       threads};
+  ClientDesk d(&platform);
+  // The desk's own sim is not the one the searches use; set the client up on base.
+  base.processes.AddProcess(kClientPid, {kClientPath, false});
+  sim::SimWindowSpec marker;
+  marker.className = u"TXGuiFoundation";
+  marker.title = u"qqexchangewnd_shortcut_prefix_777";
+  marker.processId = kClientPid;
+  base.desktop.SetForeground(base.desktop.CreateWindow(marker));
+
+  std::mutex orderMutex;
+  std::vector<std::thread::id> order;
+  base.accessibility.Calls().SetBeforeCall([&](const char*) {
+    std::lock_guard lock(orderMutex);
+    if (order.empty() || order.back() != std::this_thread::get_id()) order.push_back(std::this_thread::get_id());
+  });
+  std::vector<std::thread> saves;
+  std::mutex savesMutex;
+  d.saver->finish = [&](std::function<void()> done) {
+    std::lock_guard lock(savesMutex);
+    saves.emplace_back(std::move(done));  // the save ends on its own thread
+  };
+  constexpr int kWindows = 4;
+  for (int i = 0; i < kWindows; ++i) {
+    sim::SimWindowSpec spec;
+    spec.className = u"TXGuiFoundation";
+    spec.title = u"客户" + IntToText(i);
+    spec.processId = kClientPid;
+    const HWnd chat = base.desktop.CreateWindow(spec);
+    base.accessibility.SetTree(chat, Pane(u"root", {Pane(u"list", {Item(u"f" + IntToText(i) + u".txt", {Button(kSaveAs)})})}));
+    ASSERT_TRUE(d.waiting->TryAdd(chat));
+    TRevFileThread::Create(d.services, chat);
+  }
+  threads.JoinAll();
+  {
+    std::lock_guard lock(savesMutex);
+    for (auto& t : saves) t.join();
+  }
+  EXPECT_EQ(order.size(), static_cast<std::size_t>(kWindows));  // each walk's calls in one run
+  const auto offers = d.Offers();
+  ASSERT_EQ(offers.size(), static_cast<std::size_t>(kWindows));
+  for (const auto& o : offers) EXPECT_EQ(Utf8(o.QQ), "777");
+  EXPECT_EQ(d.waiting->Count(), 0u);
+  EXPECT_EQ(base.accessibility.ApartmentsLeft(), kWindows);
+}
+
+}  // namespace
+}  // namespace qv

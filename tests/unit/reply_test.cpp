@@ -1,0 +1,160 @@
+// Chat replies: the texts built from the templates, how a reply is typed and
+// sent, and that two replies never overlap.
+#include <gtest/gtest.h>
+
+#include <thread>
+
+#include "core/ReplySender.h"
+#include "core/ReplyText.h"
+#include "platform/TextUtil.h"
+#include "platform/WinConst.h"
+#include "platform/sim/SimPlatform.h"
+
+namespace qv {
+namespace {
+
+using sim::SimEvent;
+using sim::SimPlatform;
+
+HWnd AddChat(SimPlatform& s) {
+  sim::SimWindowSpec spec;
+  spec.className = u"TXGuiFoundation";
+  spec.title = u"张三";
+  return s.desktop.CreateWindow(spec);
+}
+
+// What the chat received, as a person would read it: characters, "\n" for a
+// Shift+Enter, "[Alt+S]" for the send chord. Anything else shows as "?".
+Text Rendered(const std::vector<SimEvent>& events, HWnd window) {
+  Text out;
+  for (const auto& e : events) {
+    if (e.kind == SimEvent::Kind::KeyEvent || e.message.window != window) continue;
+    const auto& m = e.message;
+    if (m.msg == win::WM_IME_CHAR)
+      out.push_back(static_cast<char16_t>(m.wParam));
+    else if (m.msg == win::WM_KEYDOWN && m.wParam == win::VK_RETURN)
+      out += e.shiftDown ? u"\n" : u"?";
+    else if (m.msg == win::WM_KEYDOWN && m.wParam == win::VK_S)
+      out += e.altDown ? u"[Alt+S]" : u"?";
+    else if (m.msg != win::WM_KEYUP)
+      out += u"?";
+  }
+  return out;
+}
+
+TEST(SendReply, TypesTextFooterThenPausesAndSendsWithAltS) {
+  SimPlatform s;
+  SharedState shared;
+  const HWnd chat = AddChat(s);
+  SendReply(s, shared, chat, u"接收文件完成:\r\na.txt");
+  const auto events = s.desktop.Events();
+  EXPECT_EQ(Rendered(events, chat), Text(u"接收文件完成:\na.txt\n") + kReplyFooter + u"[Alt+S]");
+
+  std::uint32_t lastChar = 0, altDown = 0;
+  for (const auto& e : events) {
+    if (e.kind == SimEvent::Kind::Sent && e.message.msg == win::WM_IME_CHAR) lastChar = e.tick;
+    if (e.kind == SimEvent::Kind::KeyEvent && e.key == win::VK_MENU && !(e.keyFlags & win::KEYEVENTF_KEYUP))
+      altDown = e.tick;
+  }
+  EXPECT_EQ(altDown - lastChar, 5u + 500u);  // the pause after the last character's own 5 ms
+  EXPECT_FALSE(s.desktop.KeyDown(win::VK_MENU));
+  EXPECT_FALSE(s.desktop.KeyDown(win::VK_SHIFT));
+}
+
+TEST(SendReply, EmptyTextSendsNothingAndTakesNoTime) {
+  SimPlatform s;
+  SharedState shared;
+  const HWnd chat = AddChat(s);
+  SendReply(s, shared, chat, u"");
+  EXPECT_TRUE(s.desktop.Events().empty());
+  EXPECT_EQ(s.clock.ElapsedMs(), 0u);
+}
+
+TEST(SendReply, TextEndingInALineBreakLeavesAnEmptyLineBeforeTheFooter) {
+  SimPlatform s;
+  SharedState shared;
+  const HWnd chat = AddChat(s);
+  SendReply(s, shared, chat, u"ok\r\n");
+  EXPECT_EQ(Rendered(s.desktop.Events(), chat), Text(u"ok\n\n") + kReplyFooter + u"[Alt+S]");
+}
+
+TEST(SendReply, ClosedChatGetsNoTextButTheWaitStillHappens) {
+  SimPlatform s;
+  SharedState shared;
+  const HWnd chat = AddChat(s);
+  s.desktop.DestroyWindow(chat);
+  SendReply(s, shared, chat, u"x");
+  for (const auto& e : s.desktop.Events()) EXPECT_NE(e.message.msg, win::WM_IME_CHAR);
+  EXPECT_EQ(s.clock.ElapsedMs(), 500u + 50u);
+}
+
+// Two watchers that finish together, on real threads: the second reply starts
+// only once the first one's Alt is released. Run under ThreadSanitizer too.
+TEST(SendReply, RepliesFromTwoThreadsAreTypedOneAtATime) {
+  SimPlatform s;
+  SharedState shared;
+  const HWnd first = AddChat(s), second = AddChat(s);
+  std::thread a([&] { SendReply(s, shared, first, u"first reply"); });
+  std::thread b([&] { SendReply(s, shared, second, u"second reply"); });
+  a.join();
+  b.join();
+
+  const auto events = s.desktop.Events();
+  EXPECT_EQ(Rendered(events, first), Text(u"first reply\n") + kReplyFooter + u"[Alt+S]");
+  EXPECT_EQ(Rendered(events, second), Text(u"second reply\n") + kReplyFooter + u"[Alt+S]");
+  // Whichever went first, its every event, the Alt release included, comes
+  // before the other's first event.
+  HWnd owner = 0;  // the reply being typed
+  int switches = 0;
+  for (const auto& e : events) {
+    if (e.kind == SimEvent::Kind::KeyEvent) {
+      if (e.key == win::VK_MENU && (e.keyFlags & win::KEYEVENTF_KEYUP)) owner = 0;
+      continue;
+    }
+    if (e.message.window != owner) {
+      EXPECT_EQ(owner, 0u) << "a reply began while another was still being typed";
+      owner = e.message.window;
+      ++switches;
+    }
+  }
+  EXPECT_EQ(switches, 2);
+}
+
+struct StartCase {
+  const char* label;
+  Text tmpl;
+  std::vector<std::pair<Text, Text>> offers;  // name, nick
+  Text expected;
+};
+
+TEST(BuildStartReply, ListsTheBatchAndPutsInTheTrimmedNick) {
+  const std::vector<StartCase> cases = {
+      {"default template", u"开始接收文件:<文件名>", {{u"a.txt", u"n"}, {u"b.txt", u"n"}},
+       u"开始接收文件:\r\na.txt\r\nb.txt"},
+      {"nick of the first offer, trimmed", u"<昵称>,收到<昵称>", {{u"a", u" 张三\t"}, {u"b", u"李四"}},
+       u"张三,收到张三"},
+      {"nick token inside an offered name", u"<文件名>", {{u"<昵称>.txt", u"n"}}, u"\r\nn.txt"},
+      {"no token", u"稍等", {{u"a", u"n"}}, u"稍等"},
+      {"lower-case lookalike is no token", u"<文件名 >", {{u"a", u"n"}}, u"<文件名 >"},
+      {"empty batch sends nothing", u"开始接收文件:<文件名>", {}, u""},
+  };
+  for (const auto& c : cases) {
+    std::vector<TSaveFile> batch;
+    for (const auto& [name, nick] : c.offers) {
+      TSaveFile f;
+      f.RevFile = name;
+      f.Nick = nick;
+      batch.push_back(f);
+    }
+    EXPECT_EQ(BuildStartReply(c.tmpl, batch), c.expected) << c.label;
+  }
+}
+
+TEST(BuildWatchReply, NamesOneFileAndKeepsTheNickAsItIs) {
+  EXPECT_EQ(BuildWatchReply(u"接收文件完成:\r\n<文件名>", u"n", u"a.txt"), u"接收文件完成:\r\na.txt");
+  EXPECT_EQ(BuildWatchReply(u"<昵称>:<文件名>", u" 张三 ", u"a.txt"), u" 张三 :a.txt");
+  EXPECT_EQ(BuildWatchReply(u"<文件名>", u"n", u"<昵称><文件名>"), u"n<文件名>");
+}
+
+}  // namespace
+}  // namespace qv

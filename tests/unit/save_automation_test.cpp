@@ -1,0 +1,321 @@
+// The save automation against a scripted client, in virtual time: which road a
+// batch takes, what is clicked, which dialogs are filled and what is recorded
+// and watched.
+#include <gtest/gtest.h>
+
+#include "FakeSaveClient.h"
+#include "core/ReplySender.h"
+#include "core/UnitSaveFile.h"
+#include "core/UnitWathFile.h"
+#include "platform/TextUtil.h"
+
+namespace qv {
+namespace {
+
+using sim::SimEvent;
+using sim::SimPlatform;
+using test::BrowsePlan;
+using test::DialogPlan;
+using test::FakeTargetLog;
+using test::Offer;
+using test::SaveAsPlan;
+
+constexpr char16_t kFolder[] = u"D:\\Files\\2026-12-15\\";
+constexpr char16_t kFolderPath[] = u"D:\\Files\\2026-12-15";
+const Point kBatchPoint{800 - 140, 600 - 20};  // the chat is 800 x 600
+
+struct SaveFixture {
+  SimPlatform s;
+  test::FakeSaveClient client{s};
+  test::SaveRig rig{s};
+  HWnd chat = client.AddChat();
+  int done = 0;
+
+  // Hands the batch over as the offer search does and runs the save thread.
+  void Save(std::vector<TSaveFile> batch) {
+    SaveThreadStarter starter(rig.services);
+    starter.StartSave(std::move(batch), [this] { ++done; });
+    ASSERT_EQ(s.threads.Pending(), 1);
+    s.threads.RunNext();
+  }
+  // The client writes the confirmed file a second later.
+  static std::function<void(const Text&)> WritesFile(SimPlatform& s) {
+    return [&s](const Text& target) { s.clock.Schedule(1000, [&s, target] { s.files.AddFile(target, "data"); }); };
+  }
+  std::vector<Text> TargetFiles() {
+    std::vector<Text> out;
+    for (const auto& t : rig.log->Targets()) out.push_back(t.file);
+    return out;
+  }
+  std::vector<std::intptr_t> Clicks() { return client.ClicksAt(chat); }
+  std::uint32_t PostedAt(HWnd window, std::uint32_t msg) {
+    for (const auto& e : s.desktop.Events())
+      if (e.kind == SimEvent::Kind::Posted && e.message.window == window && e.message.msg == msg) return e.tick;
+    return 0;
+  }
+};
+
+Point PointOf(int i) { return {20, 100 + 30 * i}; }
+
+TEST(TSaveFileThread, FiveOffersAreClickedOneByOneSixTakeTheFolderDialog) {
+  for (int n : {5, 6}) {
+    SaveFixture f;
+    std::vector<TSaveFile> batch;
+    std::vector<Text> names;
+    for (int i = 0; i < n; ++i) {
+      const Text name = u"f" + IntToText(i) + u".txt";
+      names.push_back(name);
+      batch.push_back(Offer(f.chat, 10 + i, name, PointOf(i)));
+      DialogPlan plan = SaveAsPlan(name);
+      plan.onConfirm = SaveFixture::WritesFile(f.s);
+      f.client.OnClick(f.chat, PointOf(i), plan);
+    }
+    DialogPlan batchPlan = BrowsePlan();
+    f.client.OnClick(f.chat, kBatchPoint, batchPlan);
+    f.Save(batch);
+
+    std::vector<std::intptr_t> clicks;
+    if (n == 5)
+      for (int i = 0; i < n; ++i) clicks.push_back(PackPoint(PointOf(i).x, PointOf(i).y));
+    else
+      clicks.push_back(PackPoint(kBatchPoint.x, kBatchPoint.y));
+    EXPECT_EQ(f.Clicks(), clicks) << n;
+
+    std::vector<Text> files;
+    for (const auto& name : names) files.push_back(Text(kFolder) + name);
+    EXPECT_EQ(f.TargetFiles(), files) << n;
+    for (const auto& t : f.rig.log->Targets()) EXPECT_EQ(t.path, kFolderPath) << n;
+    EXPECT_EQ(f.s.threads.Pending(), n) << "one watcher per file";
+    EXPECT_EQ(f.done, 1);
+  }
+}
+
+TEST(TSaveFileThread, ContinuedOfferIsClickedTwiceAndWatchedOnce) {
+  SaveFixture f;
+  TSaveFile offer = Offer(f.chat, 7, u"c.txt", {30, 40}, qq::kActionContinue);
+  offer.SaveFile = u"D:\\Files\\old\\c.txt";
+  f.Save({offer});
+
+  const auto point = PackPoint(30, 40);
+  EXPECT_EQ(f.Clicks(), (std::vector<std::intptr_t>{point, point}));
+  EXPECT_TRUE(f.rig.log->Targets().empty());
+  ASSERT_EQ(f.s.threads.Pending(), 1);
+  EXPECT_EQ(f.s.clock.ElapsedMs(), 2200u);  // the second click's dialog wait
+
+  f.s.files.AddFile(u"D:\\Files\\old\\c.txt", "resumed");
+  f.s.threads.RunNext();
+  EXPECT_EQ(f.rig.log->Received(), std::vector<std::int32_t>{7});
+}
+
+TEST(TSaveFileThread, StartReplyListsTheBatchBeforeTheFirstClick) {
+  struct Case {
+    bool iStart;
+    Text typed;
+  };
+  const std::vector<Case> cases = {
+      {true, Text(u"开始接收文件:\na.txt\nb.txt\n") + kReplyFooter + u"[Alt+S]"},
+      {false, u""},
+  };
+  for (const auto& c : cases) {
+    SaveFixture f;
+    f.rig.PublishReply(TReply{u"开始接收文件:<文件名>", u"", u"", c.iStart, false, false});
+    f.Save({Offer(f.chat, 1, u"a.txt", PointOf(0)), Offer(f.chat, 2, u"b.txt", PointOf(1))});
+    Text typed;
+    for (const auto& e : f.s.desktop.Events()) {
+      if (e.kind == SimEvent::Kind::Posted && e.message.msg == win::WM_LBUTTONDOWN) break;
+      if (e.kind != SimEvent::Kind::Sent || e.message.window != f.chat) continue;
+      if (e.message.msg == win::WM_IME_CHAR) typed.push_back(static_cast<char16_t>(e.message.wParam));
+      if (e.message.msg == win::WM_KEYDOWN && e.message.wParam == win::VK_RETURN && e.shiftDown) typed += u"\n";
+      if (e.message.msg == win::WM_KEYDOWN && e.message.wParam == win::VK_S && e.altDown) typed += u"[Alt+S]";
+    }
+    EXPECT_EQ(typed, c.typed) << c.iStart;
+  }
+}
+
+TEST(TSaveFileThread, BrowseDialogIsHandledBeforeTheSaveAsDialog) {
+  SaveFixture f;
+  std::vector<Text> order;
+  DialogPlan saveAs = SaveAsPlan(u"report");
+  saveAs.onConfirm = [&](const Text&) { order.push_back(qq::kSaveAsDialogTitle); };
+  f.client.OnClick(f.chat, PointOf(0), saveAs);
+  DialogPlan browse = BrowsePlan();
+  browse.children[0].second = u"report";
+  browse.onConfirm = [&](const Text&) { order.push_back(qq::kBrowseFolderDialogTitle); };
+  // Both stand when the save automation first finds one, 100 ms later.
+  f.s.clock.Schedule(520, [&] { f.client.OpenDialog(f.chat, browse); });
+  f.Save({Offer(f.chat, 1, u"report.docx", PointOf(0))});
+  EXPECT_EQ(order, (std::vector<Text>{qq::kBrowseFolderDialogTitle, qq::kSaveAsDialogTitle}));
+}
+
+TEST(TSaveFileThread, FolderOfferRecordsTheFolderItArrivesInAndIsWatchedThere) {
+  SaveFixture f;
+  DialogPlan browse = BrowsePlan();
+  browse.onConfirm = [&](const Text& folder) {
+    f.s.clock.Schedule(2000, [&f, folder] { f.s.files.AddDirectory(folder + u"Photos"); });
+  };
+  f.client.OnClick(f.chat, PointOf(0), browse);
+  f.Save({Offer(f.chat, 5, u"Photos", PointOf(0))});
+
+  ASSERT_EQ(f.rig.log->Targets().size(), 1u);
+  EXPECT_EQ(f.rig.log->Targets()[0], (FakeTargetLog::Target{5, kFolderPath, Text(kFolder) + u"Photos"}));
+  EXPECT_EQ(f.client.Confirmed(), std::vector<Text>{kFolder});
+  f.s.threads.RunAll();
+  EXPECT_EQ(f.rig.log->Received(), std::vector<std::int32_t>{5});
+}
+
+TEST(TSaveFileThread, ForegroundIsGivenBackOnlyToAnotherWindowWhileTheChatIsNotMinimised) {
+  enum class Front { Other, Chat };
+  struct Case {
+    const char* label;
+    Front front;
+    bool minimised;
+    bool restored;
+  };
+  const std::vector<Case> cases = {
+      {"another window in front", Front::Other, false, true},
+      {"chat minimised", Front::Other, true, false},
+      {"chat itself in front", Front::Chat, false, false},
+  };
+  for (const auto& c : cases) {
+    SaveFixture f;
+    sim::SimWindowSpec spec;
+    spec.className = u"Notepad";
+    const HWnd other = f.s.desktop.CreateWindow(spec);
+    f.s.desktop.SetForeground(c.front == Front::Other ? other : f.chat);
+    if (c.minimised) f.s.desktop.ShowWindow(f.chat, win::SW_MINIMIZE);
+    f.client.OnClick(f.chat, PointOf(0), SaveAsPlan(u"a"));
+    f.Save({Offer(f.chat, 1, u"a.txt", PointOf(0))});
+    ASSERT_EQ(f.client.Opened().size(), 1u) << c.label;
+    EXPECT_EQ(f.s.desktop.GetForegroundWindow() == other, c.restored) << c.label;
+  }
+}
+
+TEST(TSaveFileThread, DialogNotFilledWithinThreeSecondsIsClosedAndNothingRecorded) {
+  SaveFixture f;
+  f.client.OnClick(f.chat, PointOf(0), SaveAsPlan(u"所有文件(*.*)"));
+  f.Save({Offer(f.chat, 1, u"report.docx", PointOf(0))});
+  ASSERT_EQ(f.client.Opened().size(), 1u);
+  const HWnd dialog = f.client.Opened()[0];
+  const std::uint32_t clicked = f.PostedAt(f.chat, win::WM_LBUTTONUP);
+  // Opened at 500 ms, found at 600 ms, given up once more than 3000 ms passed.
+  EXPECT_EQ(f.PostedAt(dialog, win::WM_CLOSE) - clicked, 600u + 3200u);
+  f.s.clock.Advance(1);  // the client handles the close
+  EXPECT_FALSE(f.s.desktop.IsWindow(dialog));
+  EXPECT_TRUE(f.rig.log->Targets().empty());
+  EXPECT_EQ(f.s.threads.Pending(), 0);
+}
+
+TEST(TSaveFileThread, SaveAsDialogIsMovedOutOfSightWhileFilledTheBrowseDialogIsNot) {
+  for (bool saveAs : {true, false}) {
+    SaveFixture f;
+    DialogPlan plan = saveAs ? SaveAsPlan(u"a") : BrowsePlan();
+    plan.closeAfterEnterMs = 0;  // the client keeps it open
+    f.client.OnClick(f.chat, PointOf(0), plan);
+    int top = -1;
+    f.s.clock.Schedule(1000, [&] {
+      Rect r;
+      f.s.desktop.GetWindowRect(f.client.Opened().at(0), r);
+      top = r.top;
+    });
+    f.Save({Offer(f.chat, 1, saveAs ? u"a.txt" : u"Photos", PointOf(0))});
+    EXPECT_EQ(top, saveAs ? 10800 : 200) << saveAs;
+    EXPECT_TRUE(f.rig.log->Targets().empty());
+  }
+}
+
+TEST(TSaveFileThread, NoDialogWithinTwoSecondsLeavesTheOfferAlone) {
+  SaveFixture f;
+  sim::SimWindowSpec spec;
+  spec.className = u"Notepad";
+  const HWnd other = f.s.desktop.CreateWindow(spec);
+  f.s.desktop.SetForeground(other);
+  f.Save({Offer(f.chat, 1, u"a.txt", PointOf(0))});
+  EXPECT_EQ(f.s.clock.ElapsedMs(), 2200u);
+  EXPECT_TRUE(f.rig.log->Targets().empty());
+  EXPECT_EQ(f.s.threads.Pending(), 0);
+  EXPECT_EQ(f.s.desktop.GetForegroundWindow(), other);
+}
+
+TEST(TSaveFileThread, DialogOfAnotherOwnerHidesTheChatsDialog) {
+  SaveFixture f;
+  sim::SimWindowSpec spec;
+  spec.className = u"Notepad";
+  const HWnd other = f.s.desktop.CreateWindow(spec);
+  f.client.OnClick(f.chat, PointOf(0), SaveAsPlan(u"a"));
+  f.s.clock.Schedule(550, [&] { f.client.OpenDialog(other, SaveAsPlan(u"a")); });
+  f.Save({Offer(f.chat, 1, u"a.txt", PointOf(0))});
+  EXPECT_TRUE(f.client.Confirmed().empty());
+  EXPECT_TRUE(f.rig.log->Targets().empty());
+}
+
+TEST(TSaveFileThread, BatchRoadLeavesContinuedOffersToTheirFirstWatcher) {
+  SaveFixture f;
+  std::vector<TSaveFile> batch;
+  for (int i = 0; i < 6; ++i) batch.push_back(Offer(f.chat, 10 + i, u"f" + IntToText(i) + u".txt", PointOf(i)));
+  batch[2].Action = qq::kActionContinue;
+  batch[2].SaveFile = u"D:\\old\\f2.txt";
+  f.client.OnClick(f.chat, kBatchPoint, BrowsePlan());
+  f.Save(batch);
+
+  EXPECT_EQ(f.Clicks(), (std::vector<std::intptr_t>{PackPoint(PointOf(2).x, PointOf(2).y),
+                                                    PackPoint(kBatchPoint.x, kBatchPoint.y)}));
+  std::vector<std::int32_t> ids;
+  for (const auto& t : f.rig.log->Targets()) ids.push_back(t.id);
+  EXPECT_EQ(ids, (std::vector<std::int32_t>{10, 11, 13, 14, 15}));
+  EXPECT_EQ(f.s.threads.Pending(), 6);
+}
+
+// The batch road used to send the client into a folder where a file of an
+// offered name already stood: the client replaced it, and the watcher took the
+// old file for the received one at once.
+TEST(TSaveFileThread, BatchNeverReplacesAFileAndAnOldFileIsNotReportedReceived) {
+  SaveFixture f;
+  f.rig.PublishReply(TReply{u"", u"完成:<文件名>", u"失败:<文件名>", false, true, true});
+  f.s.files.AddFile(Text(kFolder) + u"f0.txt", "older file");
+  std::vector<TSaveFile> batch;
+  for (int i = 0; i < 6; ++i) batch.push_back(Offer(f.chat, 10 + i, u"f" + IntToText(i) + u".txt", PointOf(i)));
+  DialogPlan plan = BrowsePlan();
+  Text chosen;
+  plan.onConfirm = [&](const Text& folder) {
+    chosen = folder;
+    // Only four files make it; f0 and f5 never arrive.
+    f.s.clock.Schedule(1500, [&f, folder] {
+      for (int i = 1; i < 5; ++i) f.s.files.AddFile(folder + u"f" + IntToText(i) + u".txt", "new");
+    });
+  };
+  f.client.OnClick(f.chat, kBatchPoint, plan);
+  f.Save(batch);
+
+  EXPECT_EQ(chosen, Text(kFolder) + u"(1)\\");
+  ASSERT_EQ(f.rig.log->Targets().size(), 6u);
+  EXPECT_EQ(f.rig.log->Targets()[0], (FakeTargetLog::Target{10, Text(kFolder) + u"(1)", chosen + u"f0.txt"}));
+  f.s.threads.RunAll();
+  EXPECT_EQ(f.rig.log->Received(), (std::vector<std::int32_t>{11, 12, 13, 14}));
+  EXPECT_EQ(f.s.files.ReadFile(Text(kFolder) + u"f0.txt"), "older file");
+}
+
+TEST(TSaveFileThread, BatchWithoutFolderDialogRecordsNothing) {
+  SaveFixture f;
+  std::vector<TSaveFile> batch;
+  for (int i = 0; i < 6; ++i) batch.push_back(Offer(f.chat, 10 + i, u"f" + IntToText(i) + u".txt", PointOf(i)));
+  f.Save(batch);
+  EXPECT_EQ(f.s.clock.ElapsedMs(), 2200u);
+  EXPECT_TRUE(f.rig.log->Targets().empty());
+  EXPECT_EQ(f.s.threads.Pending(), 0);
+}
+
+TEST(TSaveFileThread, FailedRowUpdateEndsTheBatchReleasesSaveLockAndReportsDone) {
+  SaveFixture f;
+  f.rig.log->failSetTarget = true;
+  f.client.OnClick(f.chat, PointOf(0), SaveAsPlan(u"a"));
+  f.client.OnClick(f.chat, PointOf(1), SaveAsPlan(u"b"));
+  f.Save({Offer(f.chat, 1, u"a.txt", PointOf(0)), Offer(f.chat, 2, u"b.txt", PointOf(1))});
+  EXPECT_EQ(f.Clicks(), std::vector<std::intptr_t>{PackPoint(PointOf(0).x, PointOf(0).y)});
+  EXPECT_EQ(f.done, 1);
+  EXPECT_EQ(f.s.threads.Pending(), 0);
+  ASSERT_TRUE(f.rig.shared->SaveLock.try_lock());
+  f.rig.shared->SaveLock.unlock();
+}
+
+}  // namespace
+}  // namespace qv

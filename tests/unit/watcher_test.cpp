@@ -1,0 +1,277 @@
+// The completion watcher in virtual time: when a saved file counts as
+// received, what is marked and answered, and that an older file standing at
+// the target is never taken for the received one.
+#include <gtest/gtest.h>
+
+#include "FakeSaveClient.h"
+#include "core/ReplySender.h"
+#include "core/UnitWathFile.h"
+#include "platform/TextUtil.h"
+
+namespace qv {
+namespace {
+
+using sim::SimEvent;
+using sim::SimPlatform;
+using test::SaveRig;
+
+constexpr char16_t kTarget[] = u"D:\\Files\\a.txt";
+constexpr char16_t kTemp[] = u"D:\\Files\\a.tmp";
+
+struct WatchFixture {
+  SimPlatform s;
+  SaveRig rig{s};
+  HWnd chat = 0;
+
+  WatchFixture() {
+    sim::SimWindowSpec spec;
+    spec.className = qq::kWindowClass;
+    spec.title = u"张三";
+    chat = s.desktop.CreateWindow(spec);
+    TReply reply;
+    reply.iEnd = reply.iFail = true;
+    reply.EndMsg = u"接收文件完成:\r\n<文件名>";
+    reply.FailMsg = u"失败:<文件名>";
+    rig.PublishReply(reply);
+  }
+
+  TSaveFile Record(const Text& target, std::int32_t id = 42, const Text& name = u"a.txt") {
+    TSaveFile r;
+    r.txHwd = chat;
+    r.ID = id;
+    r.RevFile = name;
+    r.Nick = u" 张三 ";
+    r.SaveFile = target;
+    return r;
+  }
+
+  void Watch(const TSaveFile& record, TargetBefore before = std::nullopt) {
+    TWathFileThread watcher(rig.services, rig.shared->GlobalConfig.Get(), record, std::move(before));
+    watcher.Execute();
+  }
+
+  // Everything typed into the chat, characters only, line breaks as "\n".
+  Text Typed() {
+    Text out;
+    for (const auto& e : s.desktop.Events()) {
+      if (e.kind == SimEvent::Kind::KeyEvent || e.message.window != chat) continue;
+      if (e.message.msg == win::WM_IME_CHAR) out.push_back(static_cast<char16_t>(e.message.wParam));
+      if (e.message.msg == win::WM_KEYDOWN && e.message.wParam == win::VK_RETURN) out.push_back(u'\n');
+    }
+    return out;
+  }
+  Text Reply(const Text& body) { return body + u"\n" + kReplyFooter; }
+  // When the reply began, in ms after the watcher started: the moment of decision.
+  std::uint32_t DecidedAtMs() {
+    for (const auto& e : s.desktop.Events())
+      if (e.kind == SimEvent::Kind::Sent && e.message.msg == win::WM_IME_CHAR) return e.tick - startTick;
+    return 0;
+  }
+
+  std::uint32_t startTick = s.clock.GetTickCount();
+};
+
+TEST(TWathFileThread, FileThatArrivesWhileShownIsReceivedMarkedAndAnswered) {
+  WatchFixture f;
+  f.rig.Show(u"a.txt", true);
+  f.s.files.AddFile(kTemp, "part");
+  f.s.clock.Schedule(7000, [&] {
+    f.s.files.DeleteFile(kTemp);
+    f.s.files.AddFile(kTarget, "whole");
+    f.rig.Show(u"a.txt", false);
+  });
+  f.Watch(f.Record(kTarget));
+
+  EXPECT_EQ(f.rig.log->Received(), std::vector<std::int32_t>{42});
+  EXPECT_EQ(f.Typed(), f.Reply(u"接收文件完成:\na.txt"));
+  EXPECT_EQ(f.rig.Refreshes(), 1);
+  EXPECT_EQ(f.s.threads.Synchronized(), 1);  // on the main thread, waited for
+  // Looks at 1 s, 4 s and 7 s; the third finds the file.
+  EXPECT_EQ(f.rig.Searches(), 2);
+  EXPECT_EQ(f.s.accessibility.ApartmentsJoined(), 1);
+  EXPECT_EQ(f.s.accessibility.ApartmentsLeft(), 1);
+}
+
+TEST(TWathFileThread, FileAlreadyThereAfterTheFirstSecondNeedsNoSearch) {
+  WatchFixture f;
+  f.s.clock.Schedule(600, [&] { f.s.files.AddFile(kTarget, "x"); });
+  f.Watch(f.Record(kTarget));
+  EXPECT_EQ(f.rig.Searches(), 0);
+  EXPECT_EQ(f.rig.log->Received(), std::vector<std::int32_t>{42});
+}
+
+TEST(TWathFileThread, FileNeverCreatedFailsAfterOneSearchAndStillRefreshes) {
+  WatchFixture f;
+  f.Watch(f.Record(kTarget));
+  EXPECT_EQ(f.DecidedAtMs(), 1000u);  // the settling second, then no grace
+  EXPECT_EQ(f.rig.Searches(), 1);
+  EXPECT_TRUE(f.rig.log->Received().empty());
+  EXPECT_EQ(f.Typed(), f.Reply(u"失败:a.txt"));
+  EXPECT_EQ(f.rig.Refreshes(), 1);
+}
+
+TEST(TWathFileThread, TemporaryFileGetsAtMostThreeSecondsOfGrace) {
+  struct Case {
+    const char* label;
+    std::uint64_t doneAfterMs;  // after the watcher started; 0: never
+    bool received;
+    std::uint32_t elapsedMs;
+  };
+  const std::vector<Case> cases = {
+      {"finishes during the grace", 2500, true, 2500},
+      {"outlives the grace", 0, false, 4000},
+  };
+  for (const auto& c : cases) {
+    WatchFixture f;
+    f.s.files.AddFile(kTemp, "part");
+    if (c.doneAfterMs)
+      f.s.clock.Schedule(c.doneAfterMs, [&] {
+        f.s.files.DeleteFile(kTemp);
+        f.s.files.AddFile(kTarget, "whole");
+      });
+    f.Watch(f.Record(kTarget));
+    EXPECT_EQ(f.rig.log->Received().size(), c.received ? 1u : 0u) << c.label;
+    EXPECT_EQ(f.DecidedAtMs(), c.elapsedMs) << c.label;
+  }
+}
+
+TEST(TWathFileThread, EitherKindAtTheTargetCountsAsReceived) {
+  struct Case {
+    const char* label;
+    Text target;
+    bool makeFolder;  // else a file
+  };
+  const std::vector<Case> cases = {
+      {"folder target, folder arrives", u"D:\\Files\\Photos", true},
+      {"folder target, a file arrives", u"D:\\Files\\Photos", false},
+      {"file target, a folder arrives", kTarget, true},
+  };
+  for (const auto& c : cases) {
+    WatchFixture f;
+    f.rig.Show(u"Photos", true);
+    f.s.clock.Schedule(2500, [&] {
+      if (c.makeFolder)
+        f.s.files.AddDirectory(c.target);
+      else
+        f.s.files.AddFile(c.target, "x");
+      f.rig.Show(u"Photos", false);
+    });
+    f.Watch(f.Record(c.target, 42, u"Photos"));
+    EXPECT_EQ(f.rig.log->Received(), std::vector<std::int32_t>{42}) << c.label;
+  }
+}
+
+TEST(TWathFileThread, FolderTargetPollsEverySecondAndWaitsOneMoreBeforeFailing) {
+  WatchFixture f;
+  f.rig.Show(u"Photos", true);
+  f.s.clock.Schedule(3500, [&] { f.rig.Show(u"Photos", false); });
+  f.Watch(f.Record(u"D:\\Files\\Photos", 42, u"Photos"));
+  // Looks at 1, 2, 3 and 4 s; the last no longer finds the transfer.
+  EXPECT_EQ(f.rig.Searches(), 4);
+  EXPECT_EQ(f.DecidedAtMs(), 5000u);
+  EXPECT_TRUE(f.rig.log->Received().empty());
+}
+
+TEST(TWathFileThread, BlankTargetEndsWithoutAnyEffect) {
+  WatchFixture f;
+  f.Watch(f.Record(u" \t"));
+  EXPECT_EQ(f.rig.Searches(), 0);
+  EXPECT_EQ(f.rig.Refreshes(), 0);
+  EXPECT_TRUE(f.Typed().empty());
+  EXPECT_TRUE(f.rig.log->Received().empty());
+}
+
+TEST(TWathFileThread, RowZeroIsNotMarkedButStillAnswered) {
+  WatchFixture f;
+  f.s.files.AddFile(kTarget, "x");
+  f.Watch(f.Record(kTarget, 0));
+  EXPECT_TRUE(f.rig.log->Received().empty());
+  EXPECT_EQ(f.Typed(), f.Reply(u"接收文件完成:\na.txt"));
+  EXPECT_EQ(f.rig.Refreshes(), 1);
+}
+
+TEST(TWathFileThread, WithBothRepliesOffNothingIsTypedButTheRowAndListAreUpdated) {
+  WatchFixture f;
+  f.rig.PublishReply(TReply{u"s", u"e", u"f", true, false, false});
+  f.s.files.AddFile(kTarget, "x");
+  f.Watch(f.Record(kTarget));
+  EXPECT_TRUE(f.Typed().empty());
+  EXPECT_EQ(f.rig.log->Received(), std::vector<std::int32_t>{42});
+  EXPECT_EQ(f.rig.Refreshes(), 1);
+}
+
+TEST(TWathFileThread, NickIsPutIntoTheReplyUntrimmed) {
+  WatchFixture f;
+  f.rig.PublishReply(TReply{u"", u"<昵称>:<文件名>", u"", false, true, false});
+  f.s.files.AddFile(kTarget, "x");
+  f.Watch(f.Record(kTarget));
+  EXPECT_EQ(f.Typed(), f.Reply(u" 张三 :a.txt"));
+}
+
+// An older file of the same name at the target is what stood there before the
+// save was confirmed: it is not the received file until it changes.
+TEST(TWathFileThread, OlderFileAtTheTargetIsNotTakenForTheReceivedOne) {
+  struct Case {
+    const char* label;
+    std::function<void(WatchFixture&)> meanwhile;
+    bool received;
+  };
+  const std::vector<Case> cases = {
+      {"left as it was", [](WatchFixture&) {}, false},
+      {"replaced by the transfer",
+       [](WatchFixture& f) { f.s.clock.Schedule(4000, [&f] { f.s.files.AddFile(kTarget, "the new one"); }); },
+       true},
+      {"same size, written again",
+       [](WatchFixture& f) { f.s.clock.Schedule(4000, [&f] { f.s.files.AddFile(kTarget, "old"); }); }, true},
+  };
+  for (const auto& c : cases) {
+    WatchFixture f;
+    f.s.files.AddFile(kTarget, "old");
+    const TargetBefore before = ReadTargetBefore(f.s, kTarget);
+    f.rig.Show(u"a.txt", true);
+    f.s.clock.Schedule(5000, [&] { f.rig.Show(u"a.txt", false); });
+    c.meanwhile(f);
+    f.Watch(f.Record(kTarget), before);
+    EXPECT_EQ(f.rig.log->Received().size(), c.received ? 1u : 0u) << c.label;
+    EXPECT_EQ(f.Typed(), f.Reply(c.received ? u"接收文件完成:\na.txt" : u"失败:a.txt")) << c.label;
+  }
+}
+
+TEST(TargetArrived, NewOrChangedEntriesOnly) {
+  const FileInfo file{false, 10, 500};
+  struct Case {
+    const char* label;
+    TargetBefore before;
+    std::optional<FileInfo> now;
+    bool arrived;
+  };
+  const std::vector<Case> cases = {
+      {"nothing now", std::nullopt, std::nullopt, false},
+      {"new", std::nullopt, file, true},
+      {"unchanged", file, file, false},
+      {"longer", file, FileInfo{false, 11, 500}, true},
+      {"written later", file, FileInfo{false, 10, 501}, true},
+      {"a folder now", file, FileInfo{true, 10, 500}, true},
+      {"gone", file, std::nullopt, false},
+  };
+  for (const auto& c : cases) EXPECT_EQ(TargetArrived(c.before, c.now), c.arrived) << c.label;
+}
+
+TEST(TWathFileThread, ErrorInTheRowUpdateEndsTheWatchQuietly) {
+  struct ThrowingLog : ITargetLog {
+    void SetTarget(std::int32_t, const Text&, const Text&) override {}
+    void MarkReceived(std::int32_t) override { throw std::runtime_error("locked"); }
+  };
+  WatchFixture f;
+  auto services = std::make_shared<const SaveServices>(
+      SaveServices{f.s, f.rig.shared, std::make_shared<ThrowingLog>(), nullptr, [&] { ++f.rig.refreshes; }});
+  f.s.files.AddFile(kTarget, "x");
+  TWathFileThread watcher(services, f.rig.shared->GlobalConfig.Get(), f.Record(kTarget), std::nullopt);
+  watcher.Execute();
+  EXPECT_TRUE(f.Typed().empty());
+  EXPECT_EQ(f.rig.refreshes, 0);
+  EXPECT_EQ(f.s.accessibility.ApartmentsLeft(), 1);
+}
+
+}  // namespace
+}  // namespace qv

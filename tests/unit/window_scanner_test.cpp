@@ -1,0 +1,190 @@
+// The scan tick and the chat-window announcement: sizes, classes, the
+// client's executable, repeats, and the bound on waiting searches.
+#include <gtest/gtest.h>
+
+#include "core/WindowScanner.h"
+#include "discovery_fixture.h"
+
+namespace qv {
+namespace {
+
+using namespace qv::testing;
+
+// The desk plus the program's main window, whose queued WM_APP_NOTIFY goes to
+// the scanner as the form's handler would pass it on.
+struct ScanDesk : ClientDesk {
+  HWnd main = 0;
+  std::unique_ptr<WindowScanner> scanner;
+  std::vector<HWnd> announced;
+  std::vector<std::uint32_t> intervals;
+
+  ScanDesk() {
+    sim::SimWindowSpec spec;
+    spec.className = u"TQuorvelForm";
+    spec.processId = 100;
+    spec.queued = true;
+    main = sim.desktop.CreateWindow(spec);
+    scanner = std::make_unique<WindowScanner>(services, main);
+    sim.desktop.SetHandler(main, [this](const sim::SimMessage& m) -> std::intptr_t {
+      if (m.msg == WM_APP_NOTIFY) {
+        announced.push_back(static_cast<HWnd>(m.lParam));
+        scanner->ApplicationMsg(TFormMsg::From(m.msg, m.wParam, m.lParam));
+      }
+      return 0;
+    });
+  }
+  void Tick(const Text& interval = u"6") {
+    scanner->ListenFileTimer(interval, [this](std::uint32_t ms) { intervals.push_back(ms); });
+    sim.desktop.PumpMessages();
+  }
+};
+
+TEST(ScanIntervalMs, TakesTheChosenSecondsOrFive) {
+  const std::vector<std::pair<Text, std::uint32_t>> cases = {
+      {u"6", 6000}, {u"3", 3000}, {u"100", 100000}, {u"", 5000}, {u"abc", 5000}, {u"6s", 5000}, {u"-", 5000},
+  };
+  for (const auto& [text, ms] : cases) EXPECT_EQ(ScanIntervalMs(text), ms) << Utf8(text);
+}
+
+TEST(WindowScanner, AnnouncesLargeWindowsAndNothingElse) {
+  struct Case {
+    const char* label;
+    std::int32_t width, height;
+    bool visible;
+    bool announced;
+  };
+  const std::vector<Case> cases = {
+      {"598 x 522", 598, 522, true, true},     {"large", 1200, 900, true, true},
+      {"597 x 900", 597, 900, true, false},    {"900 x 521", 900, 521, true, false},
+      {"invisible", 1200, 900, false, false},  {"popup size", 220, 135, true, false},
+  };
+  for (const auto& c : cases) {
+    ScanDesk d;
+    const HWnd w = d.AddChat(u"张三", Pane(u"root", {}), {10, 20, 10 + c.width, 20 + c.height});
+    d.sim.desktop.SetVisible(w, c.visible);
+    d.Tick();
+    EXPECT_EQ(d.announced, c.announced ? std::vector<HWnd>{w} : std::vector<HWnd>{}) << c.label;
+    EXPECT_EQ(d.intervals, std::vector<std::uint32_t>{6000}) << c.label;
+  }
+}
+
+TEST(WindowScanner, AnnouncesInListOrderAfterTheTick) {
+  ScanDesk d;
+  const HWnd lower = d.AddChat(u"李四", Pane(u"root", {}));
+  const HWnd upper = d.AddChat(u"张三", Pane(u"root", {}));
+  d.scanner->ListenFileTimer(u"6", nullptr);
+  EXPECT_TRUE(d.announced.empty());  // posted, handled only once the tick is over
+  d.sim.desktop.PumpMessages();
+  EXPECT_EQ(d.announced, (std::vector<HWnd>{upper, lower}));
+  EXPECT_EQ(d.sim.threads.Pending(), 2);
+}
+
+TEST(WindowScanner, SearchesOnlyExactPopupSizesAtOnce) {
+  struct Case {
+    const char* label;
+    std::int32_t width, height;
+    Text exe;
+    bool clicked;
+  };
+  const std::vector<Case> cases = {
+      {"220 x 135", 220, 135, kClientPath, true},
+      {"221 x 135", 221, 135, kClientPath, false},
+      {"220 x 136", 220, 136, kClientPath, false},
+      {"any executable", 220, 135, u"C:\\Tools\\Other.exe", true},
+  };
+  for (const auto& c : cases) {
+    ScanDesk d;
+    d.sim.processes.AddProcess(77, {c.exe, false});
+    const HWnd popup = d.AddWindow(u"TXGuiFoundation", u"", {500, 400, 500 + c.width, 400 + c.height}, 77);
+    d.sim.accessibility.SetTree(popup, Pane(u"root", {At(Button(u"另存为"), 520, 430)}));
+    d.Tick();
+    const auto posted = d.sim.desktop.MessagesTo(popup);
+    EXPECT_EQ(!posted.empty(), c.clicked) << c.label;
+    EXPECT_TRUE(d.announced.empty()) << c.label;
+  }
+}
+
+TEST(ApplicationMsg, StartsASearchOnlyForTheClientsChatWindows) {
+  struct Case {
+    const char* label;
+    Text cls;
+    Text exePath;
+    bool started;
+  };
+  const std::vector<Case> cases = {
+      {"the client", u"TXGuiFoundation", kClientPath, true},
+      {"executable name in other case", u"TXGuiFoundation", u"C:\\QQ\\qq.EXE", true},
+      {"another executable", u"TXGuiFoundation", u"C:\\QQ\\QQ2.exe", false},
+      {"executable path unknown", u"TXGuiFoundation", u"", false},
+      {"class with something appended", u"TXGuiFoundationX", kClientPath, false},
+      {"class in other case", u"txguifoundation", u"C:\\QQ\\QQ.exe", false},
+  };
+  for (const auto& c : cases) {
+    ScanDesk d;
+    d.sim.processes.AddProcess(88, {c.exePath, false});
+    d.sim.processes.SetSnapshotAvailable(false);
+    if (!c.exePath.empty()) d.sim.files.AddFile(c.exePath);
+    const HWnd w = d.AddWindow(c.cls, u"张三", {0, 0, 800, 600}, 88);
+    d.Tick();
+    if (ContainsText(c.cls, u"TXGuiFoundation")) EXPECT_EQ(d.announced, std::vector<HWnd>{w}) << c.label;
+    EXPECT_EQ(d.sim.threads.Pending(), c.started ? 1 : 0) << c.label;
+    EXPECT_EQ(d.shared->RevThreads.Count(), c.started ? 1u : 0u) << c.label;
+  }
+}
+
+TEST(ApplicationMsg, ReadsOnlyTheLowWordOfTheCode) {
+  struct Case {
+    std::uintptr_t wParam;
+    bool started;
+  };
+  for (const auto& c : std::vector<Case>{{582, true}, {0x10246, true}, {583, false}, {2449, false}}) {
+    ScanDesk d;
+    const HWnd chat = d.AddChat(u"张三", Pane(u"root", {}));
+    EXPECT_EQ(d.scanner->ApplicationMsg(TFormMsg::From(WM_APP_NOTIFY, c.wParam, chat)), c.started) << c.wParam;
+    EXPECT_EQ(d.sim.threads.Pending(), c.started ? 1 : 0) << c.wParam;
+  }
+}
+
+TEST(ApplicationMsg, DropsAWindowThatClosedMeanwhile) {
+  ScanDesk d;
+  const HWnd chat = d.AddChat(u"张三", Pane(u"root", {}));
+  d.scanner->ListenFileTimer(u"6", nullptr);
+  d.sim.desktop.DestroyWindow(chat);
+  d.sim.desktop.PumpMessages();
+  EXPECT_EQ(d.announced, std::vector<HWnd>{chat});
+  EXPECT_EQ(d.sim.threads.Started(), 0);
+}
+
+TEST(WindowScanner, TheSameWindowOnFiveTicksIsWalkedFiveTimes) {
+  ScanDesk d;
+  d.AddChat(u"张三", Pane(u"root", {Item(u"a.txt", {Button(u"另存为")})}));
+  for (int tick = 0; tick < 5; ++tick) {
+    d.Tick();
+    d.sim.threads.RunAll();  // each search has run before the next tick
+  }
+  EXPECT_EQ(d.sim.threads.Started(), 5);
+  EXPECT_EQ(d.shared->RevThreads.Count(), 5u);
+  EXPECT_EQ(d.saver->Batches().size(), 5u);  // the client still shows the offer
+  EXPECT_EQ(d.log->rows.size(), 5u);
+}
+
+TEST(WindowScanner, OneSearchPerWindowWaitsWhileTheLockIsHeld) {
+  ScanDesk d;
+  const HWnd a = d.AddChat(u"张三", Pane(u"root", {}));
+  const HWnd b = d.AddChat(u"李四", Pane(u"root", {}));
+  // A walk that does not come back holds the lock: the queued searches wait.
+  for (int tick = 0; tick < 5; ++tick) d.Tick();
+  EXPECT_EQ(d.announced.size(), 10u);
+  EXPECT_EQ(d.sim.threads.Started(), 2);
+  EXPECT_TRUE(d.waiting->Contains(a));
+  EXPECT_TRUE(d.waiting->Contains(b));
+  // Once a search has the lock, its window may queue one more.
+  d.sim.threads.RunNext();
+  EXPECT_FALSE(d.waiting->Contains(b));
+  d.Tick();
+  EXPECT_EQ(d.sim.threads.Started(), 3);
+  EXPECT_EQ(d.shared->RevThreads.Count(), 3u);
+}
+
+}  // namespace
+}  // namespace qv

@@ -1,0 +1,113 @@
+#include "Win32TestSupport.h"
+
+#include <vector>
+
+namespace qvtest {
+
+ChildProcess::~ChildProcess() { Terminate(); }
+
+bool ChildProcess::Start(const std::wstring& program, const std::wstring& arguments, bool suspended) {
+  std::wstring commandLine = L"\"" + program + L"\" " + arguments;
+  STARTUPINFOW startup{};
+  startup.cb = sizeof(startup);
+  return ::CreateProcessW(program.c_str(), commandLine.data(), nullptr, nullptr, FALSE,
+                          suspended ? CREATE_SUSPENDED : 0, nullptr, nullptr, &startup, &info_) != FALSE;
+}
+
+void ChildProcess::Resume() {
+  if (info_.hThread) ::ResumeThread(info_.hThread);
+}
+
+bool ChildProcess::WaitForExit(DWORD timeoutMs) {
+  return info_.hProcess && ::WaitForSingleObject(info_.hProcess, timeoutMs) == WAIT_OBJECT_0;
+}
+
+DWORD ChildProcess::ExitCode() const {
+  DWORD code = STILL_ACTIVE;
+  if (info_.hProcess) ::GetExitCodeProcess(info_.hProcess, &code);
+  return code;
+}
+
+void ChildProcess::Terminate() {
+  if (info_.hProcess) {
+    if (::WaitForSingleObject(info_.hProcess, 0) == WAIT_TIMEOUT) {
+      ::TerminateProcess(info_.hProcess, 1);
+      ::WaitForSingleObject(info_.hProcess, 5000);
+    }
+    ::CloseHandle(info_.hProcess);
+  }
+  if (info_.hThread) ::CloseHandle(info_.hThread);
+  info_ = PROCESS_INFORMATION{};
+}
+
+bool WaitUntil(const std::function<bool()>& condition, DWORD timeoutMs) {
+  const DWORD start = ::GetTickCount();
+  for (;;) {
+    if (condition()) return true;
+    if (::GetTickCount() - start >= timeoutMs) return condition();
+    ::MsgWaitForMultipleObjects(0, nullptr, FALSE, 20, QS_ALLINPUT);
+    MSG msg;
+    while (::PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) {
+      ::TranslateMessage(&msg);
+      ::DispatchMessageW(&msg);
+    }
+  }
+}
+
+std::wstring Widen(const char* text) {
+  const int count = ::MultiByteToWideChar(CP_UTF8, 0, text, -1, nullptr, 0);
+  std::wstring wide(count > 0 ? count - 1 : 0, L'\0');
+  if (count > 1) ::MultiByteToWideChar(CP_UTF8, 0, text, -1, wide.data(), count);
+  return wide;
+}
+
+namespace {
+
+std::wstring WindowsPath(const char* path) {
+  std::wstring wide = Widen(path);
+  for (auto& c : wide) {
+    if (c == L'/') c = L'\\';
+  }
+  return wide;
+}
+
+}  // namespace
+
+std::wstring RecorderExe() { return WindowsPath(QV_TEST_RECORDER_EXE); }
+std::wstring QuorvelExe() { return WindowsPath(QV_TEST_QUORVEL_EXE); }
+
+std::wstring TempPath(const std::wstring& stem) {
+  wchar_t folder[MAX_PATH + 1] = {};
+  ::GetTempPathW(MAX_PATH, folder);
+  static LONG counter = 0;
+  return std::wstring(folder) + stem + L"-" + std::to_wstring(::GetCurrentProcessId()) + L"-" +
+         std::to_wstring(::InterlockedIncrement(&counter)) + L"-" + std::to_wstring(::GetTickCount());
+}
+
+namespace {
+
+struct WindowQuery {
+  const wchar_t* className;
+  DWORD processId;
+  int count;
+};
+
+BOOL CALLBACK CountWindow(HWND window, LPARAM param) {
+  auto* query = reinterpret_cast<WindowQuery*>(param);
+  wchar_t name[256] = {};
+  ::GetClassNameW(window, name, 256);
+  DWORD owner = 0;
+  ::GetWindowThreadProcessId(window, &owner);
+  if (owner == query->processId && std::wstring(name) == query->className) ++query->count;
+  return TRUE;
+}
+
+}  // namespace
+
+int CountProcessWindows(const wchar_t* className, DWORD processId) {
+  WindowQuery query{className, processId, 0};
+  ::EnumWindows(CountWindow, reinterpret_cast<LPARAM>(&query));
+  return query.count;
+}
+
+}  // namespace qvtest

@@ -1,0 +1,44 @@
+#pragma once
+// Child processes, bounded waits and paths for the tests that run under Wine.
+#include <functional>
+#include <string>
+
+#include "platform/win32/WinApi.h"
+
+namespace qvtest {
+
+// A program started by a test; ended by its handle when the test is done.
+class ChildProcess {
+ public:
+  ChildProcess() = default;
+  ~ChildProcess();
+  ChildProcess(const ChildProcess&) = delete;
+  ChildProcess& operator=(const ChildProcess&) = delete;
+
+  // suspended: the first thread waits for Resume().
+  bool Start(const std::wstring& program, const std::wstring& arguments, bool suspended = false);
+  void Resume();
+  // True when the process ended within timeoutMs.
+  bool WaitForExit(DWORD timeoutMs);
+  DWORD ExitCode() const;
+  DWORD Id() const { return info_.dwProcessId; }
+  void Terminate();
+
+ private:
+  PROCESS_INFORMATION info_{};
+};
+
+// Polls condition every few milliseconds, dispatching this thread's messages,
+// until it holds or timeoutMs has passed. Returns the condition's last value.
+bool WaitUntil(const std::function<bool()>& condition, DWORD timeoutMs = 10000);
+
+std::wstring Widen(const char* text);
+std::wstring RecorderExe();
+std::wstring QuorvelExe();
+// A fresh path in the temporary folder; nothing is created there.
+std::wstring TempPath(const std::wstring& stem);
+
+// The top-level windows of a class that belong to a process.
+int CountProcessWindows(const wchar_t* className, DWORD processId);
+
+}  // namespace qvtest

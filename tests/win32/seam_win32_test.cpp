@@ -1,0 +1,223 @@
+// The real implementation of the seam: handles, threads, waits, registry,
+// files, processes and accessibility, each against the running system.
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <stdexcept>
+
+#include "Win32TestSupport.h"
+#include "platform/Primitives.h"
+#include "platform/TextUtil.h"
+#include "platform/win32/Win32Platform.h"
+#include "platform/win32/WinHandle.h"
+#include "platform/win32/WinText.h"
+
+namespace {
+
+using qv::win32::FromHwnd;
+using qv::win32::ToHwnd;
+
+class SeamWin32Test : public ::testing::Test {
+ protected:
+  qv::win32::Win32Platform system_;
+  qv::Platform& p_ = system_.platform();
+};
+
+// A window of this thread with one push button, as a source of real windows
+// and of a real accessible tree.
+class ButtonWindow {
+ public:
+  explicit ButtonWindow(const wchar_t* buttonText) {
+    frame_ = ::CreateWindowExW(0, L"STATIC", L"frame", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 0, 0, 300, 200, nullptr,
+                               nullptr, nullptr, nullptr);
+    button_ = ::CreateWindowExW(0, L"BUTTON", buttonText, WS_CHILD | WS_VISIBLE | BS_PUSHBUTTON, 10, 10, 120, 30,
+                                frame_, nullptr, nullptr, nullptr);
+  }
+  ~ButtonWindow() { ::DestroyWindow(frame_); }
+  HWND frame_ = nullptr;
+  HWND button_ = nullptr;
+};
+
+TEST_F(SeamWin32Test, WindowHandlesSurviveTheRoundTripThroughThirtyTwoBits) {
+  ButtonWindow w(L"ok");
+  const qv::HWnd frame = FromHwnd(w.frame_);
+  EXPECT_EQ(ToHwnd(frame), w.frame_);
+  EXPECT_TRUE(p_.desktop.IsWindow(frame));
+  // Special handles with the sign bit set come back sign-extended.
+  EXPECT_EQ(ToHwnd(0xFFFFFFFEu), HWND_NOTOPMOST);
+  EXPECT_EQ(p_.desktop.GetClassName(FromHwnd(w.button_)), u"Button");
+  EXPECT_EQ(p_.desktop.GetParent(FromHwnd(w.button_)), frame);
+  const auto children = p_.desktop.EnumChildWindows(frame);
+  ASSERT_EQ(children.size(), 1u);
+  EXPECT_EQ(children[0], FromHwnd(w.button_));
+}
+
+TEST_F(SeamWin32Test, WindowTextIsCutToTheBuffer) {
+  ButtonWindow w(L"另存为文件");
+  const qv::HWnd button = FromHwnd(w.button_);
+  EXPECT_EQ(p_.desktop.GetWindowText(button), u"另存为文件");
+  EXPECT_EQ(p_.desktop.GetWindowText(button, 4), u"另存为");
+  EXPECT_EQ(p_.desktop.GetControlText(button, 3), u"另存");
+  EXPECT_EQ(p_.desktop.GetWindowText(button, 0), u"");
+}
+
+TEST_F(SeamWin32Test, SynchronizeRunsOnTheMainThreadAndReturnsItsError) {
+  const DWORD mainThread = ::GetCurrentThreadId();
+  std::atomic<DWORD> ranOn{0};
+  std::atomic<bool> caught{false};
+  std::atomic<bool> finished{false};
+  p_.threads.Start([&] {
+    p_.threads.Synchronize([&] { ranOn = ::GetCurrentThreadId(); });
+    try {
+      p_.threads.Synchronize([] { throw std::runtime_error("handler failed"); });
+    } catch (const std::runtime_error&) {
+      caught = true;
+    }
+    finished = true;
+  });
+  // The main thread has to dispatch for the worker's calls to run.
+  ASSERT_TRUE(qvtest::WaitUntil([&] {
+    qv::DelayWithMessages(p_, 10);
+    return finished.load();
+  }));
+  EXPECT_EQ(ranOn.load(), mainThread);
+  EXPECT_TRUE(caught.load());
+
+  bool ranAtOnce = false;
+  p_.threads.Synchronize([&] { ranAtOnce = true; });
+  EXPECT_TRUE(ranAtOnce) << "on the main thread itself the call runs at once";
+}
+
+TEST_F(SeamWin32Test, MessageWaitWakesForAMessageAndTimesOutWithoutOne) {
+  EXPECT_EQ(p_.clock.MsgWait(1), WAIT_TIMEOUT);
+  ::PostThreadMessageW(::GetCurrentThreadId(), WM_USER + 7, 0, 0);
+  EXPECT_NE(p_.clock.MsgWait(10000), WAIT_TIMEOUT);
+  p_.clock.ProcessMessages();
+  MSG msg;
+  EXPECT_FALSE(::PeekMessageW(&msg, nullptr, WM_USER + 7, WM_USER + 7, PM_NOREMOVE)) << "dispatched";
+}
+
+TEST_F(SeamWin32Test, ProcessMessagesLeavesTheQuitRequestForTheOuterLoop) {
+  ::PostQuitMessage(3);
+  p_.clock.ProcessMessages();
+  MSG msg;
+  ASSERT_TRUE(::PeekMessageW(&msg, nullptr, WM_QUIT, WM_QUIT, PM_REMOVE));
+  EXPECT_EQ(msg.wParam, 3u);
+}
+
+TEST_F(SeamWin32Test, RegistryValuesKeepTheirTypes) {
+  const qv::Text path = u"\\Software\\QuorvelTests\\" + qv::win32::FromW(std::to_wstring(::GetTickCount()).c_str());
+  {
+    auto key = p_.registry.OpenKey(qv::RegRoot::CurrentUser, path, true, true);
+    ASSERT_NE(key, nullptr);
+    EXPECT_TRUE(key->WriteDword(u"HideFileExt", 1));
+    EXPECT_TRUE(key->WriteString(u"Desktop", u"C:\\用户\\桌面"));
+  }
+  EXPECT_EQ(p_.registry.OpenKey(qv::RegRoot::CurrentUser, path + u"\\missing", false, false), nullptr);
+  auto key = p_.registry.OpenKey(qv::RegRoot::CurrentUser, path, false, true);
+  ASSERT_NE(key, nullptr);
+  EXPECT_EQ(key->ReadDword(u"HideFileExt"), 1u);
+  EXPECT_EQ(key->ReadString(u"Desktop"), qv::Text(u"C:\\用户\\桌面"));
+  EXPECT_EQ(key->ReadDword(u"Desktop"), std::nullopt) << "a string is no DWORD";
+  EXPECT_EQ(key->ReadString(u"HideFileExt"), std::nullopt) << "a DWORD is no string";
+  EXPECT_TRUE(key->ValueExists(u"Desktop"));
+  EXPECT_TRUE(key->DeleteValue(u"Desktop"));
+  EXPECT_FALSE(key->ValueExists(u"Desktop"));
+  key.reset();
+  std::wstring wide(qv::win32::W(path) + 1);
+  ::RegDeleteTreeW(HKEY_CURRENT_USER, wide.c_str());
+}
+
+TEST_F(SeamWin32Test, FilesAreReplacedWholeAndFoldersCreatedAtEveryLevel) {
+  const qv::Text root = qv::win32::FromW(qvtest::TempPath(L"qv-files").c_str());
+  const qv::Text folder = root + u"\\接收\\2015-07-23\\";
+  ASSERT_TRUE(p_.files.ForceDirectories(folder));
+  EXPECT_TRUE(p_.files.DirectoryExists(folder));
+  const qv::Text file = folder + u"Setting.ini";
+  ASSERT_TRUE(p_.files.WriteFileAtomic(file, "first"));
+  ASSERT_TRUE(p_.files.WriteFileAtomic(file, "[SETTING]\r\n"));
+  EXPECT_EQ(p_.files.ReadFile(file), std::optional<std::string>("[SETTING]\r\n"));
+  EXPECT_TRUE(p_.files.FileExists(file));
+  EXPECT_FALSE(p_.files.FileExists(folder));
+  ASSERT_TRUE(p_.files.GetFileInfo(file).has_value());
+  EXPECT_EQ(p_.files.GetFileInfo(file)->size, 11u);
+  EXPECT_EQ(p_.files.ListDirectory(folder), std::vector<qv::Text>{u"Setting.ini"}) << "no temporary file is left";
+  EXPECT_TRUE(p_.files.DeleteFile(file));
+  EXPECT_EQ(p_.files.ReadFile(file), std::nullopt);
+  ::RemoveDirectoryW(qv::win32::W(root + u"\\接收\\2015-07-23"));
+  ::RemoveDirectoryW(qv::win32::W(root + u"\\接收"));
+  ::RemoveDirectoryW(qv::win32::W(root));
+}
+
+TEST_F(SeamWin32Test, OwnProcessIsFoundByImageAndInTheSnapshot) {
+  const std::uint32_t self = p_.processes.GetCurrentProcessId();
+  const qv::Text own = p_.processes.GetOwnExecutablePath();
+  EXPECT_EQ(qv::ExtractFileName(own), u"quorvel_win32_tests.exe");
+  const auto image = p_.processes.GetProcessImagePath(self);
+  ASSERT_TRUE(image.has_value());
+  EXPECT_TRUE(qv::SameTextIgnoreCase(*image, own));
+  EXPECT_EQ(p_.processes.GetProcessImagePath(self, 4), std::optional<qv::Text>(own.substr(0, 3)));
+  const auto snapshot = p_.processes.SnapshotProcesses();
+  ASSERT_TRUE(snapshot.has_value());
+  bool found = false;
+  for (const auto& entry : *snapshot) {
+    if (entry.processId == self) found = qv::SameTextIgnoreCase(entry.exeFile, u"quorvel_win32_tests.exe");
+  }
+  EXPECT_TRUE(found);
+}
+
+TEST_F(SeamWin32Test, AccessibleTreeOfAWindowIsReadThroughTheSeam) {
+  ButtonWindow w(L"另存为");
+  auto apartment = p_.accessibility.JoinMultithreadedApartment();
+  ASSERT_TRUE(apartment->Joined());
+  std::shared_ptr<qv::IAccessible> frame;
+  ASSERT_EQ(p_.accessibility.AccessibleObjectFromWindow(FromHwnd(w.frame_), OBJID_CLIENT, frame), qv::kS_OK);
+  ASSERT_NE(frame, nullptr);
+  std::int32_t count = 0;
+  ASSERT_EQ(frame->get_accChildCount(count), qv::kS_OK);
+  ASSERT_EQ(count, 1);
+  std::vector<qv::Variant> children;
+  ASSERT_EQ(p_.accessibility.AccessibleChildren(*frame, 0, count, children), qv::kS_OK);
+  ASSERT_EQ(children.size(), 1u);
+  // A child window comes as an object of its own, not as a number.
+  ASSERT_EQ(children[0].type, qv::Variant::Type::Dispatch);
+  ASSERT_NE(children[0].object, nullptr);
+  EXPECT_NE(children[0].object->QueryAccessible(), nullptr);
+
+  std::shared_ptr<qv::IAccessible> button;
+  ASSERT_EQ(p_.accessibility.AccessibleObjectFromWindow(FromHwnd(w.button_), OBJID_CLIENT, button), qv::kS_OK);
+  std::optional<qv::Text> name;
+  EXPECT_EQ(button->get_accName(qv::Variant::I4(CHILDID_SELF), name), qv::kS_OK);
+  EXPECT_EQ(name, qv::Text(u"另存为"));
+  qv::Variant role;
+  EXPECT_EQ(button->get_accRole(qv::Variant::I4(CHILDID_SELF), role), qv::kS_OK);
+  EXPECT_EQ(role.type, qv::Variant::Type::I4);
+  std::int32_t left = 0, top = 0, width = 0, height = 0;
+  EXPECT_EQ(button->accLocation(left, top, width, height, qv::Variant::I4(CHILDID_SELF)), qv::kS_OK);
+  EXPECT_EQ(width, 120);
+  EXPECT_EQ(height, 30);
+}
+
+TEST_F(SeamWin32Test, RoleAndStateTextsComeFromTheAnsiCodePage) {
+  const struct {
+    std::uint32_t value;
+    bool role;
+  } cases[] = {{ROLE_SYSTEM_PUSHBUTTON, true}, {ROLE_SYSTEM_LISTITEM, true}, {0x1, false}};
+  for (const auto& c : cases) {
+    wchar_t wide[256] = {};
+    const UINT length = c.role ? ::GetRoleTextW(c.value, wide, 256) : ::GetStateTextW(c.value, wide, 256);
+    const qv::Text text = c.role ? p_.accessibility.GetRoleText(c.value) : p_.accessibility.GetStateText(c.value);
+    EXPECT_FALSE(text.empty());
+    EXPECT_EQ(text, qv::win32::FromW(wide, length));
+  }
+}
+
+TEST_F(SeamWin32Test, ScreenDensityIsTheScreensHorizontalPixelsPerInch) {
+  HDC screen = ::GetDC(nullptr);
+  const int expected = ::GetDeviceCaps(screen, LOGPIXELSX);
+  ::ReleaseDC(nullptr, screen);
+  EXPECT_EQ(qv::GetScreenDpi(p_), expected);
+  EXPECT_GT(expected, 0);
+}
+
+}  // namespace

@@ -1,0 +1,86 @@
+// One running Quorvel.exe: a second start hands over to the first and ends.
+#include <gtest/gtest.h>
+
+#include <set>
+
+#include "Win32TestSupport.h"
+
+namespace {
+
+constexpr wchar_t kFormClass[] = L"TQuorvelForm";
+
+// Window creations seen by an out-of-context event hook, by process.
+std::set<DWORD>* g_creators = nullptr;
+
+void CALLBACK OnWindowCreated(HWINEVENTHOOK, DWORD, HWND window, LONG objectId, LONG, DWORD, DWORD) {
+  if (objectId != OBJID_WINDOW || !g_creators) return;
+  DWORD owner = 0;
+  ::GetWindowThreadProcessId(window, &owner);
+  if (owner) g_creators->insert(owner);
+}
+
+class SingleInstanceTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_EQ(::FindWindowW(kFormClass, nullptr), nullptr) << "another Quorvel runs on this desktop";
+    g_creators = &creators_;
+    hook_ = ::SetWinEventHook(EVENT_OBJECT_CREATE, EVENT_OBJECT_SHOW, nullptr, OnWindowCreated, 0, 0,
+                              WINEVENT_OUTOFCONTEXT);
+  }
+  void TearDown() override {
+    if (hook_) ::UnhookWinEvent(hook_);
+    g_creators = nullptr;
+  }
+
+  // Starts Quorvel.exe and waits for its end; the hook sees what it creates.
+  void StartSecond(qvtest::ChildProcess& second) {
+    ASSERT_TRUE(second.Start(qvtest::QuorvelExe(), L""));
+    bool ended = false;
+    qvtest::WaitUntil([&] { return ended = second.WaitForExit(0); }, 15000);
+    ASSERT_TRUE(ended) << "a second start must end at once";
+    EXPECT_EQ(second.ExitCode(), 0u);
+    // Events still queued for this thread arrive with the next dispatch.
+    qvtest::WaitUntil([] { return false; }, 200);
+  }
+
+  std::set<DWORD> creators_;
+  HWINEVENTHOOK hook_ = nullptr;
+};
+
+TEST_F(SingleInstanceTest, SecondStartEndsWithoutWindowAndShowsTheFirst) {
+  qvtest::ChildProcess first;
+  ASSERT_TRUE(first.Start(qvtest::QuorvelExe(), L""));
+  HWND form = nullptr;
+  ASSERT_TRUE(qvtest::WaitUntil([&] {
+    form = ::FindWindowW(kFormClass, nullptr);
+    return form && ::IsWindowVisible(form);
+  }, 20000)) << "the first start shows its window";
+  DWORD owner = 0;
+  ::GetWindowThreadProcessId(form, &owner);
+  EXPECT_EQ(owner, first.Id());
+
+  qvtest::ChildProcess second;
+  StartSecond(second);
+  EXPECT_EQ(creators_.count(second.Id()), 0u) << "the second start created a window";
+  EXPECT_EQ(::FindWindowW(kFormClass, nullptr), form);
+  EXPECT_EQ(qvtest::CountProcessWindows(kFormClass, first.Id()), 1);
+
+  ::ShowWindow(form, SW_HIDE);
+  ASSERT_TRUE(qvtest::WaitUntil([&] { return !::IsWindowVisible(form); }));
+
+  qvtest::ChildProcess third;
+  StartSecond(third);
+  EXPECT_EQ(creators_.count(third.Id()), 0u) << "the third start created a window";
+  EXPECT_TRUE(qvtest::WaitUntil([&] { return ::IsWindowVisible(form) != FALSE; }))
+      << "a later start makes the hidden window visible again";
+  EXPECT_FALSE(::IsIconic(form));
+}
+
+TEST_F(SingleInstanceTest, WindowCreationsOfAProcessAreSeen) {
+  // Without this, "no window created" above could mean a deaf hook.
+  qvtest::ChildProcess first;
+  ASSERT_TRUE(first.Start(qvtest::QuorvelExe(), L""));
+  EXPECT_TRUE(qvtest::WaitUntil([&] { return creators_.count(first.Id()) != 0; }, 20000));
+}
+
+}  // namespace

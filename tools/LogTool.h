@@ -1,0 +1,34 @@
+#pragma once
+// quorvel-log: reads the receive log from the command line.
+//
+//   quorvel-log [--data-dir DIR] list
+//   quorvel-log [--data-dir DIR] count-today
+//   quorvel-log [--data-dir DIR] export --format xls|txt|csv|htm|rtf --out FILE
+#include <functional>
+#include <ostream>
+#include <vector>
+
+#include "platform/Types.h"
+
+namespace qv {
+
+// Exit codes: each failure its own, so scripts can tell them apart.
+enum LogToolExit : int {
+  kExitOk = 0,
+  kExitUsage = 1,
+  kExitMissing = 2,        // no receive log in the data folder
+  kExitWrongPassword = 3,  // the log does not decrypt with the configured password
+  kExitDamaged = 4,        // the file is damaged or not a receive log
+  kExitCannotOpen = 5,     // the file exists but cannot be opened
+  kExitFailed = 6,         // a read or the export's write failed
+};
+
+struct LogToolEnvironment {
+  Text defaultDataFolder;                // the program's data folder; used without --data-dir
+  std::function<LocalTime()> now;        // for count-today
+};
+
+// args without the program name. Output is UTF-8; one line on err per failure.
+int RunLogTool(const std::vector<Text>& args, const LogToolEnvironment& env, std::ostream& out, std::ostream& err);
+
+}  // namespace qv
