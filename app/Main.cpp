@@ -35,6 +35,6 @@ int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, PWSTR, int) {
   quorvel::TApplication application(instance);
   application.SetTitle(qv::win32::W(qv::kApplicationTitle));
   quorvel::TQuorvelForm form(application, platform.platform());
-  form.Show();
+  form.ShowAtStart();
   return application.Run();
 }

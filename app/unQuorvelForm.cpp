@@ -1,105 +1,328 @@
 #include "app/unQuorvelForm.h"
 
-#include <cmath>
+#include <commctrl.h>
 
-#include "helper/ovHelper.h"
+#include "app/FolderChooser.h"
+#include "app/FormLayout.h"
+#include "core/Autostart.h"
+#include "core/ScheduledShutdown.h"
 #include "platform/Primitives.h"
+#include "platform/win32/WinHandle.h"
 #include "platform/win32/WinText.h"
 
 namespace quorvel {
 
+using qv::Text;
+using qv::win32::FromHwnd;
+using qv::win32::FromW;
+using qv::win32::W;
+
 namespace {
 
-constexpr wchar_t kCaptionSlogan[] = L" / 企业管理自动化解决方案";
-
-// Client sizes of 530 x 300 at 96 dpi plus 120 for frame and caption; halves
-// round to the even neighbour, as the default floating-point rounding does.
-SIZE FormSizeForDpi(int dpi) {
-  const auto scaled = [dpi](int length) { return static_cast<LONG>(std::nearbyint(dpi * length / 96.0)); };
-  return SIZE{scaled(530) + 120, scaled(300) + 120};
-}
-
-std::wstring AppTitle() {
-  return L"Quorvel v" + std::wstring(qv::win32::W(qv::kAppVersion));
-}
+constexpr int kPlanButtonId = 900;
+constexpr int kPathButtonId = 901;
+constexpr int kTabId = 902;
+constexpr int kRecordListId = 903;
+constexpr int kPathFieldDoubleClickId = 904;
+constexpr UINT_PTR kPathFieldSubclass = 1;
+constexpr wchar_t kFontName[] = L"宋体";
+constexpr int kFontPixels = 13;
+constexpr wchar_t kRecordPageCaption[] = L"接收记录";
 
 void RegisterFormClass(HINSTANCE instance, WNDPROC windowProc) {
   WNDCLASSEXW wc{};
   wc.cbSize = sizeof(wc);
-  wc.style = CS_HREDRAW | CS_VREDRAW | CS_DBLCLKS;
+  wc.style = CS_DBLCLKS;
   wc.lpfnWndProc = windowProc;
   wc.hInstance = instance;
   wc.hIcon = ::LoadIconW(nullptr, IDI_APPLICATION);
   wc.hCursor = ::LoadCursorW(nullptr, IDC_ARROW);
   wc.hbrBackground = static_cast<HBRUSH>(::GetStockObject(WHITE_BRUSH));
   // A second start finds the running instance by this class name alone.
-  wc.lpszClassName = qv::win32::W(qv::kMainWindowClass);
+  wc.lpszClassName = W(qv::kMainWindowClass);
   ::RegisterClassExW(&wc);
+}
+
+Text LocaleText(LCTYPE type, const Text& fallback) {
+  wchar_t text[128] = L"";
+  if (::GetLocaleInfoEx(LOCALE_NAME_USER_DEFAULT, type, text, 128) <= 0) return fallback;
+  return FromW(text);
+}
+
+qv::LongTimeFormat UserTimeFormat() {
+  qv::LongTimeFormat format;
+  format.picture = LocaleText(LOCALE_STIMEFORMAT, format.picture);
+  format.am = LocaleText(LOCALE_S1159, format.am);
+  format.pm = LocaleText(LOCALE_S2359, format.pm);
+  return format;
 }
 
 }  // namespace
 
+TQuorvelForm::OleApartment::OleApartment() : joined(SUCCEEDED(::OleInitialize(nullptr))) {}
+
+TQuorvelForm::OleApartment::~OleApartment() {
+  if (joined) ::OleUninitialize();
+}
+
 TQuorvelForm::TQuorvelForm(TApplication& application, qv::Platform& platform)
     : application_(application), platform_(platform) {
+  model_ = std::make_unique<qv::QuorvelFormModel>(Services());
   RegisterFormClass(application_.Instance(), WindowProc);
   // Owned by the application window, so the taskbar button stays that window's.
-  handle_ = ::CreateWindowExW(0, qv::win32::W(qv::kMainWindowClass), L"",
-                              WS_OVERLAPPED | WS_CAPTION | WS_SYSMENU | WS_MINIMIZEBOX | WS_CLIPCHILDREN, CW_USEDEFAULT,
-                              CW_USEDEFAULT, 650, 420, application_.Handle(), nullptr, application_.Instance(), this);
+  ::CreateWindowExW(0, W(qv::kMainWindowClass), L"",
+                    WS_OVERLAPPED | WS_CAPTION | WS_SYSMENU | WS_MINIMIZEBOX | WS_CLIPCHILDREN, CW_USEDEFAULT,
+                    CW_USEDEFAULT, 650, 420, application_.Handle(), nullptr, application_.Instance(), this);
   application_.SetMainForm(handle_);
 }
 
 TQuorvelForm::~TQuorvelForm() {
+  refresher_.reset();
   if (handle_) ::DestroyWindow(handle_);
 }
 
-void TQuorvelForm::Show() {
-  ::ShowWindow(application_.Handle(), SW_SHOWNA);
-  ::ShowWindow(handle_, SW_SHOWNORMAL);
-  ::UpdateWindow(handle_);
+qv::FormServices TQuorvelForm::Services() {
+  qv::FormCallbacks callbacks;
+  callbacks.openLog = [this] { return OpenLog(); };
+  callbacks.startWebPanel = [this] { StartWebPanel(); };
+  callbacks.chooseFolder = [this](const qv::FolderChooserRequest& request) { return ChooseFolder(handle_, request); };
+  callbacks.autoRunClick = [this](bool checked) { qv::ckAutoRunClick(platform_, FromHwnd(handle_), checked); };
+  callbacks.chatWindowNotify = [this](const qv::TFormMsg& msg) {
+    pipeline_.ChatWindowNotify(msg);
+  };
+  return qv::FormServices{platform_, codePage_, *shared_, *this, *this, *this, *this, std::move(callbacks),
+                          UserTimeFormat()};
 }
 
 void TQuorvelForm::FormCreate() {
-  const SIZE size = FormSizeForDpi(qv::GetScreenDpi(platform_));
-  RECT desktop{};
-  ::SystemParametersInfoW(SPI_GETWORKAREA, 0, &desktop, 0);
-  const int x = desktop.left + (desktop.right - desktop.left - size.cx) / 2;
-  const int y = desktop.top + (desktop.bottom - desktop.top - size.cy) / 2;
-  ::SetWindowPos(handle_, nullptr, x, y, size.cx, size.cy, SWP_NOZORDER | SWP_NOACTIVATE);
-  ::SetWindowTextW(handle_, (AppTitle() + kCaptionSlogan).c_str());
+  dpi_ = qv::GetScreenDpi(platform_);
+  BuildControls();
+  tray_ = std::make_unique<TTrayIco>(handle_, application_.Handle(),
+                                     TTrayIco::Actions{[this] { RestoreFromTray(); }, [this] { TryClose(); }});
+  SetPlanButton(model_->PlanCaption(), model_->PlanColour(), model_->RunFlag());
+  model_->FormCreate();
 }
 
-void TQuorvelForm::ApplicationMsg(qv::TFormMsg& msg) {
-  if (msg.wParam == qv::APPNOTIFY_ACTIVATE) ActivateWindow();
+void TQuorvelForm::BuildControls() {
+  HINSTANCE instance = application_.Instance();
+  font_.Reset(::CreateFontW(-Scale(kFontPixels, dpi_), 0, 0, 0, FW_NORMAL, FALSE, FALSE, FALSE, GB2312_CHARSET,
+                            OUT_DEFAULT_PRECIS, CLIP_DEFAULT_PRECIS, DEFAULT_QUALITY, DEFAULT_PITCH, kFontName));
+  const auto setFont = [this](HWND w) { ::SendMessageW(w, WM_SETFONT, reinterpret_cast<WPARAM>(font_.Get()), FALSE); };
+
+  const RECT tabArea = ScaleRect(kTabArea, dpi_);
+  tab_ = ::CreateWindowExW(0, WC_TABCONTROLW, L"", WS_CHILD | WS_VISIBLE | WS_CLIPSIBLINGS, tabArea.left, tabArea.top,
+                           tabArea.right - tabArea.left, tabArea.bottom - tabArea.top, handle_,
+                           reinterpret_cast<HMENU>(static_cast<INT_PTR>(kTabId)), instance, nullptr);
+  setFont(tab_);
+  const wchar_t* captions[] = {L"软件设置", L"回复与提醒", kRecordPageCaption};
+  for (int i = 0; i < 3; ++i) {
+    TCITEMW item{};
+    item.mask = TCIF_TEXT;
+    item.pszText = const_cast<wchar_t*>(captions[i]);
+    ::SendMessageW(tab_, TCM_INSERTITEMW, static_cast<WPARAM>(i), reinterpret_cast<LPARAM>(&item));
+  }
+  // The pages' controls are the tab's siblings and must paint over it.
+  ::SetWindowPos(tab_, HWND_BOTTOM, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
+  RECT pageArea = tabArea;
+  ::SendMessageW(tab_, TCM_ADJUSTRECT, FALSE, reinterpret_cast<LPARAM>(&pageArea));
+
+  controls_.Create(handle_, instance, pageArea, dpi_, font_.Get(), model_->Controls());
+  const RECT pathButton = ScaleRect(kPathButtonArea, dpi_);
+  pathButton_ = ::CreateWindowExW(0, WC_BUTTONW, L"...", WS_CHILD | WS_VISIBLE | WS_TABSTOP, pathButton.left,
+                                  pathButton.top, pathButton.right - pathButton.left,
+                                  pathButton.bottom - pathButton.top, handle_,
+                                  reinterpret_cast<HMENU>(static_cast<INT_PTR>(kPathButtonId)), instance, nullptr);
+  setFont(pathButton_);
+  ::SetWindowSubclass(controls_.Window(u"GlobalPath"), PathFieldProc, kPathFieldSubclass,
+                      reinterpret_cast<DWORD_PTR>(this));
+  plan_.Create(handle_, instance, ScaleRect(kPlanButtonArea, dpi_), font_.Get(), kPlanButtonId, dpi_);
+  records_.Create(handle_, instance, pageArea, font_.Get(), kRecordListId, dpi_, [this] { RefreshRecords(); });
 }
 
-void TQuorvelForm::ActivateWindow() {
+std::optional<Text> TQuorvelForm::OpenLog() {
+  refresher_ = std::make_shared<std::function<void()>>([this] { RefreshRecords(); });
+  std::weak_ptr<std::function<void()>> weak = refresher_;
+  auto refresh = [weak] {
+    if (auto fn = weak.lock()) (*fn)();
+  };
+  auto error = pipeline_.Open(platform_, shared_, shared_->GlobalConfig.Get()->AppData, FromHwnd(handle_), refresh);
+  records_.SetLog(pipeline_.Log());
+  RefreshRecords();
+  return error;
+}
+
+void TQuorvelForm::StartWebPanel() {
+  RECT strip = ScaleRect(kStripArea, dpi_);
+  web_ = WebBrowserHost::Create(handle_, strip, [this] {
+    if (webPanel_) webPanel_->OvWebBrowserDocumentComplete();
+  });
+  // Without a browser engine the strip stays empty and says nothing.
+  if (!web_) return;
+  webPanel_ = std::make_unique<qv::WebPanel>(platform_, *web_, shared_->GlobalConfig.Get()->AppData, Text(),
+                                             FromHwnd(handle_),
+                                             [this](bool on) { SetEnabled(qv::FormTimer::AdNavTimer, on); });
+  webPanel_->Start();
+}
+
+void TQuorvelForm::RefreshRecords() {
+  todayCount_ = records_.Refresh();
+  ShowRevNum();
+}
+
+void TQuorvelForm::ShowRevNum() {
+  ::SetWindowTextW(controls_.Window(u"RevNum"), std::to_wstring(todayCount_).c_str());
+}
+
+void TQuorvelForm::TryClose() {
+  if (model_->FormCloseQuery()) ::DestroyWindow(handle_);
+}
+
+void TQuorvelForm::RestoreFromTray() {
+  hiddenToTray_ = false;
   application_.Restore();
   if (::IsIconic(handle_)) ::ShowWindow(handle_, SW_RESTORE);
   ::ShowWindow(handle_, SW_SHOW);
   ::SetForegroundWindow(application_.Handle());
 }
 
-void TQuorvelForm::HookStart() { ::StartHook(::GetCurrentProcessId()); }
+void TQuorvelForm::OnCommand(int id, int code) {
+  if (id == kPlanButtonId && code == BN_CLICKED) return model_->ActPlanExecute();
+  if (id == kPathButtonId && code == BN_CLICKED) return model_->GlobalPathButtonClick();
+  if (id == kPathFieldDoubleClickId) return model_->GlobalPathDblClick();
+  const auto name = controls_.NameOf(id);
+  if (!name) return;
+  const qv::ControlKind kind = model_->Controls()[*name].kind;
+  switch (kind) {
+    case qv::ControlKind::CheckBox:
+    case qv::ControlKind::CheckGroup:
+      if (code == BN_CLICKED) model_->UserSetChecked(*name, controls_.Checked(*name));
+      break;
+    case qv::ControlKind::List:
+      if (code == CBN_SELCHANGE) model_->UserSelectEntry(*name, controls_.Selection(*name));
+      break;
+    case qv::ControlKind::Memo:
+      if (code == EN_CHANGE && !controls_.Updating()) model_->UserSetLines(*name, controls_.Lines(*name));
+      break;
+    default:
+      break;
+  }
+}
 
-void TQuorvelForm::HookEnd() { ::EndHook(); }
+bool TQuorvelForm::OnNotify(const NMHDR& header, LRESULT* result) {
+  if (records_.HandleNotify(header, result)) return true;
+  if (header.hwndFrom == tab_ && header.code == TCN_SELCHANGE) {
+    const int index = static_cast<int>(::SendMessageW(tab_, TCM_GETCURSEL, 0, 0));
+    const auto& pages = ControlHost::Pages();
+    if (index >= 0 && index < static_cast<int>(pages.size())) ShowPage(pages[static_cast<std::size_t>(index)]);
+    return true;
+  }
+  if (header.code == DTN_DATETIMECHANGE) {
+    const auto name = controls_.NameOf(static_cast<int>(header.idFrom));
+    const auto& change = reinterpret_cast<const NMDATETIMECHANGE&>(header);
+    if (name && change.dwFlags == GDT_VALID && !controls_.Updating())
+      model_->UserSetTime(*name, {change.st.wHour, change.st.wMinute, change.st.wSecond});
+    return true;
+  }
+  return false;
+}
+
+void TQuorvelForm::OnTimer(UINT_PTR id) {
+  switch (static_cast<qv::FormTimer>(id - 1)) {
+    case qv::FormTimer::ListenFile:
+      pipeline_.ListenFileTimer(model_->Controls()[u"EdtCkFileTime"].text,
+                                [this](std::uint32_t ms) { SetInterval(qv::FormTimer::ListenFile, ms); });
+      break;
+    case qv::FormTimer::TickTimer: {
+      const auto& c = model_->Controls();
+      auto settings = std::make_shared<qv::ShutdownSettings>();
+      settings->enabled = c[qv::kShutdownGroup].checked;
+      settings->hour = c[u"EdtShutTime"].time.hour;
+      settings->minute = c[u"EdtShutTime"].time.minute;
+      settings->weekEntry = c[u"EdtShutWeek"].itemIndex;
+      settings->delayText = c[u"EdtShutDelay"].text;
+      qv::TickTimerTimer(platform_, settings, FromHwnd(handle_));
+      break;
+    }
+    case qv::FormTimer::AdNavTimer:
+      if (webPanel_) webPanel_->AdNavTimerTimer();
+      break;
+  }
+}
 
 LRESULT TQuorvelForm::HandleMessage(UINT msg, WPARAM wParam, LPARAM lParam) {
+  if (tray_ && tray_->HandleMessage(msg, wParam, lParam)) return 0;
   switch (msg) {
     case WM_CREATE:
       FormCreate();
       return 0;
-    case qv::WM_APP_NOTIFY: {
-      qv::TFormMsg formMsg = qv::TFormMsg::From(msg, wParam, lParam);
-      ApplicationMsg(formMsg);
+    case WM_COMMAND:
+      OnCommand(LOWORD(wParam), HIWORD(wParam));
       return 0;
+    case WM_NOTIFY: {
+      LRESULT result = 0;
+      if (OnNotify(*reinterpret_cast<const NMHDR*>(lParam), &result)) return result;
+      break;
     }
+    case WM_DRAWITEM: {
+      const auto& item = *reinterpret_cast<const DRAWITEMSTRUCT*>(lParam);
+      if (item.hwndItem == plan_.Handle()) {
+        plan_.Draw(item);
+        return TRUE;
+      }
+      break;
+    }
+    case WM_CTLCOLORSTATIC:
+      ::SetBkColor(reinterpret_cast<HDC>(wParam), RGB(255, 255, 255));
+      return reinterpret_cast<LRESULT>(::GetStockObject(WHITE_BRUSH));
+    case WM_TIMER:
+      OnTimer(wParam);
+      return 0;
+    case WM_GETMINMAXINFO:
+      if (fixedSize_.cx > 0) {
+        auto* info = reinterpret_cast<MINMAXINFO*>(lParam);
+        info->ptMinTrackSize = info->ptMaxTrackSize = POINT{fixedSize_.cx, fixedSize_.cy};
+        return 0;
+      }
+      break;
+    case WM_SYSCOMMAND:
+      if ((wParam & 0xFFF0) == SC_MINIMIZE) {
+        MinimizeApplication();
+        return 0;
+      }
+      break;
+    case WM_CLOSE:
+      TryClose();
+      return 0;
+    case qv::WM_APP_NOTIFY:
+      model_->ApplicationMsg(qv::TFormMsg::From(msg, wParam, lParam));
+      return 0;
+    case WM_QUERYENDSESSION:
+      return model_->QueryEndSession() ? TRUE : FALSE;
+    case WM_ENDSESSION:
+      model_->EndSession(wParam != 0);
+      return 0;
     case WM_DESTROY:
+      for (UINT_PTR id = 1; id <= timers_.size(); ++id) ::KillTimer(handle_, id);
+      webPanel_.reset();
+      web_.reset();
+      tray_.reset();
       ::PostQuitMessage(0);
       return 0;
     default:
-      return ::DefWindowProcW(handle_, msg, wParam, lParam);
+      break;
   }
+  return ::DefWindowProcW(handle_, msg, wParam, lParam);
+}
+
+LRESULT CALLBACK TQuorvelForm::PathFieldProc(HWND window, UINT msg, WPARAM wParam, LPARAM lParam, UINT_PTR,
+                                             DWORD_PTR self) {
+  if (msg == WM_LBUTTONDBLCLK) {
+    // Posted, so that the handler runs in the form's own error guard.
+    ::PostMessageW(reinterpret_cast<TQuorvelForm*>(self)->handle_, WM_COMMAND,
+                   MAKEWPARAM(kPathFieldDoubleClickId, 0), 0);
+    return 0;
+  }
+  return ::DefSubclassProc(window, msg, wParam, lParam);
 }
 
 LRESULT CALLBACK TQuorvelForm::WindowProc(HWND window, UINT msg, WPARAM wParam, LPARAM lParam) {

@@ -1,38 +1,124 @@
 #pragma once
 // The main window, TQuorvelForm: the program's one window. A second start of
-// the program finds it by its class name and asks it to show itself.
+// the program finds it by its class name and asks it to show itself. Its
+// rules live in QuorvelFormModel; this class only builds the real controls,
+// shows what the model says and forwards what the user and the timers do.
+#include <array>
+#include <cstdint>
+#include <functional>
+#include <memory>
+
 #include "app/Application.h"
+#include "app/ControlHost.h"
+#include "app/GdiObject.h"
+#include "app/PlanButton.h"
+#include "app/ReceivePipeline.h"
+#include "app/RecordList.h"
+#include "app/WebBrowserHost.h"
+#include "app/unTrayIco.h"
+#include "core/FormView.h"
+#include "core/QuorvelFormModel.h"
 #include "core/UnitDefine.h"
+#include "core/WebPanel.h"
 #include "platform/Platform.h"
+#include "platform/win32/Win32CodePage.h"
 #include "platform/win32/WinApi.h"
 
 namespace quorvel {
 
-class TQuorvelForm {
+class TQuorvelForm final : public qv::IFormView,
+                           public qv::ITrayBalloons,
+                           public qv::IHookLibrary,
+                           public qv::IFormTimers {
  public:
   TQuorvelForm(TApplication& application, qv::Platform& platform);
-  ~TQuorvelForm();
+  ~TQuorvelForm() override;
   TQuorvelForm(const TQuorvelForm&) = delete;
   TQuorvelForm& operator=(const TQuorvelForm&) = delete;
 
   HWND Handle() const { return handle_; }
-  void Show();
+  // The first showing, unless the set-up has already hidden the window to the
+  // notification area.
+  void ShowAtStart();
+
+
+  // IFormView
+  qv::HWnd MainWindow() override;
+  qv::HWnd ApplicationWindow() override;
+  void SetWindowSize(int width, int height) override;
+  void FixWindowSize() override;
+  void SetCaption(const qv::Text& caption) override;
+  void ShowControl(const qv::ControlState& control) override;
+  void ShowPage(const qv::Text& pageName) override;
+  void SetPlanButton(const qv::Text& caption, std::uint32_t captionColour, int imageIndex) override;
+  void MinimizeApplication() override;
+  void RestoreApplication() override;
+  bool IsMinimized() override;
+  void ShowNormal() override;
+  void Show() override;
+  void SuppressCriticalErrorBoxes() override;
+  // ITrayBalloons
+  void ShowBalloon(const qv::Text& title, const qv::Text& text, int seconds) override;
+  // IHookLibrary
+  void StartHook(std::uint32_t processId) override;
+  void EndHook() override;
+  // IFormTimers
+  void SetEnabled(qv::FormTimer timer, bool enabled) override;
+  void SetInterval(qv::FormTimer timer, std::uint32_t milliseconds) override;
 
  private:
+  struct OleApartment {
+    OleApartment();
+    ~OleApartment();
+    bool joined;
+  };
+  struct TimerState {
+    std::uint32_t interval = 1000;
+    bool enabled = false;
+  };
+
   static LRESULT CALLBACK WindowProc(HWND window, UINT msg, WPARAM wParam, LPARAM lParam);
+  static LRESULT CALLBACK PathFieldProc(HWND window, UINT msg, WPARAM wParam, LPARAM lParam, UINT_PTR id,
+                                        DWORD_PTR self);
   LRESULT HandleMessage(UINT msg, WPARAM wParam, LPARAM lParam);
 
   void FormCreate();
-  void ApplicationMsg(qv::TFormMsg& msg);
-  // Restores, shows and raises the window, also from the notification area.
-  void ActivateWindow();
-  // The hook library is told when receiving is switched on and off.
-  void HookStart();
-  void HookEnd();
+  void BuildControls();
+  qv::FormServices Services();
+  void OnCommand(int id, int code);
+  bool OnNotify(const NMHDR& header, LRESULT* result);
+  void OnTimer(UINT_PTR id);
+  void TryClose();
+  void RestoreFromTray();
+  std::optional<qv::Text> OpenLog();
+  void StartWebPanel();
+  void RefreshRecords();
+  void ShowRevNum();
 
+  OleApartment ole_;
   TApplication& application_;
   qv::Platform& platform_;
+  qv::win32::Win32CodePage codePage_;
+  std::shared_ptr<qv::SharedState> shared_ = std::make_shared<qv::SharedState>();
+  std::unique_ptr<qv::QuorvelFormModel> model_;
   HWND handle_ = nullptr;
+  HWND tab_ = nullptr;
+  HWND pathButton_ = nullptr;
+  int dpi_ = 96;
+  SIZE fixedSize_{};
+  GdiObject<HFONT> font_;
+  ControlHost controls_;
+  PlanButton plan_;
+  RecordList records_;
+  std::unique_ptr<TTrayIco> tray_;
+  ReceivePipeline pipeline_;
+  std::int32_t todayCount_ = 0;
+  bool hiddenToTray_ = false;
+  // Workers reach the record refresh through this; it dies with the window.
+  std::shared_ptr<std::function<void()>> refresher_;
+  std::unique_ptr<WebBrowserHost> web_;
+  std::unique_ptr<qv::WebPanel> webPanel_;
+  std::array<TimerState, 3> timers_{};
 };
 
 }  // namespace quorvel

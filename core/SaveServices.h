@@ -16,7 +16,7 @@ struct SaveServices {
   std::shared_ptr<ITargetLog> log;  // none: targets are neither recorded nor marked
   // Whether the chat window still lists this name outside its message view and
   // search boxes, i.e. the client still shows the transfer. Asked on a thread
-  // that has joined COM. None: never.
+  // that has joined COM. None: FindAccNameInWindow over the platform.
   std::function<bool(HWnd window, const Text& name)> findAccName;
   // The main window's reload of its record list and today's count; run on the
   // main thread through IThreads::Synchronize. None: nothing to refresh.

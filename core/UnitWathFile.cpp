@@ -1,5 +1,6 @@
 #include "core/UnitWathFile.h"
 
+#include "core/FindAccName.h"
 #include "core/PathText.h"
 #include "core/ReplySender.h"
 #include "core/ReplyText.h"
@@ -79,7 +80,8 @@ void TWathFileThread::WaitForFolder() {
 bool TWathFileThread::Arrived() { return TargetArrived(before_, services_->platform.files.GetFileInfo(RevFile.SaveFile)); }
 
 bool TWathFileThread::ClientShowsTransfer() {
-  return services_->findAccName && services_->findAccName(RevFile.txHwd, RevFile.RevFile);
+  if (services_->findAccName) return services_->findAccName(RevFile.txHwd, RevFile.RevFile);
+  return FindAccNameInWindow(services_->platform, RevFile.txHwd, RevFile.RevFile);
 }
 
 void TWathFileThread::SendWatchReply(HWnd window, const Text& tmpl, const Text& nick, const Text& revFile) {

@@ -6,6 +6,7 @@
 #include <deque>
 #include <map>
 #include <mutex>
+#include <optional>
 #include <set>
 #include <stdexcept>
 #include <utility>
@@ -57,9 +58,10 @@ class FakeTargetLog : public ITargetLog {
 struct DialogPlan {
   Text title = qq::kSaveAsDialogTitle;
   std::vector<std::pair<Text, Text>> children;  // class and caption, in enumeration order
-  std::uint64_t openAfterMs = 500;
-  // How long after the Enter the client closes the dialog; never when 0.
-  std::uint64_t closeAfterEnterMs = 50;
+  std::uint64_t openAfterMs = 500;  // 0: opens within the click
+  // How long after the Enter the client closes the dialog (0: within the
+  // Enter); none: never.
+  std::optional<std::uint64_t> closeAfterEnterMs = 50;
   // What the client does with the text of the first name box once confirmed.
   std::function<void(const Text& nameBoxText)> onConfirm;
 };
@@ -159,7 +161,10 @@ class FakeSaveClient {
       plan = std::move(it->second.front());
       it->second.pop_front();
     }
-    s_.clock.Schedule(plan.openAfterMs, [this, chat, plan] { OpenDialog(chat, plan); });
+    if (plan.openAfterMs == 0)
+      OpenDialog(chat, plan);
+    else
+      s_.clock.Schedule(plan.openAfterMs, [this, chat, plan] { OpenDialog(chat, plan); });
   }
 
   void Confirmed(HWnd dialog, HWnd nameBox, const DialogPlan& plan) {
@@ -171,9 +176,11 @@ class FakeSaveClient {
       if (first) confirmed_.push_back(target);
     }
     if (!first) return;  // the repeated Enter of later passes
-    if (plan.closeAfterEnterMs > 0)
-      s_.clock.Schedule(plan.closeAfterEnterMs, [this, dialog] { s_.desktop.DestroyWindow(dialog); });
     if (plan.onConfirm) plan.onConfirm(target);
+    if (plan.closeAfterEnterMs == 0u)
+      s_.desktop.DestroyWindow(dialog);
+    else if (plan.closeAfterEnterMs)
+      s_.clock.Schedule(*plan.closeAfterEnterMs, [this, dialog] { s_.desktop.DestroyWindow(dialog); });
   }
 
   sim::SimPlatform& s_;

@@ -29,7 +29,7 @@ struct FillFixture {
     DialogPlan plan;
     plan.title = title;
     plan.children = std::move(kids);
-    plan.closeAfterEnterMs = 0;
+    plan.closeAfterEnterMs = std::nullopt;
     dialog = client.OpenDialog(chat, plan);
     children = s.desktop.EnumChildWindows(dialog);
   }

@@ -209,7 +209,7 @@ TEST(TSaveFileThread, SaveAsDialogIsMovedOutOfSightWhileFilledTheBrowseDialogIsN
   for (bool saveAs : {true, false}) {
     SaveFixture f;
     DialogPlan plan = saveAs ? SaveAsPlan(u"a") : BrowsePlan();
-    plan.closeAfterEnterMs = 0;  // the client keeps it open
+    plan.closeAfterEnterMs = std::nullopt;  // the client keeps it open
     f.client.OnClick(f.chat, PointOf(0), plan);
     int top = -1;
     f.s.clock.Schedule(1000, [&] {

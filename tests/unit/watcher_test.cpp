@@ -172,6 +172,23 @@ TEST(TWathFileThread, FolderTargetPollsEverySecondAndWaitsOneMoreBeforeFailing) 
   EXPECT_TRUE(f.rig.log->Received().empty());
 }
 
+// Without a search of its own the watcher asks the chat window's accessible
+// tree, from the apartment it joined for its run.
+TEST(TWathFileThread, TransferListingIsReadFromTheChatWindowsAccessibleTree) {
+  WatchFixture f;
+  auto services = std::make_shared<const SaveServices>(SaveServices{f.s, f.rig.shared, f.rig.log, nullptr, nullptr});
+  auto transfers = sim::SimAccNode::Object(win::ROLE_SYSTEM_LIST, u"传输",
+                                           {sim::SimAccNode::Simple(win::ROLE_SYSTEM_STATICTEXT, u"a.txt")});
+  f.s.accessibility.SetTree(f.chat, sim::SimAccNode::Object(20, u"张三", {transfers}));
+  f.s.clock.Schedule(5000, [&] { transfers->children.clear(); });
+  TWathFileThread watcher(services, f.rig.shared->GlobalConfig.Get(), f.Record(kTarget), std::nullopt);
+  watcher.Execute();
+  // Listed at 1 s and 4 s, gone at 7 s: nothing arrived.
+  EXPECT_EQ(f.DecidedAtMs(), 7000u);
+  EXPECT_EQ(f.Typed(), f.Reply(u"失败:a.txt"));
+  EXPECT_EQ(f.s.accessibility.ApartmentsJoined(), 1);
+}
+
 TEST(TWathFileThread, BlankTargetEndsWithoutAnyEffect) {
   WatchFixture f;
   f.Watch(f.Record(u" \t"));

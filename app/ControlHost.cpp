@@ -1,0 +1,191 @@
+#include "app/ControlHost.h"
+
+#include <commctrl.h>
+
+#include "app/FormLayout.h"
+#include "core/TextLines.h"
+#include "platform/win32/WinText.h"
+
+namespace quorvel {
+
+using qv::ControlKind;
+using qv::Text;
+using qv::win32::FromW;
+using qv::win32::W;
+
+namespace {
+
+Text PageOf(const Text& container) {
+  if (container == qv::kShutdownGroup) return qv::kTabSoftSetting;
+  if (container == qv::kTabSoftSetting || container == qv::kTabMsg) return container;
+  return Text();
+}
+
+Text WindowText(HWND window) {
+  const int length = ::GetWindowTextLengthW(window);
+  std::wstring text(static_cast<std::size_t>(length) + 1, L'\0');
+  const int got = ::GetWindowTextW(window, text.data(), length + 1);
+  return FromW(text.data(), static_cast<std::size_t>(got));
+}
+
+struct Made {
+  HWND window = nullptr;
+  HWND frame = nullptr;
+};
+
+Made MakeControl(HWND parent, HINSTANCE instance, const qv::ControlState& c, RECT r, int id) {
+  const DWORD child = WS_CHILD | WS_CLIPSIBLINGS;
+  const auto make = [&](DWORD exStyle, const wchar_t* cls, const Text& text, DWORD style, const RECT& at) {
+    return ::CreateWindowExW(exStyle, cls, W(text), child | style, at.left, at.top, at.right - at.left,
+                             at.bottom - at.top, parent, reinterpret_cast<HMENU>(static_cast<INT_PTR>(id)), instance,
+                             nullptr);
+  };
+  Made made;
+  switch (c.kind) {
+    case ControlKind::Label:
+      made.window = make(0, WC_STATICW, c.caption, SS_LEFT | SS_NOPREFIX, r);
+      break;
+    case ControlKind::CheckBox:
+      made.window = make(0, WC_BUTTONW, c.caption, BS_AUTOCHECKBOX | WS_TABSTOP, r);
+      break;
+    case ControlKind::CheckGroup:
+      made.window = make(0, WC_BUTTONW, c.caption, BS_AUTOCHECKBOX | WS_TABSTOP, r);
+      break;
+    case ControlKind::List: {
+      made.window = make(0, WC_COMBOBOXW, Text(), CBS_DROPDOWNLIST | WS_VSCROLL | WS_TABSTOP, r);
+      for (const Text& item : c.items) ::SendMessageW(made.window, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(W(item)));
+      break;
+    }
+    case ControlKind::Memo:
+      made.window = make(WS_EX_CLIENTEDGE, WC_EDITW, Text(),
+                         ES_MULTILINE | ES_AUTOVSCROLL | ES_WANTRETURN | WS_VSCROLL | WS_TABSTOP, r);
+      break;
+    case ControlKind::FolderField:
+      // The folder comes from the chooser only; keys cannot change it.
+      made.window = make(WS_EX_CLIENTEDGE, WC_EDITW, c.text, ES_AUTOHSCROLL | ES_READONLY, r);
+      break;
+    case ControlKind::TimePicker:
+      made.window = make(0, DATETIMEPICK_CLASSW, Text(), DTS_TIMEFORMAT | DTS_UPDOWN | WS_TABSTOP, r);
+      break;
+  }
+  return made;
+}
+
+}  // namespace
+
+const std::vector<Text>& ControlHost::Pages() {
+  static const std::vector<Text> kPages = {qv::kTabSoftSetting, qv::kTabMsg, u"TabSheet5"};
+  return kPages;
+}
+
+void ControlHost::Create(HWND parent, HINSTANCE instance, const RECT& pageArea, int dpi, HFONT font,
+                         const qv::FormControls& controls) {
+  int id = kFirstControlId;
+  for (const auto& c : controls.All()) {
+    Entry entry;
+    entry.name = c.name;
+    entry.page = PageOf(c.container);
+    RECT r = ScaleRect(ControlRect(c.name), dpi);
+    if (!entry.page.empty()) ::OffsetRect(&r, pageArea.left, pageArea.top);
+    const Made made = MakeControl(parent, instance, c, r, id++);
+    entry.window = made.window;
+    if (c.kind == ControlKind::CheckGroup) {
+      RECT box = ScaleRect(kShutdownGroupArea, dpi);
+      ::OffsetRect(&box, pageArea.left, pageArea.top);
+      entry.frame = ::CreateWindowExW(0, WC_BUTTONW, L"", WS_CHILD | BS_GROUPBOX, box.left, box.top,
+                                      box.right - box.left, box.bottom - box.top, parent, nullptr, instance, nullptr);
+      // The check box sits on the frame's top edge, in front of it.
+      ::SetWindowPos(entry.window, HWND_TOP, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE);
+    }
+    for (HWND w : {entry.window, entry.frame})
+      if (w) ::SendMessageW(w, WM_SETFONT, reinterpret_cast<WPARAM>(font), FALSE);
+    entries_.push_back(entry);
+    Show(c);
+  }
+}
+
+void ControlHost::Show(const qv::ControlState& c) {
+  Entry* entry = Find(c.name);
+  if (!entry || !entry->window) return;
+  HWND w = entry->window;
+  updating_ = true;
+  switch (c.kind) {
+    case ControlKind::Label:
+      if (WindowText(w) != c.caption) ::SetWindowTextW(w, W(c.caption));
+      break;
+    case ControlKind::CheckBox:
+    case ControlKind::CheckGroup:
+      ::SendMessageW(w, BM_SETCHECK, c.checked ? BST_CHECKED : BST_UNCHECKED, 0);
+      break;
+    case ControlKind::List:
+      ::SendMessageW(w, CB_SETCURSEL, static_cast<WPARAM>(c.itemIndex), 0);
+      break;
+    case ControlKind::Memo: {
+      const Text text = qv::JoinLines(c.lines);
+      if (WindowText(w) != text) ::SetWindowTextW(w, W(text));
+      break;
+    }
+    case ControlKind::FolderField:
+      if (WindowText(w) != c.text) ::SetWindowTextW(w, W(c.text));
+      break;
+    case ControlKind::TimePicker: {
+      SYSTEMTIME time{};
+      ::GetLocalTime(&time);
+      time.wHour = static_cast<WORD>(c.time.hour);
+      time.wMinute = static_cast<WORD>(c.time.minute);
+      time.wSecond = static_cast<WORD>(c.time.second);
+      time.wMilliseconds = 0;
+      ::SendMessageW(w, DTM_SETSYSTEMTIME, GDT_VALID, reinterpret_cast<LPARAM>(&time));
+      break;
+    }
+  }
+  ::EnableWindow(w, c.enabled ? TRUE : FALSE);
+  if (entry->frame) ::EnableWindow(entry->frame, c.enabled ? TRUE : FALSE);
+  entry->visible = c.visible;
+  ApplyVisibility(*entry);
+  updating_ = false;
+}
+
+void ControlHost::SelectPage(const Text& page) {
+  currentPage_ = page;
+  for (auto& entry : entries_) ApplyVisibility(entry);
+}
+
+void ControlHost::ApplyVisibility(Entry& entry) {
+  const bool shown = entry.visible && (entry.page.empty() || entry.page == currentPage_);
+  for (HWND w : {entry.window, entry.frame})
+    if (w) ::ShowWindow(w, shown ? SW_SHOWNA : SW_HIDE);
+}
+
+std::optional<Text> ControlHost::NameOf(int id) const {
+  const int index = id - kFirstControlId;
+  if (index < 0 || index >= static_cast<int>(entries_.size())) return std::nullopt;
+  return entries_[static_cast<std::size_t>(index)].name;
+}
+
+HWND ControlHost::Window(const Text& name) const {
+  const Entry* entry = Find(name);
+  return entry ? entry->window : nullptr;
+}
+
+bool ControlHost::Checked(const Text& name) const {
+  return ::SendMessageW(Window(name), BM_GETCHECK, 0, 0) == BST_CHECKED;
+}
+
+int ControlHost::Selection(const Text& name) const {
+  return static_cast<int>(::SendMessageW(Window(name), CB_GETCURSEL, 0, 0));
+}
+
+std::vector<Text> ControlHost::Lines(const Text& name) const { return qv::SplitLines(WindowText(Window(name))); }
+
+ControlHost::Entry* ControlHost::Find(const Text& name) {
+  for (auto& entry : entries_)
+    if (entry.name == name) return &entry;
+  return nullptr;
+}
+
+const ControlHost::Entry* ControlHost::Find(const Text& name) const {
+  return const_cast<ControlHost*>(this)->Find(name);
+}
+
+}  // namespace quorvel

@@ -1,0 +1,56 @@
+#pragma once
+// The main window's setting controls as real child windows, built from the
+// model's control table and showing what the model holds. The controls are
+// children of the main window itself, so their notifications arrive there;
+// a page switch shows the controls of that page and hides the others.
+#include <map>
+#include <optional>
+#include <vector>
+
+#include "core/FormControls.h"
+#include "platform/win32/WinApi.h"
+
+namespace quorvel {
+
+inline constexpr int kFirstControlId = 1000;
+
+class ControlHost {
+ public:
+  // The tab control's pages, left to right.
+  static const std::vector<qv::Text>& Pages();
+
+  void Create(HWND parent, HINSTANCE instance, const RECT& pageArea, int dpi, HFONT font,
+              const qv::FormControls& controls);
+  void Show(const qv::ControlState& state);
+  void SelectPage(const qv::Text& page);
+  const qv::Text& CurrentPage() const { return currentPage_; }
+
+  // The control behind a command id, or none.
+  std::optional<qv::Text> NameOf(int id) const;
+  HWND Window(const qv::Text& name) const;
+
+  // What the user has put into a control.
+  bool Checked(const qv::Text& name) const;
+  int Selection(const qv::Text& name) const;
+  std::vector<qv::Text> Lines(const qv::Text& name) const;
+  // Programmatic changes of a memo must not read as the user's.
+  bool Updating() const { return updating_; }
+
+ private:
+  struct Entry {
+    qv::Text name;
+    qv::Text page;  // empty: on every page
+    HWND window = nullptr;
+    HWND frame = nullptr;  // a check group's box
+    bool visible = true;
+  };
+  void ApplyVisibility(Entry& entry);
+  Entry* Find(const qv::Text& name);
+  const Entry* Find(const qv::Text& name) const;
+
+  std::vector<Entry> entries_;
+  qv::Text currentPage_;
+  bool updating_ = false;
+};
+
+}  // namespace quorvel

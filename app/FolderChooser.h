@@ -1,0 +1,13 @@
+#pragma once
+// The system's folder browser for the storage folder.
+#include <optional>
+
+#include "core/FormView.h"
+#include "platform/win32/WinApi.h"
+
+namespace quorvel {
+
+// The chosen folder, or none when the user cancels.
+std::optional<qv::Text> ChooseFolder(HWND owner, const qv::FolderChooserRequest& request);
+
+}  // namespace quorvel

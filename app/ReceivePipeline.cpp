@@ -1,0 +1,47 @@
+#include "app/ReceivePipeline.h"
+
+#include "core/FindAccName.h"
+#include "core/SaveServices.h"
+#include "core/UnitCheckFile.h"
+#include "core/UnitSaveFile.h"
+#include "core/WindowScanner.h"
+#include "log/LogPassword.h"
+#include "log/LogPorts.h"
+#include "log/ReceiveLog.h"
+#include "platform/TextUtil.h"
+
+namespace quorvel {
+
+ReceivePipeline::ReceivePipeline() = default;
+ReceivePipeline::~ReceivePipeline() = default;
+
+std::optional<qv::Text> ReceivePipeline::Open(qv::Platform& platform, std::shared_ptr<qv::SharedState> shared,
+                                              const qv::Text& appData, qv::HWnd mainWindow,
+                                              std::function<void()> refreshRecords) {
+  std::shared_ptr<qv::ReceiveLog> log = qv::ReceiveLog::Open(appData, qv::ReadLogPassword(appData), platform.clock);
+  auto ports = std::make_shared<qv::LogPorts>(log);
+
+  auto save = std::make_shared<const qv::SaveServices>(qv::SaveServices{
+      platform, shared, ports,
+      [&platform](qv::HWnd window, const qv::Text& name) { return qv::FindAccNameInWindow(platform, window, name); },
+      std::move(refreshRecords)});
+  auto offers = std::make_shared<const qv::OfferSearchServices>(qv::OfferSearchServices{
+      platform, shared, ports, std::make_shared<qv::SaveThreadStarter>(save), std::make_shared<qv::RoleTextCache>(),
+      std::make_shared<qv::WaitingSearches>()});
+
+  log_ = log;
+  scanner_ = std::make_unique<qv::WindowScanner>(offers, mainWindow);
+  if (log->IsOpen()) return std::nullopt;
+  return qv::Utf8ToText(log->FailureMessage());
+}
+
+void ReceivePipeline::ListenFileTimer(const qv::Text& edtCkFileTime,
+                                      const std::function<void(std::uint32_t)>& setInterval) {
+  if (scanner_) scanner_->ListenFileTimer(edtCkFileTime, setInterval);
+}
+
+void ReceivePipeline::ChatWindowNotify(const qv::TFormMsg& msg) {
+  if (scanner_) scanner_->ApplicationMsg(msg);
+}
+
+}  // namespace quorvel

@@ -1,0 +1,154 @@
+#include "app/RecordList.h"
+
+#include <commctrl.h>
+#include <commdlg.h>
+
+#include <exception>
+
+#include "app/FormLayout.h"
+#include "core/UnitDefine.h"
+#include "log/GridColumns.h"
+#include "log/export/Export.h"
+#include "log/export/ExportFormat.h"
+#include "platform/win32/WinText.h"
+
+namespace quorvel {
+
+using qv::win32::FromW;
+using qv::win32::W;
+
+namespace {
+
+enum MenuCommand : UINT { kMenuClear = 1, kMenuExport = 2 };
+// Rows read ahead of what the list asks for, so scrolling reads pages, not rows.
+constexpr std::int32_t kReadAhead = 32;
+
+std::wstring Wide(const qv::Text& text) { return std::wstring(W(text)); }
+
+}  // namespace
+
+void RecordList::Create(HWND parent, HINSTANCE instance, const RECT& area, HFONT font, int id, int dpi,
+                        std::function<void()> cleared) {
+  cleared_ = std::move(cleared);
+  list_ = ::CreateWindowExW(WS_EX_CLIENTEDGE, WC_LISTVIEWW, L"",
+                            WS_CHILD | WS_TABSTOP | LVS_REPORT | LVS_OWNERDATA | LVS_SHOWSELALWAYS | LVS_SINGLESEL,
+                            area.left, area.top, area.right - area.left, area.bottom - area.top, parent,
+                            reinterpret_cast<HMENU>(static_cast<INT_PTR>(id)), instance, nullptr);
+  ::SendMessageW(list_, WM_SETFONT, reinterpret_cast<WPARAM>(font), FALSE);
+  ::SendMessageW(list_, LVM_SETEXTENDEDLISTVIEWSTYLE, 0, LVS_EX_FULLROWSELECT | LVS_EX_GRIDLINES);
+  for (std::size_t i = 0; i < qv::kGridColumnCount; ++i) {
+    LVCOLUMNW column{};
+    column.mask = LVCF_TEXT | LVCF_WIDTH;
+    column.cx = Scale(qv::kGridColumnWidths[i], dpi);
+    column.pszText = const_cast<wchar_t*>(W(qv::kGridTitles[i]));
+    ::SendMessageW(list_, LVM_INSERTCOLUMNW, i, reinterpret_cast<LPARAM>(&column));
+  }
+}
+
+void RecordList::SetLog(std::shared_ptr<qv::ReceiveLog> log) { log_ = std::move(log); }
+
+std::int32_t RecordList::Refresh() {
+  cache_.clear();
+  const std::int32_t count = log_ ? log_->ReceivedCount() : 0;
+  ::SendMessageW(list_, LVM_SETITEMCOUNT, static_cast<WPARAM>(count), LVSICF_NOSCROLL);
+  ::InvalidateRect(list_, nullptr, TRUE);
+  return log_ ? log_->CountToday() : 0;
+}
+
+void RecordList::SetVisible(bool visible) { ::ShowWindow(list_, visible ? SW_SHOWNA : SW_HIDE); }
+
+void RecordList::Load(std::int32_t from, std::int32_t to) {
+  if (!log_) return;
+  cacheFirst_ = from;
+  cache_ = log_->ReadReceivedRows(from, to - from + 1 + kReadAhead);
+}
+
+const qv::ReceiveRow* RecordList::Row(std::int32_t index) {
+  const auto inCache = [&] {
+    return index >= cacheFirst_ && index < cacheFirst_ + static_cast<std::int32_t>(cache_.size());
+  };
+  if (!inCache()) Load(index, index);
+  return inCache() ? &cache_[static_cast<std::size_t>(index - cacheFirst_)] : nullptr;
+}
+
+bool RecordList::HandleNotify(const NMHDR& header, LRESULT* result) {
+  if (header.hwndFrom != list_) return false;
+  *result = 0;
+  switch (header.code) {
+    case LVN_GETDISPINFOW: {
+      auto& info = reinterpret_cast<NMLVDISPINFOW&>(const_cast<NMHDR&>(header));
+      if (!(info.item.mask & LVIF_TEXT)) return true;
+      const qv::ReceiveRow* row = Row(info.item.iItem);
+      const int column = info.item.iSubItem;
+      if (!row || column < 0 || column >= static_cast<int>(qv::kGridColumnCount)) return true;
+      const qv::GridCells cells = qv::GridCellsOf(*row);
+      const std::wstring text = Wide(cells[static_cast<std::size_t>(column)]);
+      lstrcpynW(info.item.pszText, text.c_str(), info.item.cchTextMax);
+      return true;
+    }
+    case LVN_ODCACHEHINT: {
+      const auto& hint = reinterpret_cast<const NMLVCACHEHINT&>(header);
+      const std::int32_t last = cacheFirst_ + static_cast<std::int32_t>(cache_.size()) - 1;
+      if (hint.iFrom < cacheFirst_ || hint.iTo > last) Load(hint.iFrom, hint.iTo);
+      return true;
+    }
+    case NM_RCLICK:
+      ShowMenu();
+      return true;
+    default:
+      return false;
+  }
+}
+
+void RecordList::ShowMenu() {
+  HMENU menu = ::CreatePopupMenu();
+  if (!menu) return;
+  ::AppendMenuW(menu, MF_STRING, kMenuClear, L"清空记录");
+  ::AppendMenuW(menu, MF_STRING, kMenuExport, L"导出表格");
+  POINT at{};
+  ::GetCursorPos(&at);
+  const UINT chosen = static_cast<UINT>(
+      ::TrackPopupMenu(menu, TPM_RIGHTBUTTON | TPM_RETURNCMD | TPM_NONOTIFY, at.x, at.y, 0, list_, nullptr));
+  ::DestroyMenu(menu);
+  if (chosen == kMenuClear && log_) {
+    log_->Clear();
+    if (cleared_) cleared_();
+  }
+  if (chosen == kMenuExport) Export();
+}
+
+void RecordList::Export() {
+  if (!log_) return;
+  HWND owner = ::GetParent(list_);
+  std::wstring filter = W(qv::kExportFilter);
+  for (auto& ch : filter)
+    if (ch == L'|') ch = L'\0';
+  filter.push_back(L'\0');
+  wchar_t name[MAX_PATH] = L"";
+  OPENFILENAMEW dialog{};
+  dialog.lStructSize = sizeof(dialog);
+  dialog.hwndOwner = owner;
+  dialog.lpstrFilter = filter.c_str();
+  dialog.nFilterIndex = 1;
+  dialog.lpstrFile = name;
+  dialog.nMaxFile = MAX_PATH;
+  dialog.Flags = OFN_PATHMUSTEXIST | OFN_HIDEREADONLY | OFN_NOCHANGEDIR;
+  if (!::GetSaveFileNameW(&dialog)) return;
+
+  const auto exists = [](const qv::Text& file) { return ::GetFileAttributesW(W(file)) != INVALID_FILE_ATTRIBUTES; };
+  const auto target = qv::ChooseExportTarget(FromW(name), static_cast<int>(dialog.nFilterIndex), exists);
+  if (!target) return;
+  const wchar_t* caption = W(qv::kApplicationTitle);
+  if (target->askBeforeOverwrite &&
+      ::MessageBoxW(owner, W(qv::kExportOverwriteQuestion), caption, MB_YESNO | MB_ICONQUESTION) != IDYES)
+    return;
+  try {
+    qv::ExportRows(target->format, qv::ReceivedGridRows(*log_), target->fileName);
+  } catch (const std::exception& error) {
+    ::MessageBoxW(owner, Wide(qv::win32::FromAnsi(error.what())).c_str(), caption, MB_OK | MB_ICONERROR);
+    return;
+  }
+  ::MessageBoxW(owner, W(qv::kExportDoneNotice), caption, MB_OK | MB_ICONINFORMATION);
+}
+
+}  // namespace quorvel

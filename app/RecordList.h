@@ -1,0 +1,42 @@
+#pragma once
+// The page "接收记录": a virtual list over the receive log that reads only the
+// rows on screen, with the context menu to clear the log and export it.
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <vector>
+
+#include "log/ReceiveLog.h"
+#include "platform/win32/WinApi.h"
+
+namespace quorvel {
+
+class RecordList {
+ public:
+  // cleared runs after the user has emptied the log.
+  void Create(HWND parent, HINSTANCE instance, const RECT& area, HFONT font, int id, int dpi,
+              std::function<void()> cleared);
+  void SetLog(std::shared_ptr<qv::ReceiveLog> log);
+  // Re-reads the count and drops the cached screen; today's count.
+  std::int32_t Refresh();
+  void SetVisible(bool visible);
+  HWND Handle() const { return list_; }
+
+  // WM_NOTIFY from the list; true when handled (result in *result).
+  bool HandleNotify(const NMHDR& header, LRESULT* result);
+
+ private:
+  void Load(std::int32_t from, std::int32_t to);
+  const qv::ReceiveRow* Row(std::int32_t index);
+  void ShowMenu();
+  void Export();
+
+  HWND list_ = nullptr;
+  std::function<void()> cleared_;
+  std::shared_ptr<qv::ReceiveLog> log_;
+  std::int32_t cacheFirst_ = 0;
+  std::vector<qv::ReceiveRow> cache_;
+  std::vector<std::wstring> cellText_;  // keeps the texts handed to the list alive
+};
+
+}  // namespace quorvel

@@ -1,0 +1,124 @@
+#include "app/unTrayIco.h"
+
+#include <shellapi.h>
+
+#include <algorithm>
+
+#include "platform/win32/WinText.h"
+
+namespace quorvel {
+
+namespace {
+
+constexpr UINT kIconId = 1;
+constexpr wchar_t kHint[] = L"Orvane软件 -Quorvel";
+constexpr char16_t kMinimizedTitle[] = u"OrvaneQuorvel";
+constexpr char16_t kMinimizedText[] = u"软件已经最小化,如果打开,请单击左键!";
+constexpr int kMinimizedSeconds = 10;
+enum MenuCommand : UINT { kMenuShowHide = 1, kMenuExit = 2 };
+
+template <std::size_t N>
+void CopyText(wchar_t (&target)[N], const qv::Text& text) {
+  const std::size_t count = std::min(text.size(), N - 1);
+  std::copy_n(qv::win32::W(text), count, target);
+  target[count] = L'\0';
+}
+
+NOTIFYICONDATAW IconData(HWND window) {
+  NOTIFYICONDATAW data{};
+  data.cbSize = sizeof(data);
+  data.hWnd = window;
+  data.uID = kIconId;
+  return data;
+}
+
+}  // namespace
+
+TTrayIco::TTrayIco(HWND window, HWND application, Actions actions)
+    : window_(window),
+      application_(application),
+      actions_(std::move(actions)),
+      taskbarCreated_(::RegisterWindowMessageW(L"TaskbarCreated")),
+      icon_(::LoadIconW(nullptr, IDI_APPLICATION)) {
+  Add();
+}
+
+TTrayIco::~TTrayIco() {
+  NOTIFYICONDATAW data = IconData(window_);
+  ::Shell_NotifyIconW(NIM_DELETE, &data);
+}
+
+void TTrayIco::Add() {
+  NOTIFYICONDATAW data = IconData(window_);
+  data.uFlags = NIF_MESSAGE | NIF_ICON | NIF_TIP;
+  data.uCallbackMessage = WM_TRAY_ICON;
+  data.hIcon = icon_;
+  CopyText(data.szTip, qv::win32::FromW(kHint));
+  ::Shell_NotifyIconW(NIM_ADD, &data);
+}
+
+void TTrayIco::ShowBalloon(const qv::Text& title, const qv::Text& text, int seconds) {
+  NOTIFYICONDATAW data = IconData(window_);
+  data.uFlags = NIF_INFO;
+  data.dwInfoFlags = NIIF_INFO;
+  data.uTimeout = static_cast<UINT>(seconds) * 1000;
+  CopyText(data.szInfoTitle, title);
+  CopyText(data.szInfo, text);
+  ::Shell_NotifyIconW(NIM_MODIFY, &data);
+}
+
+void TTrayIco::MinimizeToTrayClick() {
+  ShowBalloon(kMinimizedTitle, kMinimizedText, kMinimizedSeconds);
+  ::ShowWindow(window_, SW_HIDE);
+  if (::IsWindowVisible(application_)) ::ShowWindow(application_, SW_HIDE);
+}
+
+void TTrayIco::ShowHidleExecute() {
+  if (::IsWindowVisible(window_)) {
+    MinimizeToTrayClick();
+    return;
+  }
+  if (actions_.restore) actions_.restore();
+}
+
+void TTrayIco::ShowMenu() {
+  HMENU menu = ::CreatePopupMenu();
+  if (!menu) return;
+  ::AppendMenuW(menu, MF_STRING, kMenuShowHide, L"显示/隐藏");
+  ::AppendMenuW(menu, MF_SEPARATOR, 0, nullptr);
+  ::AppendMenuW(menu, MF_STRING, kMenuExit, L"退出");
+  POINT at{};
+  ::GetCursorPos(&at);
+  // Without the foreground the menu would not close when clicked beside.
+  ::SetForegroundWindow(window_);
+  const UINT chosen = static_cast<UINT>(
+      ::TrackPopupMenu(menu, TPM_RIGHTBUTTON | TPM_RETURNCMD | TPM_NONOTIFY, at.x, at.y, 0, window_, nullptr));
+  ::DestroyMenu(menu);
+  ::PostMessageW(window_, WM_NULL, 0, 0);
+  if (chosen == kMenuShowHide) ShowHidleExecute();
+  if (chosen == kMenuExit && actions_.exit) actions_.exit();
+}
+
+bool TTrayIco::HandleMessage(UINT msg, WPARAM, LPARAM lParam) {
+  if (msg == taskbarCreated_ && taskbarCreated_ != 0) {
+    Add();
+    return true;
+  }
+  if (msg == WM_TRAY_ICON) {
+    if (lParam == WM_LBUTTONDBLCLK) {
+      if (actions_.restore && ::IsIconic(application_)) ::ShowWindow(application_, SW_RESTORE);
+      ShowHidleExecute();
+    } else if (lParam == WM_RBUTTONUP) {
+      ShowMenu();
+    }
+    return true;
+  }
+  if (msg == WM_TRAY_LEGACY) {
+    if (lParam == WM_LBUTTONDOWN) ShowHidleExecute();
+    if (lParam == WM_RBUTTONDOWN) ShowMenu();
+    return true;
+  }
+  return false;
+}
+
+}  // namespace quorvel

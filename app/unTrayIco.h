@@ -1,0 +1,45 @@
+#pragma once
+// The notification-area side of the main window: its icon with the hint and
+// the menu, the balloons, and hiding the window there instead of minimising.
+#include <functional>
+
+#include "platform/Types.h"
+#include "platform/win32/WinApi.h"
+
+namespace quorvel {
+
+inline constexpr UINT WM_TRAY_ICON = WM_APP + 1;
+// The tray-style notification that older tools post; handled like the icon's.
+inline constexpr UINT WM_TRAY_LEGACY = 0x0402;
+
+class TTrayIco {
+ public:
+  struct Actions {
+    std::function<void()> restore;  // the second branch of ShowHidleExecute
+    std::function<void()> exit;     // the menu's "退出": asks the window to close
+  };
+
+  TTrayIco(HWND window, HWND application, Actions actions);
+  ~TTrayIco();
+  TTrayIco(const TTrayIco&) = delete;
+  TTrayIco& operator=(const TTrayIco&) = delete;
+
+  void ShowBalloon(const qv::Text& title, const qv::Text& text, int seconds);
+  void MinimizeToTrayClick();
+  void ShowHidleExecute();
+
+  // The icon's and the menu's messages, and the shell's restart; true when handled.
+  bool HandleMessage(UINT msg, WPARAM wParam, LPARAM lParam);
+
+ private:
+  void Add();
+  void ShowMenu();
+
+  HWND window_;
+  HWND application_;
+  Actions actions_;
+  UINT taskbarCreated_;
+  HICON icon_;
+};
+
+}  // namespace quorvel

@@ -1,0 +1,37 @@
+#pragma once
+// The receive log as the offer search, the save stage and the watcher see it.
+// They hold it by shared ownership, so the log outlives every worker that can
+// still write to it.
+#include <memory>
+
+#include "core/OfferLog.h"
+#include "core/TargetLog.h"
+#include "log/ReceiveLog.h"
+
+namespace qv {
+
+class LogPorts : public IOfferLog, public ITargetLog {
+ public:
+  explicit LogPorts(std::shared_ptr<ReceiveLog> log) : log_(std::move(log)) {}
+
+  bool IsOpen() override { return log_ && log_->IsOpen(); }
+  std::int32_t InsertOffer(const Text& qq, const Text& nick, const Text& name) override {
+    return log_ ? log_->InsertOffer(qq, nick, name) : 0;
+  }
+  EarlierOffer FindEarlierTarget(const Text& qq, const Text& name) override {
+    if (!log_) return {};
+    const EarlierTarget found = log_->FindEarlierTarget(qq, name);
+    return {found.ID, found.File};
+  }
+  void SetTarget(std::int32_t id, const Text& path, const Text& file) override {
+    if (log_) log_->SetTarget(id, path, file);
+  }
+  void MarkReceived(std::int32_t id) override {
+    if (log_) log_->MarkReceived(id);
+  }
+
+ private:
+  std::shared_ptr<ReceiveLog> log_;
+};
+
+}  // namespace qv
