@@ -46,8 +46,6 @@ Made MakeControl(HWND parent, HINSTANCE instance, const qv::ControlState& c, REC
       made.window = make(0, WC_STATICW, c.caption, SS_LEFT | SS_NOPREFIX, r);
       break;
     case ControlKind::CheckBox:
-      made.window = make(0, WC_BUTTONW, c.caption, BS_AUTOCHECKBOX | WS_TABSTOP, r);
-      break;
     case ControlKind::CheckGroup:
       made.window = make(0, WC_BUTTONW, c.caption, BS_AUTOCHECKBOX | WS_TABSTOP, r);
       break;
@@ -92,16 +90,19 @@ void ControlHost::Create(HWND parent, HINSTANCE instance, const RECT& pageArea, 
     if (c.kind == ControlKind::CheckGroup) {
       RECT box = ScaleRect(kShutdownGroupArea, dpi);
       ::OffsetRect(&box, pageArea.left, pageArea.top);
-      entry.frame = ::CreateWindowExW(0, WC_BUTTONW, L"", WS_CHILD | BS_GROUPBOX, box.left, box.top,
-                                      box.right - box.left, box.bottom - box.top, parent, nullptr, instance, nullptr);
-      // The check box sits on the frame's top edge, in front of it.
-      ::SetWindowPos(entry.window, HWND_TOP, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE);
+      entry.frame = ::CreateWindowExW(0, WC_BUTTONW, L"", WS_CHILD | WS_CLIPSIBLINGS | BS_GROUPBOX, box.left,
+                                      box.top, box.right - box.left, box.bottom - box.top, parent, nullptr, instance,
+                                      nullptr);
     }
     for (HWND w : {entry.window, entry.frame})
       if (w) ::SendMessageW(w, WM_SETFONT, reinterpret_cast<WPARAM>(font), FALSE);
     entries_.push_back(entry);
     Show(c);
   }
+  // Group frames go behind every control: the group's controls and its check
+  // box lie on them.
+  for (const auto& entry : entries_)
+    if (entry.frame) ::SetWindowPos(entry.frame, HWND_BOTTOM, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
 }
 
 void ControlHost::Show(const qv::ControlState& c) {

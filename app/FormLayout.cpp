@@ -7,13 +7,13 @@ namespace quorvel {
 RECT ControlRect(const qv::Text& name) {
   // Lists are given their dropped-down height.
   static const std::map<qv::Text, RECT> kPlaces = {
-      {u"LblGlobalPath", {8, 10, 72, 28}},
-      {u"GlobalPath", {72, 7, 282, 29}},
+      {u"LblGlobalPath", {4, 10, 78, 28}},
+      {u"GlobalPath", {78, 7, 282, 29}},
       {u"RzLabel4", {316, 10, 396, 28}},
       {u"RevNum", {398, 10, 470, 28}},
-      {u"LblGlobalStyle", {8, 38, 72, 56}},
-      {u"GlobalStyle", {72, 35, 204, 235}},
-      {u"LblGlobalFile", {212, 38, 266, 56}},
+      {u"LblGlobalStyle", {4, 38, 78, 56}},
+      {u"GlobalStyle", {78, 35, 204, 235}},
+      {u"LblGlobalFile", {208, 38, 266, 56}},
       {u"GlobalFile", {266, 35, 470, 235}},
 
       {u"ckAutoRun", {10, 8, 210, 28}},

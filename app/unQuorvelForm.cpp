@@ -71,7 +71,7 @@ TQuorvelForm::TQuorvelForm(TApplication& application, qv::Platform& platform)
   RegisterFormClass(application_.Instance(), WindowProc);
   // Owned by the application window, so the taskbar button stays that window's.
   ::CreateWindowExW(0, W(qv::kMainWindowClass), L"",
-                    WS_OVERLAPPED | WS_CAPTION | WS_SYSMENU | WS_MINIMIZEBOX | WS_CLIPCHILDREN, CW_USEDEFAULT,
+                    WS_OVERLAPPED | WS_CAPTION | WS_SYSMENU | WS_MINIMIZEBOX, CW_USEDEFAULT,
                     CW_USEDEFAULT, 650, 420, application_.Handle(), nullptr, application_.Instance(), this);
   application_.SetMainForm(handle_);
 }
@@ -121,8 +121,6 @@ void TQuorvelForm::BuildControls() {
     item.pszText = const_cast<wchar_t*>(captions[i]);
     ::SendMessageW(tab_, TCM_INSERTITEMW, static_cast<WPARAM>(i), reinterpret_cast<LPARAM>(&item));
   }
-  // The pages' controls are the tab's siblings and must paint over it.
-  ::SetWindowPos(tab_, HWND_BOTTOM, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
   RECT pageArea = tabArea;
   ::SendMessageW(tab_, TCM_ADJUSTRECT, FALSE, reinterpret_cast<LPARAM>(&pageArea));
 
@@ -137,6 +135,8 @@ void TQuorvelForm::BuildControls() {
                       reinterpret_cast<DWORD_PTR>(this));
   plan_.Create(handle_, instance, ScaleRect(kPlanButtonArea, dpi_), font_.Get(), kPlanButtonId, dpi_);
   records_.Create(handle_, instance, pageArea, font_.Get(), kRecordListId, dpi_, [this] { RefreshRecords(); });
+  // The pages' controls are the tab's siblings and must paint over it.
+  ::SetWindowPos(tab_, HWND_BOTTOM, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
 }
 
 std::optional<Text> TQuorvelForm::OpenLog() {

@@ -106,7 +106,7 @@ bool TTrayIco::HandleMessage(UINT msg, WPARAM, LPARAM lParam) {
   }
   if (msg == WM_TRAY_ICON) {
     if (lParam == WM_LBUTTONDBLCLK) {
-      if (actions_.restore && ::IsIconic(application_)) ::ShowWindow(application_, SW_RESTORE);
+      if (::IsIconic(application_)) ::ShowWindow(application_, SW_RESTORE);
       ShowHidleExecute();
     } else if (lParam == WM_RBUTTONUP) {
       ShowMenu();

@@ -54,7 +54,9 @@ void TSaveFileThread::Run() {
   Platform& p = services_->platform;
   if (config_->Reply.iStart) SendStartReply();
   AcceptContinuedOffers();
-  if (svFile.size() <= kSingleRoadMaxOffers) {
+  // Fewer offers are clicked one by one; a larger batch goes through one
+  // folder dialog opened from the chat window's corner.
+  if (svFile.size() < static_cast<std::size_t>(qq::kBatchThreshold)) {
     // A "继续接收" offer is clicked here a second time; should the client then
     // open a dialog after all, the offer is saved through it as well.
     for (const auto& offer : svFile) {

@@ -14,10 +14,6 @@
 
 namespace qv {
 
-// Up to this many offers are clicked one by one; more go through one folder
-// dialog opened from the chat window's corner (qq::kBatchThreshold).
-inline constexpr std::size_t kSingleRoadMaxOffers = 5;
-
 class TSaveFileThread {
  public:
   // Starts the batch on a worker thread that ends by itself; done runs once
