@@ -316,7 +316,14 @@ void TestTyping(Client& c) {
     for (wchar_t ch : s) SendMessageW(w, WM_IME_CHAR, ch, 0);
   };
   auto chord = [&](BYTE modifier, UINT vk) {
+    // Paced as the reply sender types: Wine answers a key-state query from a
+    // copy up to 50 ms old, so a chord right after another can still read
+    // the modifier as up in the client.
+    Sleep(500);
     keybd_event(modifier, static_cast<BYTE>(MapVirtualKeyW(modifier, MAPVK_VK_TO_VSC)), 0, 0);
+    // The press travels through the display driver: send the key only once
+    // the system-wide state shows the modifier down.
+    WaitFor([&] { return (GetAsyncKeyState(modifier) & 0x8000) != 0; }, 2000);
     SendMessageW(w, WM_KEYDOWN, vk, 0);
     SendMessageW(w, WM_KEYUP, vk, 0);
     keybd_event(modifier, static_cast<BYTE>(MapVirtualKeyW(modifier, MAPVK_VK_TO_VSC)), KEYEVENTF_KEYUP, 0);
