@@ -1,9 +1,13 @@
 // e2ectl.exe: the few things the end-to-end harness must do from inside the
 // Wine desktop, as a user would.
 //   e2ectl wait-window CLASS TIMEOUT_MS   exit 0 once a top-level window of that class exists
-//   e2ectl close-app TIMEOUT_MS           closes Quorvel's main window and answers its
-//                                         close question with No; exit 0 once the window is gone
+//   e2ectl close-app TIMEOUT_MS           closes Quorvel's main window (switching receiving off
+//                                         when the close only hid it) and answers its close
+//                                         question with No; exit 0 once the window is gone
+//   e2ectl show-page INDEX                brings Quorvel's main window to the front on the page of
+//                                         its tab control with that index (0 = the first)
 #include <windows.h>
+#include <commctrl.h>
 #include <shellapi.h>
 
 #include <cstdio>
@@ -54,6 +58,19 @@ int WaitWindow(const std::wstring& cls, DWORD limitMs) {
   return found ? 0 : 1;
 }
 
+// The button that switches receiving off while it is on.
+HWND FindStopButton(HWND main) {
+  for (HWND child = FindWindowExW(main, nullptr, L"Button", nullptr); child != nullptr;
+       child = FindWindowExW(main, child, L"Button", nullptr)) {
+    wchar_t text[64] = {};
+    GetWindowTextW(child, text, 64);
+    if (std::wstring(text) == L"\x505C\x6B62\x81EA\x52A8\x63A5\x6536") return child;  // "停止自动接收"
+  }
+  return nullptr;
+}
+
+// While receiving, the close box only hides the window to the tray; a user
+// who wants the program gone switches receiving off first and closes again.
 int CloseApp(DWORD limitMs) {
   HWND main = FindWindowW(kMainClass, nullptr);
   if (main == nullptr) {
@@ -64,10 +81,13 @@ int CloseApp(DWORD limitMs) {
   GetWindowThreadProcessId(main, &pid);
   PostMessageW(main, WM_CLOSE, 0, 0);
   bool answered = false;
+  bool stopped = false;
   ULONGLONG start = GetTickCount64();
+  ULONGLONG closeSent = start;
   while (GetTickCount64() - start <= limitMs) {
     if (!IsWindow(main)) {
-      std::printf(answered ? "closed after answering No\n" : "closed\n");
+      std::printf("closed%s%s\n", stopped ? " after switching receiving off" : "",
+                  answered ? " after answering No" : "");
       return 0;
     }
     if (HWND box = FindQuestion(pid); box != nullptr && !answered) {
@@ -75,12 +95,42 @@ int CloseApp(DWORD limitMs) {
       PostMessageW(box, WM_COMMAND, MAKEWPARAM(IDNO, BN_CLICKED),
                    reinterpret_cast<LPARAM>(GetDlgItem(box, IDNO)));
       answered = true;
+    } else if (!answered && !stopped && !IsWindowVisible(main) && GetTickCount64() - closeSent > 2000) {
+      if (HWND button = FindStopButton(main); button != nullptr) {
+        PostMessageW(main, WM_COMMAND, MAKEWPARAM(GetDlgCtrlID(button), BN_CLICKED),
+                     reinterpret_cast<LPARAM>(button));
+        PostMessageW(main, WM_CLOSE, 0, 0);
+        stopped = true;
+        closeSent = GetTickCount64();
+      }
     }
     Sleep(100);
   }
   std::printf("still open (%s, %s)\n", IsWindowVisible(main) ? "visible" : "hidden",
               answered ? "answered No" : "no close question seen");
   return 1;
+}
+
+// Selecting a tab by its focus, as a click on it does: the tab control tells
+// its parent, which shows that page's controls.
+int ShowPage(int index) {
+  HWND main = FindWindowW(kMainClass, nullptr);
+  if (main == nullptr) {
+    std::printf("not running\n");
+    return 3;
+  }
+  HWND tab = FindWindowExW(main, nullptr, WC_TABCONTROLW, nullptr);
+  if (tab == nullptr || index < 0 || index >= static_cast<int>(SendMessageW(tab, TCM_GETITEMCOUNT, 0, 0))) {
+    std::printf("no such page\n");
+    return 1;
+  }
+  ShowWindow(main, SW_SHOWNORMAL);
+  SetForegroundWindow(main);
+  SendMessageW(tab, TCM_SETCURFOCUS, static_cast<WPARAM>(index), 0);
+  RedrawWindow(main, nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_ALLCHILDREN | RDW_UPDATENOW);
+  const int shown = static_cast<int>(SendMessageW(tab, TCM_GETCURSEL, 0, 0));
+  std::printf("page %d\n", shown);
+  return shown == index ? 0 : 1;
 }
 
 }  // namespace
@@ -93,8 +143,10 @@ int wmain() {
     rc = WaitWindow(argv[2], static_cast<DWORD>(_wtoi(argv[3])));
   } else if (argv != nullptr && argc == 3 && std::wstring(argv[1]) == L"close-app") {
     rc = CloseApp(static_cast<DWORD>(_wtoi(argv[2])));
+  } else if (argv != nullptr && argc == 3 && std::wstring(argv[1]) == L"show-page") {
+    rc = ShowPage(_wtoi(argv[2]));
   } else {
-    std::fprintf(stderr, "usage: e2ectl wait-window CLASS TIMEOUT_MS | close-app TIMEOUT_MS\n");
+    std::fprintf(stderr, "usage: e2ectl wait-window CLASS TIMEOUT_MS | close-app TIMEOUT_MS | show-page INDEX\n");
   }
   if (argv != nullptr) LocalFree(argv);
   std::fflush(stdout);
