@@ -4,10 +4,10 @@
 
 namespace qv {
 
-Text BatchFolderFreeOf(Platform& p, const Text& folder, const std::vector<Text>& names) {
+Text BatchFolderFreeOf(Platform& p, const Text& folder, const std::vector<Text>& names, const TargetInUse& inUse) {
   bool taken = false;
   for (const auto& name : names)
-    if (p.files.GetFileInfo(folder + name)) {
+    if (p.files.GetFileInfo(folder + name) || (inUse && inUse(folder + name))) {
       taken = true;
       break;
     }

@@ -4,13 +4,16 @@
 // folder it is given and would replace a file of the same name.
 #include <vector>
 
+#include "core/NameTemplate.h"
 #include "platform/Platform.h"
 
 namespace qv {
 
-// folder itself when none of names stands in it yet (as file or folder);
-// otherwise the first new numbered subfolder folder + "(n)\" (n = 1, 2, ...)
-// that does not exist, created here, so nothing in it can be replaced.
-Text BatchFolderFreeOf(Platform& p, const Text& folder, const std::vector<Text>& names);
+// folder itself when none of names stands in it yet (as file or folder) or is
+// in use by a running transfer; otherwise the first new numbered subfolder
+// folder + "(n)\" (n = 1, 2, ...) that does not exist, created here, so
+// nothing in it can be replaced.
+Text BatchFolderFreeOf(Platform& p, const Text& folder, const std::vector<Text>& names,
+                       const TargetInUse& inUse = {});
 
 }  // namespace qv

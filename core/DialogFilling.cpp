@@ -66,7 +66,7 @@ bool EnumOfferDialogChild(HWnd child, DialogFill& fill) {
     if (rec.EditHandle == 0) {
       rec.SavePath = ExpandNameTemplate(p, rec.SavePath, rec);
       const Text name = ExpandNameTemplate(p, fill.config.SaveFile, rec);
-      rec.SaveFile = UniqueTargetName(p, rec.SavePath, name);
+      rec.SaveFile = UniqueTargetName(p, rec.SavePath, name, fill.inUse);
       if (fill.targetDecided) fill.targetDecided(rec);
     }
     if (!rec.SaveFile.empty()) WriteNameBox(p, child, rec.SaveFile);
@@ -86,7 +86,7 @@ bool EnumBatchDialogChild(HWnd child, DialogFill& fill) {
       rec.SaveFile = UniqueTargetName(p, rec.SavePath, rec.RevFile);
       // The client writes every file of the batch under its offered name and
       // would replace one that already stands there.
-      rec.SavePath = BatchFolderFreeOf(p, rec.SavePath, fill.batchNames);
+      rec.SavePath = BatchFolderFreeOf(p, rec.SavePath, fill.batchNames, fill.inUse);
       if (fill.targetDecided) fill.targetDecided(rec);
     }
     if (!rec.SaveFile.empty()) WriteNameBox(p, child, rec.SavePath);

@@ -6,6 +6,7 @@
 #include <functional>
 #include <vector>
 
+#include "core/NameTemplate.h"
 #include "core/UnitDefine.h"
 #include "platform/Platform.h"
 
@@ -39,6 +40,8 @@ struct DialogFill {
   std::function<void(const TSaveFile&)> targetDecided;
   // Batch road: the names the client will write into the chosen folder.
   std::vector<Text> batchNames;
+  // Targets of transfers still running, which a new target must not take.
+  TargetInUse inUse;
 };
 
 // One offer, in the save-as or the browse dialog: writes the full target into

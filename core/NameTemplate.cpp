@@ -84,8 +84,9 @@ Text ExpandNameTemplate(Platform& p, const Text& tmpl, const TSaveFile& offer) {
   return result;
 }
 
-Text UniqueTargetName(Platform& p, const Text& folder, const Text& name) {
+Text UniqueTargetName(Platform& p, const Text& folder, const Text& name, const TargetInUse& inUse) {
   if (!p.files.DirectoryExists(folder)) p.files.ForceDirectories(folder);
+  const auto used = [&inUse](const Text& path) { return inUse && inUse(path); };
 
   const auto lastSep = name.find_last_of(u"\\:");
   const auto lastDot = name.find_last_of(u'.');
@@ -95,15 +96,17 @@ Text UniqueTargetName(Platform& p, const Text& folder, const Text& name) {
     const std::size_t baseStart = lastSep == Text::npos ? 0 : lastSep + 1;
     const Text base = name.substr(baseStart, lastDot - baseStart);
     Text target = folder + base + extension;
-    for (std::int64_t n = 1; p.files.FileExists(target); ++n) target = folder + base + u"(" + IntToText(n) + u")" + extension;
+    for (std::int64_t n = 1; p.files.FileExists(target) || used(target); ++n)
+      target = folder + base + u"(" + IntToText(n) + u")" + extension;
     return target;
   }
 
-  if (!p.files.DirectoryExists(folder + name)) return folder;
+  // A folder offer arrives as folder + name.
+  if (!p.files.DirectoryExists(folder + name) && !used(folder + name)) return folder;
   Text candidate;
   for (std::int64_t n = 1;; ++n) {
     candidate = folder + name + u"(" + IntToText(n) + u")";
-    if (!p.files.DirectoryExists(candidate)) break;
+    if (!p.files.DirectoryExists(candidate) && !used(candidate + u"\\" + name)) break;
   }
   p.files.ForceDirectories(candidate);
   return candidate + u"\\";

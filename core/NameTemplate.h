@@ -1,6 +1,8 @@
 #pragma once
 // Nicks from chat titles, name templates, and targets that never collide with
 // what is already on disk.
+#include <functional>
+
 #include "core/UnitDefine.h"
 #include "platform/Platform.h"
 
@@ -14,9 +16,13 @@ Text ChatTitleToNick(const Text& title);
 // name, chosen by the sender, is reduced to a plain name (SafeOfferedName).
 Text ExpandNameTemplate(Platform& p, const Text& tmpl, const TSaveFile& offer);
 
-// A target in folder for name that replaces nothing: files are numbered
-// "a(1).txt", folders "photos(1)\". Creates the folder (and a numbered folder).
-Text UniqueTargetName(Platform& p, const Text& folder, const Text& name);
+// Whether a path is given to a transfer that is still running.
+using TargetInUse = std::function<bool(const Text& path)>;
+
+// A target in folder for name that replaces nothing, neither what stands on
+// disk nor what inUse names: files are numbered "a(1).txt", folders
+// "photos(1)\". Creates the folder (and a numbered folder).
+Text UniqueTargetName(Platform& p, const Text& folder, const Text& name, const TargetInUse& inUse = {});
 
 // The nick with " * / : < > ? \ | removed, then made safe as one name.
 Text CleanNick(const Text& nick);

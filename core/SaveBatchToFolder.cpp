@@ -29,12 +29,17 @@ void TSaveFileThread::SaveBatchToFolder(std::vector<TSaveFile>& batch) {
   for (const auto& offer : batch)
     if (offer.Action != qq::kActionContinue) names.push_back(offer.RevFile);
   std::vector<TargetBefore> before(batch.size());
+  std::vector<TargetClaims::Claim> claims(batch.size());
   const auto noteBefore = [&](const TSaveFile& decided) {
-    for (std::size_t i = 0; i < batch.size(); ++i) before[i] = ReadTargetBefore(p, decided.SavePath + batch[i].RevFile);
+    for (std::size_t i = 0; i < batch.size(); ++i) {
+      if (batch[i].Action == qq::kActionContinue) continue;
+      before[i] = ReadTargetBefore(p, decided.SavePath + batch[i].RevFile);
+      claims[i] = services_->claims->Take(decided.SavePath + batch[i].RevFile);
+    }
   };
   first.SaveHandle = 0;
   first.EditHandle = 0;
-  DialogFill fill{p, *config_, first, noteBefore, std::move(names)};
+  DialogFill fill{p, *config_, first, noteBefore, std::move(names), [this](const Text& path) { return InUse(path); }};
 
   start = p.clock.GetTickCount();
   while (p.desktop.IsWindow(dialog)) {
@@ -51,7 +56,7 @@ void TSaveFileThread::SaveBatchToFolder(std::vector<TSaveFile>& batch) {
     if (offer.Action == qq::kActionContinue) continue;  // watched since its click
     offer.SavePath = folder;
     offer.SaveFile = folder + offer.RevFile;
-    RecordAndWatch(offer, FolderOf(offer.SaveFile), offer.SaveFile, before[i]);
+    RecordAndWatch(offer, FolderOf(offer.SaveFile), offer.SaveFile, before[i], std::move(claims[i]));
   }
 }
 

@@ -54,7 +54,12 @@ void TSaveFileThread::FillOfferDialog(const TSaveFile& offer, HWnd dialog, Dialo
   const bool browse = road == DialogRoad::BrowseFolder;
   const auto arrivingAt = [browse](const TSaveFile& r) { return browse ? r.SaveFile + r.RevFile : r.SaveFile; };
   TargetBefore before;
-  DialogFill fill{p, *config_, copy, [&](const TSaveFile& r) { before = ReadTargetBefore(p, arrivingAt(r)); }, {}};
+  TargetClaims::Claim claim;
+  const auto decided = [&](const TSaveFile& r) {
+    before = ReadTargetBefore(p, arrivingAt(r));
+    claim = services_->claims->Take(arrivingAt(r));
+  };
+  DialogFill fill{p, *config_, copy, decided, {}, [this](const Text& path) { return InUse(path); }};
 
   const std::uint32_t start = p.clock.GetTickCount();
   while (p.desktop.IsWindow(dialog)) {
@@ -72,7 +77,7 @@ void TSaveFileThread::FillOfferDialog(const TSaveFile& offer, HWnd dialog, Dialo
 
   const Text path = FolderOf(copy.SaveFile);
   copy.SaveFile = arrivingAt(copy);
-  RecordAndWatch(copy, path, copy.SaveFile, std::move(before));
+  RecordAndWatch(copy, path, copy.SaveFile, std::move(before), std::move(claim));
 }
 
 }  // namespace qv

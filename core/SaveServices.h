@@ -4,6 +4,7 @@
 #include <functional>
 #include <memory>
 
+#include "core/TargetClaims.h"
 #include "core/TargetLog.h"
 #include "core/UnitDefine.h"
 #include "platform/Platform.h"
@@ -21,6 +22,8 @@ struct SaveServices {
   // The main window's reload of its record list and today's count; run on the
   // main thread through IThreads::Synchronize. None: nothing to refresh.
   std::function<void()> refreshRecords;
+  // The targets of this process's transfers that are still being watched.
+  std::shared_ptr<TargetClaims> claims = std::make_shared<TargetClaims>();
 };
 
 }  // namespace qv

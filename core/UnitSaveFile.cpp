@@ -79,8 +79,9 @@ void TSaveFileThread::AcceptContinuedOffers() {
   for (const auto& offer : svFile) {
     if (offer.Action != qq::kActionContinue) continue;
     TargetBefore before = ReadTargetBefore(p, offer.SaveFile);
+    auto claim = services_->claims->Take(offer.SaveFile);
     PostMouseClick(p, offer.txHwd, offer.ActPoint.x, offer.ActPoint.y, true);
-    TWathFileThread::Create(services_, config_, offer, std::move(before));
+    TWathFileThread::Create(services_, config_, offer, std::move(before), std::move(claim));
   }
 }
 
@@ -91,9 +92,11 @@ void TSaveFileThread::SendStartReply() {
 }
 
 void TSaveFileThread::RecordAndWatch(const TSaveFile& record, const Text& path, const Text& file,
-                                     TargetBefore before) {
+                                     TargetBefore before, TargetClaims::Claim claim) {
   if (services_->log) services_->log->SetTarget(record.ID, path, file);
-  TWathFileThread::Create(services_, config_, record, std::move(before));
+  TWathFileThread::Create(services_, config_, record, std::move(before), std::move(claim));
 }
+
+bool TSaveFileThread::InUse(const Text& path) const { return services_->claims->IsClaimed(path); }
 
 }  // namespace qv

@@ -42,7 +42,10 @@ class TSaveFileThread {
   void Run();
   void AcceptContinuedOffers();
   void FillOfferDialog(const TSaveFile& offer, HWnd dialog, DialogRoad road);
-  void RecordAndWatch(const TSaveFile& record, const Text& path, const Text& file, TargetBefore before);
+  void RecordAndWatch(const TSaveFile& record, const Text& path, const Text& file, TargetBefore before,
+                      TargetClaims::Claim claim);
+  // Whether a target is in use by a transfer of this process still watched.
+  bool InUse(const Text& path) const;
 
   std::shared_ptr<const SaveServices> services_;
   std::shared_ptr<const TGlobalConfig> config_;  // the run this batch was found in

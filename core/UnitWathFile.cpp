@@ -9,8 +9,9 @@
 namespace qv {
 
 void TWathFileThread::Create(std::shared_ptr<const SaveServices> services, std::shared_ptr<const TGlobalConfig> config,
-                             const TSaveFile& record, TargetBefore before) {
-  auto self = std::make_shared<TWathFileThread>(services, std::move(config), record, std::move(before));
+                             const TSaveFile& record, TargetBefore before, TargetClaims::Claim claim) {
+  auto self =
+      std::make_shared<TWathFileThread>(services, std::move(config), record, std::move(before), std::move(claim));
   services->platform.threads.Start([self] { self->Execute(); });
 }
 

@@ -25,13 +25,18 @@ class TWathFileThread {
  public:
   // Starts watching record.SaveFile on a worker thread that ends by itself.
   // before is what stood at that path just before the save was confirmed;
-  // only something new or changed there counts as the received file.
+  // only something new or changed there counts as the received file. claim
+  // keeps the target from being given out again until the watch is over.
   static void Create(std::shared_ptr<const SaveServices> services, std::shared_ptr<const TGlobalConfig> config,
-                     const TSaveFile& record, TargetBefore before);
+                     const TSaveFile& record, TargetBefore before, TargetClaims::Claim claim = {});
 
   TWathFileThread(std::shared_ptr<const SaveServices> services, std::shared_ptr<const TGlobalConfig> config,
-                  const TSaveFile& record, TargetBefore before)
-      : services_(std::move(services)), config_(std::move(config)), RevFile(record), before_(std::move(before)) {}
+                  const TSaveFile& record, TargetBefore before, TargetClaims::Claim claim = {})
+      : services_(std::move(services)),
+        config_(std::move(config)),
+        RevFile(record),
+        before_(std::move(before)),
+        claim_(std::move(claim)) {}
 
   // The thread body; nothing escapes it.
   void Execute() noexcept;
@@ -51,6 +56,7 @@ class TWathFileThread {
   std::shared_ptr<const TGlobalConfig> config_;
   TSaveFile RevFile;  // the watcher's own copy of the offer
   TargetBefore before_;
+  TargetClaims::Claim claim_;
 };
 
 }  // namespace qv

@@ -23,7 +23,7 @@ struct FillFixture {
   HWnd dialog = 0;
   std::vector<HWnd> children;
   int decided = 0;
-  DialogFill fill{s, config, record, [this](const TSaveFile&) { ++decided; }, {}};
+  DialogFill fill{s, config, record, [this](const TSaveFile&) { ++decided; }, {}, {}};
 
   void Open(std::vector<std::pair<Text, Text>> kids, const Text& title = qq::kSaveAsDialogTitle) {
     DialogPlan plan;

@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include "core/NameTemplate.h"
+#include "core/TargetClaims.h"
 #include "platform/TextUtil.h"
 #include "platform/sim/SimPlatform.h"
 
@@ -113,6 +114,44 @@ TEST(UniqueTargetName, FoldersGoUnderTheFolderOrANewNumberedOne) {
   EXPECT_EQ(UniqueTargetName(s, u"D:\\x\\", u"photos"), u"D:\\x\\photos(1)\\");
   EXPECT_TRUE(s.files.DirectoryExists(u"D:\\x\\photos(1)"));
   EXPECT_EQ(UniqueTargetName(s, u"D:\\x\\", u"photos"), u"D:\\x\\photos(2)\\");
+}
+
+TEST(UniqueTargetName, SkipsTargetsOfRunningTransfersAsIfTheyStoodOnDisk) {
+  // A running transfer has nothing at its target yet; the client renames its
+  // temporary file over the target only at the end.
+  struct Case {
+    std::vector<Text> inUse;
+    Text name;
+    Text expected;
+  };
+  const std::vector<Case> cases = {
+      {{u"D:\\X\\A.TXT"}, u"a.txt", u"D:\\x\\a(1).txt"},
+      {{u"D:\\x\\a.txt", u"D:\\x\\a(1).txt"}, u"a.txt", u"D:\\x\\a(2).txt"},
+      {{u"D:\\x\\b.txt"}, u"a.txt", u"D:\\x\\a.txt"},
+      {{u"D:\\x\\photos"}, u"photos", u"D:\\x\\photos(1)\\"},
+      {{u"D:\\x\\photos", u"D:\\x\\photos(1)\\photos"}, u"photos", u"D:\\x\\photos(2)\\"},
+  };
+  for (const auto& c : cases) {
+    SimPlatform s;
+    auto claims = std::make_shared<TargetClaims>();
+    std::vector<TargetClaims::Claim> held;
+    for (const auto& path : c.inUse) held.push_back(claims->Take(path));
+    const auto inUse = [&claims](const Text& path) { return claims->IsClaimed(path); };
+    EXPECT_EQ(UniqueTargetName(s, u"D:\\x\\", c.name, inUse), c.expected) << TextToUtf8(c.name);
+  }
+}
+
+TEST(TargetClaims, AClaimEndsWithItsLastCopy) {
+  auto claims = std::make_shared<TargetClaims>();
+  TargetClaims::Claim first = claims->Take(u"D:\\x\\a.txt");
+  TargetClaims::Claim second = claims->Take(u"D:\\x\\a.txt");
+  TargetClaims::Claim copy = first;
+  EXPECT_TRUE(claims->IsClaimed(u"d:\\X\\A.txt"));
+  first.reset();
+  second.reset();
+  EXPECT_TRUE(claims->IsClaimed(u"D:\\x\\a.txt")) << "a copy still holds it";
+  copy.reset();
+  EXPECT_FALSE(claims->IsClaimed(u"D:\\x\\a.txt"));
 }
 
 TEST(UniqueTargetName, CreatesAMissingFolderFirst) {

@@ -294,6 +294,31 @@ TEST(TSaveFileThread, BatchNeverReplacesAFileAndAnOldFileIsNotReportedReceived) 
   EXPECT_EQ(f.s.files.ReadFile(Text(kFolder) + u"f0.txt"), "older file");
 }
 
+TEST(TSaveFileThread, OffersOfOneNameNeverShareATargetWhileTheirTransfersRun) {
+  // The client renames its temporary file over the target when the transfer
+  // ends; a second transfer given the same name would replace the first file.
+  SaveFixture f;
+  f.rig.Show(u"a.txt", true);
+  for (int i = 0; i < 2; ++i) {
+    DialogPlan plan = SaveAsPlan(u"a.txt");
+    plan.onConfirm = [&f](const Text& target) {
+      f.s.clock.Schedule(10000, [&f, target] { f.s.files.AddFile(target, "data"); });
+    };
+    f.client.OnClick(f.chat, PointOf(i), plan);
+  }
+  f.Save({Offer(f.chat, 1, u"a.txt", PointOf(0)), Offer(f.chat, 2, u"a.txt", PointOf(1))});
+  EXPECT_EQ(f.client.Confirmed(), (std::vector<Text>{Text(kFolder) + u"a.txt", Text(kFolder) + u"a(1).txt"}));
+
+  // Once both watches are over, the name is free again for a later offer.
+  f.s.threads.RunAll();
+  EXPECT_EQ(f.rig.log->Received(), (std::vector<std::int32_t>{1, 2}));
+  f.s.files.DeleteFile(Text(kFolder) + u"a.txt");
+  DialogPlan again = SaveAsPlan(u"a.txt");
+  f.client.OnClick(f.chat, PointOf(2), again);
+  f.Save({Offer(f.chat, 3, u"a.txt", PointOf(2))});
+  EXPECT_EQ(f.client.Confirmed().back(), Text(kFolder) + u"a.txt");
+}
+
 TEST(TSaveFileThread, BatchWithoutFolderDialogRecordsNothing) {
   SaveFixture f;
   std::vector<TSaveFile> batch;
