@@ -1,0 +1,171 @@
+// "开机自动启动" against the real registry of the Wine prefix, whose machine
+// hive a user may write: the click writes or removes the Run entry and says
+// so, and a start with the box stored as checked leaves the entry alone.
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <optional>
+
+#include "ObservedPlatform.h"
+#include "ProcessWindows.h"
+#include "QuorvelRun.h"
+#include "Win32TestSupport.h"
+#include "core/Autostart.h"
+#include "platform/win32/WinText.h"
+
+namespace {
+
+using qv::win32::W;
+
+const std::wstring kRunKey = W(qv::kRunKey);
+const std::wstring kValue = W(qv::kAutostartValue);
+
+// The Run entry read straight from the registry; none when absent or not a
+// plain string.
+std::optional<std::wstring> RunEntry() {
+  HKEY key = nullptr;
+  if (::RegOpenKeyExW(HKEY_LOCAL_MACHINE, kRunKey.c_str(), 0, KEY_QUERY_VALUE, &key) != ERROR_SUCCESS)
+    return std::nullopt;
+  DWORD type = 0;
+  wchar_t data[1024] = {};
+  DWORD size = sizeof(data) - sizeof(wchar_t);
+  const LONG result = ::RegQueryValueExW(key, kValue.c_str(), nullptr, &type, reinterpret_cast<BYTE*>(data), &size);
+  ::RegCloseKey(key);
+  if (result != ERROR_SUCCESS || type != REG_SZ) return std::nullopt;
+  return std::wstring(data);
+}
+
+bool SetRunEntry(const std::optional<std::wstring>& data) {
+  HKEY key = nullptr;
+  if (::RegCreateKeyExW(HKEY_LOCAL_MACHINE, kRunKey.c_str(), 0, nullptr, 0, KEY_SET_VALUE, nullptr, &key, nullptr) !=
+      ERROR_SUCCESS)
+    return false;
+  LONG result = ERROR_SUCCESS;
+  if (data) {
+    result = ::RegSetValueExW(key, kValue.c_str(), 0, REG_SZ, reinterpret_cast<const BYTE*>(data->c_str()),
+                              static_cast<DWORD>((data->size() + 1) * sizeof(wchar_t)));
+  } else if (::RegDeleteValueW(key, kValue.c_str()) == ERROR_FILE_NOT_FOUND) {
+    result = ERROR_SUCCESS;
+  }
+  ::RegCloseKey(key);
+  return result == ERROR_SUCCESS;
+}
+
+// What Windows has to run: this program's path, quoted when it has a blank.
+std::wstring OwnCommand() {
+  wchar_t path[MAX_PATH + 1] = {};
+  ::GetModuleFileNameW(nullptr, path, MAX_PATH);
+  const std::wstring own(path);
+  return own.find(L' ') == std::wstring::npos ? own : L"\"" + own + L"\"";
+}
+
+class AutostartRegistryTest : public ::testing::Test {
+ protected:
+  void SetUp() override { ASSERT_TRUE(SetRunEntry(std::nullopt)); }
+  ~AutostartRegistryTest() override {
+    // A box a failed case left open is answered, so that its worker ends.
+    const bool ended = qvtest::WaitUntil([&] {
+      if (HWND box = qvtest::FindProcessBox(::GetCurrentProcessId(), qvtest::kNoticeCaption))
+        qvtest::PressBoxButton(box, IDOK);
+      return seams_->threads.Running() == 0;
+    }, 15000);
+    if (!ended) (void)seams_.release();
+    SetRunEntry(std::nullopt);
+  }
+  std::unique_ptr<qvtest::ObservedPlatform> seams_ = std::make_unique<qvtest::ObservedPlatform>();
+};
+
+TEST_F(AutostartRegistryTest, ClickWritesOrRemovesTheRunEntryAndReportsSuccess) {
+  struct Case {
+    const char* what;
+    std::optional<std::wstring> before;
+    bool checked;
+    std::optional<std::wstring> after;
+  };
+  const Case cases[] = {
+      {"checking writes this program", std::nullopt, true, OwnCommand()},
+      {"checking again after a move writes the new place", L"C:\\Old Place\\Quorvel.exe", true, OwnCommand()},
+      {"unchecking removes the entry", OwnCommand(), false, std::nullopt},
+      {"unchecking without an entry", std::nullopt, false, std::nullopt},
+  };
+  seams_->notices.AnswerAtOnce(IDOK);
+  std::size_t shownBefore = 0;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    ASSERT_TRUE(SetRunEntry(c.before));
+    EXPECT_TRUE(qv::ckAutoRunClick(seams_->platform, 0, c.checked));
+    EXPECT_EQ(RunEntry(), c.after);
+    const auto shown = seams_->notices.Shown();
+    ASSERT_EQ(shown.size(), shownBefore + 2);
+    EXPECT_EQ(shown[shownBefore].text, qv::kAutostartNotice);
+    EXPECT_EQ(shown[shownBefore + 1].text, qv::kAutostartDone);
+    for (std::size_t i = shownBefore; i < shown.size(); ++i) {
+      EXPECT_EQ(shown[i].caption, u"提示");
+      EXPECT_EQ(shown[i].flags, static_cast<std::uint32_t>(MB_OK | MB_ICONWARNING));
+    }
+    shownBefore = shown.size();
+  }
+}
+
+TEST_F(AutostartRegistryTest, RealBoxesAskFirstThenReportAndTheEntryIsWrittenBetween) {
+  // 0 running, 1 failed, 2 succeeded; shared, as the worker may outlive a failed case.
+  auto outcome = std::make_shared<std::atomic<int>>(0);
+  seams_->threads.Start([p = &seams_->platform, outcome] { *outcome = qv::ckAutoRunClick(*p, 0, true) ? 2 : 1; });
+  const DWORD self = ::GetCurrentProcessId();
+  const std::wstring expected[] = {W(qv::kAutostartNotice), W(qv::kAutostartDone)};
+  for (const std::wstring& text : expected) {
+    HWND box = nullptr;
+    ASSERT_TRUE(qvtest::WaitUntil([&] { return (box = qvtest::FindProcessBox(self, qvtest::kNoticeCaption)) != nullptr; }))
+        << "no box \"提示\"; windows:\n" << qvtest::Describe(qvtest::ProcessTopWindows(self));
+    EXPECT_EQ(qvtest::BoxText(box), text);
+    // While the first box is up, nothing has been written yet.
+    if (&text == &expected[0]) {
+      EXPECT_EQ(RunEntry(), std::nullopt);
+    }
+    ASSERT_TRUE(qvtest::PressBoxButton(box, IDOK));
+    ASSERT_TRUE(qvtest::WaitUntil([&] { return !::IsWindow(box); }));
+  }
+  ASSERT_TRUE(qvtest::WaitUntil([&] { return outcome->load() != 0; }));
+  EXPECT_EQ(outcome->load(), 2);
+  EXPECT_EQ(RunEntry(), OwnCommand());
+}
+
+// The program restores the box from its settings without rewriting the entry.
+class AutostartAtStartTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_TRUE(SetRunEntry(std::nullopt));
+    ASSERT_TRUE(qvtest::ClearQuorvelDataFolder());
+  }
+  void TearDown() override {
+    std::string why;
+    EXPECT_TRUE(run_.Close(why)) << why;
+    SetRunEntry(std::nullopt);
+    EXPECT_TRUE(qvtest::ClearQuorvelDataFolder());
+  }
+  qvtest::QuorvelRun run_;
+};
+
+TEST_F(AutostartAtStartTest, StoredCheckedBoxWritesNoEntryAndShowsNoBox) {
+  const std::wstring folder = qvtest::QuorvelDataFolder();
+  ASSERT_TRUE(::CreateDirectoryW(folder.c_str(), nullptr));
+  {
+    std::ofstream ini(std::filesystem::path(folder + L"Setting.ini"), std::ios::binary);
+    ini << "[SETTING]\r\nckAutoRun=1\r\n";
+    ASSERT_TRUE(ini.good());
+  }
+  std::string why;
+  ASSERT_TRUE(run_.Start(why)) << why;
+  // The settings are loaded while the window is created, before it shows.
+  HWND autoRun = qvtest::FindDescendant(run_.Form(), L"Button", L"开机自动启动");
+  ASSERT_NE(autoRun, nullptr);
+  EXPECT_EQ(::SendMessageW(autoRun, BM_GETCHECK, 0, 0), BST_CHECKED) << "the stored state was not restored";
+  EXPECT_EQ(RunEntry(), std::nullopt);
+  const auto windows = run_.TopWindows();
+  for (const auto& w : windows) EXPECT_NE(w.className, L"#32770") << qvtest::Describe(windows);
+}
+
+}  // namespace

@@ -1,0 +1,116 @@
+// The scheduled shutdown's question on the real desktop: the system's message
+// box, the countdown on its "确定" button, and the power-off request that
+// follows OK, caught at the shell seam so that the session lives on.
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <regex>
+
+#include "ObservedPlatform.h"
+#include "ProcessWindows.h"
+#include "Win32TestSupport.h"
+#include "core/ScheduledShutdown.h"
+#include "platform/win32/WinText.h"
+
+namespace {
+
+const std::wstring kCaption = qv::win32::W(qv::kShutdownCaption);
+
+class ShutdownBoxTest : public ::testing::Test {
+ protected:
+  ~ShutdownBoxTest() override {
+    // A box a failed case left behind is cancelled, so that its task ends.
+    if (HWND box = qvtest::FindProcessBox(::GetCurrentProcessId(), kCaption)) qvtest::PressBoxButton(box, IDCANCEL);
+    if (!qvtest::WaitUntil([&] { return seams_->threads.Running() == 0; }, 15000)) (void)seams_.release();
+  }
+
+  // TimeShutDown blocks until the box is answered: it runs on a worker, and
+  // the test waits for the workers (task and countdown) to end.
+  void StartQuestion(std::int32_t delay) {
+    seams_->threads.Start([p = &seams_->platform, delay] { qv::TimeShutDown(*p, delay, 0); });
+  }
+
+  HWND WaitForBox() {
+    HWND box = nullptr;
+    qvtest::WaitUntil([&] { return (box = qvtest::FindProcessBox(::GetCurrentProcessId(), kCaption)) != nullptr; });
+    return box;
+  }
+
+  bool WorkersEnd() {
+    return qvtest::WaitUntil([&] { return seams_->threads.Running() == 0; }, 10000);
+  }
+
+  std::unique_ptr<qvtest::ObservedPlatform> seams_ = std::make_unique<qvtest::ObservedPlatform>();
+};
+
+// The countdown numbers of the button's captions, in the order they were seen.
+std::vector<int> CountdownOf(const std::vector<std::wstring>& captions, std::string& others) {
+  static const std::wregex countdown(L"确定\\((\\d+)\\)");
+  std::vector<int> numbers;
+  for (const auto& caption : captions) {
+    std::wsmatch match;
+    if (std::regex_match(caption, match, countdown)) numbers.push_back(std::stoi(match[1].str()));
+    else if (caption != L"确定") others += " \"" + qvtest::Narrow(caption) + "\"";
+  }
+  return numbers;
+}
+
+TEST_F(ShutdownBoxTest, UnansweredBoxCountsDownPressesOkAndPowerOffIsRequested) {
+  constexpr std::int32_t kDelay = 4;
+  StartQuestion(kDelay);
+  HWND box = WaitForBox();
+  ASSERT_NE(box, nullptr) << "no box \"定时关机提示\"; windows:\n"
+                          << qvtest::Describe(qvtest::ProcessTopWindows(::GetCurrentProcessId()));
+  EXPECT_EQ(qvtest::BoxText(box), qv::win32::W(qv::ShutdownQuestion(kDelay)));
+  HWND ok = ::GetDlgItem(box, IDOK);
+  ASSERT_NE(ok, nullptr);
+  ASSERT_NE(::GetDlgItem(box, IDCANCEL), nullptr) << "an OK / Cancel question";
+
+  std::vector<std::wstring> captions;
+  const DWORD shownAt = ::GetTickCount();
+  const bool answered = qvtest::WaitUntil([&] {
+    if (!::IsWindow(box)) return true;
+    // A box on its way out may answer no text at all.
+    const std::wstring caption = qvtest::WindowText(ok);
+    if (!caption.empty() && (captions.empty() || captions.back() != caption)) captions.push_back(caption);
+    return false;
+  }, (kDelay + 10) * 1000);
+  const DWORD shownFor = ::GetTickCount() - shownAt;
+  ASSERT_TRUE(answered) << "the countdown did not answer the box";
+
+  std::string others;
+  const std::vector<int> numbers = CountdownOf(captions, others);
+  EXPECT_TRUE(others.empty()) << "unexpected captions:" << others;
+  // Each caption stands about a second; the last one (0) only until Enter is
+  // taken, so it may pass unseen.
+  ASSERT_GE(numbers.size(), 3u);
+  for (std::size_t i = 0; i < numbers.size(); ++i) EXPECT_EQ(numbers[i], kDelay - 1 - static_cast<int>(i));
+  EXPECT_GE(shownFor, static_cast<DWORD>((kDelay - 1) * 900)) << "the box went before its countdown ran";
+
+  ASSERT_TRUE(WorkersEnd()) << "task or countdown still running";
+  const auto notices = seams_->notices.Shown();
+  ASSERT_EQ(notices.size(), 1u);
+  EXPECT_EQ(notices[0].answer, IDOK) << "Enter on the button answers OK";
+  EXPECT_EQ(notices[0].flags, static_cast<std::uint32_t>(MB_OKCANCEL | MB_ICONWARNING));
+  EXPECT_EQ(seams_->shell.Requests(), (std::vector<std::string>{"privilege", "ExitWindowsEx(9)"}));
+}
+
+TEST_F(ShutdownBoxTest, CancelEndsTheCountdownAndRequestsNothing) {
+  constexpr std::int32_t kDelay = 30;
+  StartQuestion(kDelay);
+  HWND box = WaitForBox();
+  ASSERT_NE(box, nullptr);
+  HWND ok = ::GetDlgItem(box, IDOK);
+  // Cancel once the countdown is seen at work, so that its end is its own doing.
+  ASSERT_TRUE(qvtest::WaitUntil([&] { return qvtest::WindowText(ok) == L"确定(29)"; }, 5000))
+      << "caption: " << qvtest::Narrow(qvtest::WindowText(ok));
+  ASSERT_TRUE(qvtest::PressBoxButton(box, IDCANCEL));
+  EXPECT_TRUE(qvtest::WaitUntil([&] { return !::IsWindow(box); }));
+  EXPECT_TRUE(WorkersEnd()) << "the countdown goes on after the box is gone";
+  const auto notices = seams_->notices.Shown();
+  ASSERT_EQ(notices.size(), 1u);
+  EXPECT_EQ(notices[0].answer, IDCANCEL);
+  EXPECT_TRUE(seams_->shell.Requests().empty());
+}
+
+}  // namespace
