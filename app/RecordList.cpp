@@ -6,7 +6,7 @@
 #include <exception>
 
 #include "app/FormLayout.h"
-#include "core/UnitDefine.h"
+#include "core/Environment.h"
 #include "log/GridColumns.h"
 #include "log/export/Export.h"
 #include "log/export/ExportFormat.h"
@@ -138,17 +138,20 @@ void RecordList::Export() {
   const auto exists = [](const qv::Text& file) { return ::GetFileAttributesW(W(file)) != INVALID_FILE_ATTRIBUTES; };
   const auto target = qv::ChooseExportTarget(FromW(name), static_cast<int>(dialog.nFilterIndex), exists);
   if (!target) return;
-  const wchar_t* caption = W(qv::kApplicationTitle);
-  if (target->askBeforeOverwrite &&
-      ::MessageBoxW(owner, W(qv::kExportOverwriteQuestion), caption, MB_YESNO | MB_ICONQUESTION) != IDYES)
+  // The question and the error belong to the application window, the
+  // success notice to the main window.
+  HWND application = ::GetWindow(owner, GW_OWNER);
+  if (!application) application = owner;
+  if (target->askBeforeOverwrite && ::MessageBoxW(application, W(qv::kExportOverwriteQuestion), W(qv::kNoticeCaption),
+                                                  MB_OKCANCEL | MB_ICONINFORMATION) != IDOK)
     return;
   try {
     qv::ExportRows(target->format, qv::ReceivedGridRows(*log_), target->fileName);
   } catch (const std::exception& error) {
-    ::MessageBoxW(owner, Wide(qv::win32::FromAnsi(error.what())).c_str(), caption, MB_OK | MB_ICONERROR);
+    ::MessageBoxW(application, Wide(qv::win32::FromAnsi(error.what())).c_str(), L"错误", MB_OK | MB_ICONERROR);
     return;
   }
-  ::MessageBoxW(owner, W(qv::kExportDoneNotice), caption, MB_OK | MB_ICONINFORMATION);
+  ::MessageBoxW(owner, W(qv::kExportDoneNotice), W(qv::kNoticeCaption), MB_OK | MB_ICONINFORMATION);
 }
 
 }  // namespace quorvel
