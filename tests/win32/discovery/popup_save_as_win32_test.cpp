@@ -1,0 +1,78 @@
+// The client's small popup: its "另存为" is pressed where the client shows it,
+// and the save dialog the client opens for it is closed again unsaved.
+#include <gtest/gtest.h>
+
+#include "platform/win32/WinApi.h"
+
+#include <ole2.h>
+
+#include "ClientLayout.h"
+#include "StandInClient.h"
+#include "core/ClickPopupSaveAs.h"
+#include "platform/win32/Win32Platform.h"
+#include "platform/win32/WinHandle.h"
+
+namespace {
+
+using qvtest::Json;
+
+// The main thread, where the scan tick runs the popup, is in OLE's apartment.
+class OleApartment {
+ public:
+  OleApartment() : joined_(SUCCEEDED(::OleInitialize(nullptr))) {}
+  ~OleApartment() {
+    if (joined_) ::OleUninitialize();
+  }
+  OleApartment(const OleApartment&) = delete;
+  OleApartment& operator=(const OleApartment&) = delete;
+  bool Joined() const { return joined_; }
+
+ private:
+  bool joined_;
+};
+
+// Rows: 0 the bar (depth 0), 1 its text, 2 its "另存为" (both depth 1).
+const char* const kScenario = R"({
+  "qq": "24681357",
+  "windows": [{"kind": "popup", "tree": [
+    {"role": 20, "name": "bar", "children": [{"role": 41, "name": "p.txt"}, {"role": 43, "name": "另存为", "offer": "p.txt"}]}]}]})";
+
+TEST(ClickPopupSaveAsWin32, PressesThePopupsSaveAsAndClosesTheDialogItOpens) {
+  OleApartment apartment;
+  ASSERT_TRUE(apartment.Joined());
+  qv::win32::Win32Platform system;
+  qvtest::StandInClient client;
+  ASSERT_TRUE(client.Start(Json::parse(kScenario)));
+  const HWND popup = qvtest::HandleOf(client.Find("window_shown", {{"kind", "popup"}})["hwnd"]);
+  ASSERT_NE(popup, nullptr);
+
+  const DWORD start = ::GetTickCount();
+  qv::ClickPopupSaveAs(system.platform(), qv::win32::FromHwnd(popup));
+  const DWORD elapsed = ::GetTickCount() - start;
+  // Returning is bounded by its own looks for the dialog.
+  EXPECT_LT(elapsed, static_cast<DWORD>(qv::kPopupDialogLooks * qv::kPopupDialogLookMs + 2000));
+
+  const qv::Point control = qvtest::ClientRowPoint(2, 1);
+  const Json click = client.Find("click");
+  ASSERT_FALSE(click.is_null());
+  EXPECT_EQ(qvtest::HandleOf(click["hwnd"]), popup);
+  EXPECT_EQ(click["x"], control.x);
+  EXPECT_EQ(click["y"], control.y);
+  EXPECT_EQ(click["target"], "另存为");
+  EXPECT_EQ(click["offer"], "p.txt");
+  // The close was posted; the client reports it once its dialog has gone.
+  ASSERT_TRUE(qvtest::WaitUntil([&] { return client.Has("dialog_closed", {{"kind", "save"}, {"offer", "p.txt"}}); }, 10000));
+  const Json opened = client.Find("dialog_opened", {{"kind", "save"}, {"offer", "p.txt"}});
+  ASSERT_FALSE(opened.is_null());
+  EXPECT_EQ(qvtest::HandleOf(opened["owner"]), popup);
+  const Json closed = client.Find("dialog_closed", {{"kind", "save"}, {"offer", "p.txt"}});
+  EXPECT_EQ(closed["result"], "cancel");
+  EXPECT_TRUE(closed["path"].is_null());
+  EXPECT_FALSE(::IsWindow(qvtest::HandleOf(opened["hwnd"])));
+  EXPECT_FALSE(client.Has("transfer_started"));
+  // One press, one dialog.
+  EXPECT_EQ(client.Count("click"), 1);
+  EXPECT_EQ(client.Count("dialog_opened"), 1);
+}
+
+}  // namespace
