@@ -1,5 +1,6 @@
 #include "core/Identity.h"
 
+#include "platform/Primitives.h"
 #include "platform/QQClient.h"
 #include "platform/TextUtil.h"
 #include "platform/WinConst.h"
@@ -25,10 +26,7 @@ Text GetProcessQQ(Platform& p, HWnd window) {
   std::uint32_t processId = 0;
   p.desktop.GetWindowThreadProcessId(window, &processId);
   if (p.desktop.GetClassName(window, 255) != qq::kWindowClass) return u"0";
-  const HWnd foreground = p.desktop.GetForegroundWindow();
-  if (foreground == 0) return u"0";
-  for (HWnd w = p.desktop.GetWindow(foreground, win::GW_HWNDFIRST); w != 0;
-       w = p.desktop.GetWindow(w, win::GW_HWNDNEXT)) {
+  for (HWnd w = FirstWindowOfForegroundLevel(p); w != 0; w = p.desktop.GetWindow(w, win::GW_HWNDNEXT)) {
     const Text title = p.desktop.GetWindowText(w, 255);
     if (title.empty() || !ContainsText(title, qq::kMarkerTitle)) continue;
     std::uint32_t markerProcess = 0;

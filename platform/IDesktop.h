@@ -12,6 +12,8 @@ class IDesktop {
   virtual ~IDesktop() = default;
 
   virtual HWnd GetForegroundWindow() = 0;
+  // The root of all top-level windows; GW_CHILD on it gives the topmost one.
+  virtual HWnd GetDesktopWindow() = 0;
   virtual bool SetForegroundWindow(HWnd window) = 0;
   virtual HWnd GetWindow(HWnd window, std::uint32_t command) = 0;  // win::GW_*
   virtual HWnd GetParent(HWnd window) = 0;

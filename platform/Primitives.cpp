@@ -23,16 +23,20 @@ std::intptr_t KeyParam(Platform& p, std::uint32_t virtualKey) {
 
 TWinHandle GetTopWindows(Platform& p, const Text& classPart, const Text& titlePart, bool visibleOnly) {
   TWinHandle result;
-  const HWnd foreground = p.desktop.GetForegroundWindow();
-  if (foreground == 0) return result;
-  for (HWnd w = p.desktop.GetWindow(foreground, win::GW_HWNDFIRST); w != 0;
-       w = p.desktop.GetWindow(w, win::GW_HWNDNEXT)) {
+  for (HWnd w = FirstWindowOfForegroundLevel(p); w != 0; w = p.desktop.GetWindow(w, win::GW_HWNDNEXT)) {
     const Text cls = p.desktop.GetClassName(w, 255);
     const Text title = p.desktop.GetWindowText(w, 255);
     if (visibleOnly && !p.desktop.IsWindowVisible(w)) continue;
     if (Keep(cls, title, classPart, titlePart)) result.push_back(w);
   }
   return result;
+}
+
+HWnd FirstWindowOfForegroundLevel(Platform& p) {
+  const HWnd foreground = p.desktop.GetForegroundWindow();
+  const HWnd desktop = p.desktop.GetDesktopWindow();
+  if (foreground == 0 || foreground == desktop) return p.desktop.GetWindow(desktop, win::GW_CHILD);
+  return p.desktop.GetWindow(foreground, win::GW_HWNDFIRST);
 }
 
 void SendTextToWindow(Platform& p, HWnd window, const Text& text) {

@@ -17,6 +17,13 @@ using TWinHandle = std::vector<HWnd>;
 // part does not filter).
 TWinHandle GetTopWindows(Platform& p, const Text& classPart, const Text& titlePart, bool visibleOnly);
 
+// The topmost window of the foreground window's level. While the workstation
+// is locked there is no foreground window, and in front of a bare desktop it
+// may be the desktop window itself, alone on its level; the walk then starts
+// at the topmost top-level window, so nothing goes unseen while the user is
+// away. 0 when there are no windows.
+HWnd FirstWindowOfForegroundLevel(Platform& p);
+
 // Types text as WM_IME_CHAR code units; CR LF becomes Shift+Enter.
 void SendTextToWindow(Platform& p, HWnd window, const Text& text);
 

@@ -145,18 +145,23 @@ Text SimDesktop::Cut(const Text& text, int bufferChars) {
 
 HWnd SimDesktop::GetForegroundWindow() {
   std::lock_guard lock(mutex_);
-  return windows_.count(foreground_) ? foreground_ : 0;
+  return (foreground_ == kDesktopWindow || windows_.count(foreground_)) ? foreground_ : 0;
 }
 
 bool SimDesktop::SetForegroundWindow(HWnd window) {
   std::lock_guard lock(mutex_);
-  if (!windows_.count(window)) return false;
+  if (window != kDesktopWindow && !windows_.count(window)) return false;
   foreground_ = window;
   return true;
 }
 
 HWnd SimDesktop::GetWindow(HWnd window, std::uint32_t command) {
   std::lock_guard lock(mutex_);
+  if (window == kDesktopWindow) {
+    // The desktop window stands alone on its level; its children are the top-level windows.
+    if (command == win::GW_CHILD) return topLevel_.empty() ? 0 : topLevel_.front();
+    return command == win::GW_HWNDFIRST || command == win::GW_HWNDLAST ? kDesktopWindow : 0;
+  }
   auto it = windows_.find(window);
   if (it == windows_.end()) return 0;
   switch (command) {

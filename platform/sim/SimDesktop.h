@@ -60,6 +60,8 @@ struct SimWindowSpec {
 class SimDesktop : public IDesktop, public IInput {
  public:
   using Handler = std::function<std::intptr_t(const SimMessage&)>;
+  // The desktop window; SetForeground accepts it, as a bare desktop is in front.
+  static constexpr HWnd kDesktopWindow = 0x10000;
 
   explicit SimDesktop(SimClock& clock) : clock_(clock) {}
 
@@ -83,6 +85,7 @@ class SimDesktop : public IDesktop, public IInput {
 
   // IDesktop
   HWnd GetForegroundWindow() override;
+  HWnd GetDesktopWindow() override { return kDesktopWindow; }
   bool SetForegroundWindow(HWnd window) override;
   HWnd GetWindow(HWnd window, std::uint32_t command) override;
   HWnd GetParent(HWnd window) override;

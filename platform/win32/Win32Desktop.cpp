@@ -29,6 +29,8 @@ BOOL CALLBACK CollectChild(HWND child, LPARAM list) {
 
 HWnd Win32Desktop::GetForegroundWindow() { return FromHwnd(::GetForegroundWindow()); }
 
+HWnd Win32Desktop::GetDesktopWindow() { return FromHwnd(::GetDesktopWindow()); }
+
 bool Win32Desktop::SetForegroundWindow(HWnd window) { return ::SetForegroundWindow(ToHwnd(window)) != FALSE; }
 
 HWnd Win32Desktop::GetWindow(HWnd window, std::uint32_t command) {

@@ -7,6 +7,7 @@ namespace qv::win32 {
 class Win32Desktop final : public IDesktop {
  public:
   HWnd GetForegroundWindow() override;
+  HWnd GetDesktopWindow() override;
   bool SetForegroundWindow(HWnd window) override;
   HWnd GetWindow(HWnd window, std::uint32_t command) override;
   HWnd GetParent(HWnd window) override;

@@ -75,7 +75,7 @@ TEST(GetProcessQQ, ReadsTheMarkerOfTheSameProcess) {
   EXPECT_EQ(GetProcessQQ(s, chat), u"12345678");
 }
 
-TEST(GetProcessQQ, GivesZeroWithoutAMarkerForegroundOrClientClass) {
+TEST(GetProcessQQ, GivesZeroWithoutAMarkerOrClientClass) {
   {
     SimPlatform s;
     const HWnd chat = AddWindow(s, u"TXGuiFoundation", u"张三", kQQPid);
@@ -88,7 +88,8 @@ TEST(GetProcessQQ, GivesZeroWithoutAMarkerForegroundOrClientClass) {
     SimPlatform s;
     AddWindow(s, u"TXGuiFoundation", u"qqexchangewnd_shortcut_prefix_1", kQQPid, false);
     const HWnd chat = AddWindow(s, u"TXGuiFoundation", u"张三", kQQPid);
-    EXPECT_EQ(GetProcessQQ(s, chat), u"0");  // no foreground window: nothing to walk
+    // A locked workstation has no foreground window: the marker is still found.
+    EXPECT_EQ(GetProcessQQ(s, chat), u"1");
   }
   {
     SimPlatform s;

@@ -55,10 +55,18 @@ TEST(GetTopWindows, FiltersByClassTitleAndVisibilityInZOrder) {
   }
 }
 
-TEST(GetTopWindows, NoForegroundWindowYieldsNothing) {
-  SimPlatform s;
-  AddTop(s, u"TXGuiFoundation", u"张三");
-  EXPECT_TRUE(GetTopWindows(s, u"", u"", false).empty());
+TEST(GetTopWindows, WithoutAForegroundWindowEveryTopLevelWindowIsSeen) {
+  // A locked workstation has no foreground window; a bare desktop may have
+  // the desktop window itself in front.
+  for (const bool desktopInFront : {false, true}) {
+    SimPlatform s;
+    const HWnd group = AddTop(s, u"TXGuiFoundation", u"张三等3人会话");
+    const HWnd chat = AddTop(s, u"TXGuiFoundation", u"张三");
+    if (desktopInFront) s.desktop.SetForeground(sim::SimDesktop::kDesktopWindow);
+    EXPECT_EQ(GetTopWindows(s, u"TXGui", u"", true), (TWinHandle{chat, group})) << desktopInFront;
+  }
+  SimPlatform empty;
+  EXPECT_TRUE(GetTopWindows(empty, u"", u"", false).empty());
 }
 
 TEST(GetTopWindows, MatchesOnlyTheFirst254CharactersOfATitle) {
