@@ -9,6 +9,23 @@ namespace qv {
 
 namespace {
 
+// The save dialog the click made the client open: a "另存为" dialog of the
+// popup's own process. Another program's "另存为" (a user saving a document)
+// is not the client's to close.
+HWnd FindClientSaveDialog(Platform& p, HWnd popup) {
+  const Text dialogClass = qq::kDialogClass;
+  const Text dialogTitle = qq::kSaveAsDialogTitle;
+  std::uint32_t client = 0;
+  p.desktop.GetWindowThreadProcessId(popup, &client);
+  for (HWnd dialog = p.desktop.FindWindowEx(0, 0, &dialogClass, &dialogTitle); dialog != 0;
+       dialog = p.desktop.FindWindowEx(0, dialog, &dialogClass, &dialogTitle)) {
+    std::uint32_t owner = 0;
+    p.desktop.GetWindowThreadProcessId(dialog, &owner);
+    if (owner == client) return dialog;
+  }
+  return 0;
+}
+
 void ClickAndCloseSaveDialog(Platform& p, HWnd popup, const AccElement& element) {
   // A click at a point the client cannot name would land somewhere else in it.
   Rect popupRect;
@@ -17,11 +34,9 @@ void ClickAndCloseSaveDialog(Platform& p, HWnd popup, const AccElement& element)
   if (element.object->accLocation(left, top, width, height, element.child) != kS_OK) return;
   PostMouseClick(p, popup, left - popupRect.left, top - popupRect.top, true);
 
-  const Text dialogClass = qq::kDialogClass;
-  const Text dialogTitle = qq::kSaveAsDialogTitle;
   for (int look = 0; look < kPopupDialogLooks; ++look) {
     p.clock.Sleep(kPopupDialogLookMs);
-    if (const HWnd dialog = p.desktop.FindWindow(&dialogClass, &dialogTitle)) {
+    if (const HWnd dialog = FindClientSaveDialog(p, popup)) {
       p.desktop.PostMessage(dialog, win::WM_CLOSE, 0, 0);
       return;
     }

@@ -68,6 +68,19 @@ TEST(ClickPopupSaveAs, ClicksTheControlAndClosesTheDialogAtTheThirdLook) {
   EXPECT_EQ(d.sim.clock.GetTickCount(), start + 600);
 }
 
+TEST(ClickPopupSaveAs, LeavesAnotherProgramsSaveDialogOpen) {
+  PopupDesk d(Pane(u"root", {At(Button(u"另存为"), 530, 470)}));
+  d.OpenDialogAfterClick(500);
+  // A user saving a document elsewhere opens a dialog on top of the client's.
+  HWnd users = 0;
+  d.sim.clock.Schedule(550, [&] { users = d.AddWindow(u"#32770", u"另存为", {0, 0, 400, 300}, kClientPid + 1); });
+  ClickPopupSaveAs(d.sim, d.popup);
+  ASSERT_NE(users, 0u);
+  ASSERT_EQ(d.dialogs.size(), 1u);
+  EXPECT_EQ(d.ClosesAt(d.dialogs[0]).size(), 1u);
+  EXPECT_TRUE(d.ClosesAt(users).empty());
+}
+
 TEST(ClickPopupSaveAs, ClicksPushButtonsAndStaticTextsOnly) {
   struct Case {
     const char* label;
