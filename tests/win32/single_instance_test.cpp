@@ -3,6 +3,7 @@
 
 #include <set>
 
+#include "ProcessWindows.h"
 #include "Win32TestSupport.h"
 
 namespace {

@@ -31,13 +31,6 @@ bool ForegroundIsTopLevel() {
 
 }  // namespace
 
-std::string Narrow(const std::wstring& wide) {
-  const int count = ::WideCharToMultiByte(CP_UTF8, 0, wide.c_str(), -1, nullptr, 0, nullptr, nullptr);
-  std::string out(count > 0 ? count - 1 : 0, '\0');
-  if (count > 1) ::WideCharToMultiByte(CP_UTF8, 0, wide.c_str(), -1, out.data(), count, nullptr, nullptr);
-  return out;
-}
-
 HWND HandleOf(const Json& value) {
   return value.is_number() ? qv::win32::ToHwnd(value.get<std::uint32_t>()) : nullptr;
 }

@@ -46,6 +46,5 @@ class StandInClient {
 
 // The window handle a transcript field carries.
 HWND HandleOf(const Json& value);
-std::string Narrow(const std::wstring& wide);
 
 }  // namespace qvtest

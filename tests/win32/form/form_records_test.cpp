@@ -15,10 +15,10 @@
 #include <vector>
 
 #include "ControlIds.h"
-#include "DataFolder.h"
 #include "ExplorerSetting.h"
 #include "PreparedLog.h"
 #include "ProcessWindows.h"
+#include "QuorvelDataFolder.h"
 #include "QuorvelSession.h"
 #include "RemoteListView.h"
 
@@ -32,13 +32,6 @@ constexpr wchar_t kOverwriteQuestion[] = L"文件名已存在，是否覆盖   "
 // edit inside a combo box.
 constexpr int kNameEdit = 0x480;   // edt1
 constexpr int kNameCombo = 0x47C;  // cmb13
-
-std::string Narrow(const std::wstring& text) {
-  const int size = ::WideCharToMultiByte(CP_UTF8, 0, text.c_str(), -1, nullptr, 0, nullptr, nullptr);
-  std::string narrow(size > 0 ? static_cast<std::size_t>(size) - 1 : 0, '\0');
-  if (size > 1) ::WideCharToMultiByte(CP_UTF8, 0, text.c_str(), -1, narrow.data(), size, nullptr, nullptr);
-  return narrow;
-}
 
 // Where the export goes: the folder the host checks afterwards, when named.
 std::wstring ExportFolder() {
@@ -57,19 +50,19 @@ std::string FileBytes(const std::wstring& path) {
 HWND NameBox(HWND dialog) {
   if (HWND edit = ::GetDlgItem(dialog, kNameEdit)) return edit;
   HWND combo = ::GetDlgItem(dialog, kNameCombo);
-  return combo ? Descendant(combo, L"Edit") : nullptr;
+  return combo ? qvtest::FindDescendant(combo, L"Edit") : nullptr;
 }
 
 class FormRecordsTest : public ::testing::Test {
  protected:
   void SetUp() override {
     ASSERT_FALSE(data_.Path().empty()) << "no roaming application data folder";
-    ASSERT_EQ(::FindWindowW(kFormClass, nullptr), nullptr) << "another Quorvel runs on this desktop";
     shown_ = WritePreparedLog(data_.Path());
     ASSERT_EQ(shown_.size(), 3u) << "the receive log could not be prepared";
-    ASSERT_TRUE(quorvel_.Start()) << "Quorvel.exe did not show its main window";
-    HWND tab = ChildWhere(quorvel_.Form(), WC_TABCONTROLW, [](const std::wstring&) { return true; });
-    list_ = ChildWhere(quorvel_.Form(), WC_LISTVIEWW, [](const std::wstring&) { return true; });
+    std::string why;
+    ASSERT_TRUE(quorvel_.Start(why)) << why;
+    HWND tab = qvtest::FindDescendant(quorvel_.Form(), WC_TABCONTROLW);
+    list_ = qvtest::FindDescendant(quorvel_.Form(), WC_LISTVIEWW);
     ASSERT_NE(tab, nullptr);
     ASSERT_NE(list_, nullptr);
     EXPECT_FALSE(::IsWindowVisible(list_)) << "the settings page shows at start";
@@ -89,30 +82,28 @@ class FormRecordsTest : public ::testing::Test {
     ::PostMessageW(list_, WM_RBUTTONUP, 0, at);
     HWND menu = nullptr;
     ASSERT_TRUE(qvtest::WaitUntil([&] {
-      const auto menus = VisibleTopWindows(quorvel_.Id(), L"#32768");
-      menu = menus.empty() ? nullptr : menus.front();
-      return menu != nullptr;
+      return (menu = qvtest::FindVisibleTopWindow(quorvel_.Id(), L"#32768")) != nullptr;
     })) << "a right click opens the record menu";
     for (WPARAM key : {VK_DOWN, VK_DOWN, VK_RETURN}) ::PostMessageW(menu, WM_KEYDOWN, key, 1);
 
     HWND dialog = nullptr;
     HWND name = nullptr;
     ASSERT_TRUE(qvtest::WaitUntil([&] {
-      dialog = AnyDialog(quorvel_.Id());
+      dialog = qvtest::FindDialog(quorvel_.Id());
       name = dialog ? NameBox(dialog) : nullptr;
       return name != nullptr;
     }, 20000)) << "\"导出表格\" opens the save dialog";
     DWORD_PTR ignored = 0;
     ASSERT_TRUE(::SendMessageTimeoutW(name, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(typed.c_str()), SMTO_ABORTIFHUNG,
                                       10000, &ignored));
-    ASSERT_TRUE(Click(::GetDlgItem(dialog, IDOK)));
+    ASSERT_TRUE(qvtest::Click(::GetDlgItem(dialog, IDOK)));
     ASSERT_TRUE(qvtest::WaitUntil([&] { return !::IsWindow(dialog); }, 10000)) << "the save dialog closes";
   }
 
-  DataFolder data_;
+  qvtest::QuorvelDataFolder data_;
   HideFileExtSetting explorer_;  // the save dialog may leave Explorer's key behind
   std::vector<ShownRow> shown_;
-  QuorvelSession quorvel_;
+  qvtest::QuorvelSession quorvel_;
   HWND list_ = nullptr;
 };
 
@@ -123,9 +114,9 @@ TEST_F(FormRecordsTest, RecordPageListsReceivedRowsNewestFirst) {
   for (std::size_t row = 0; row < shown_.size(); ++row)
     for (int column = 0; column < 5; ++column)
       EXPECT_EQ(list.ItemText(static_cast<int>(row), column), shown_[row].cells[column])
-          << "row " << row << " column " << column << ": " << Narrow(shown_[row].cells[column]);
+          << "row " << row << " column " << column << ": " << qvtest::Narrow(shown_[row].cells[column]);
   HWND revNum = ::GetDlgItem(quorvel_.Form(), ControlId(u"RevNum"));
-  EXPECT_EQ(TextOf(revNum), L"1") << "one of the rows was received today";
+  EXPECT_EQ(qvtest::WindowText(revNum), L"1") << "one of the rows was received today";
 }
 
 TEST_F(FormRecordsTest, ExportThroughSaveDialogWritesWorkbookAndAsksBeforeOverwriting) {
@@ -139,26 +130,27 @@ TEST_F(FormRecordsTest, ExportThroughSaveDialogWritesWorkbookAndAsksBeforeOverwr
   // Without an extension: the first filter, Excel, puts ".xls" on.
   ASSERT_NO_FATAL_FAILURE(ExportAs(folder + L"\\records"));
   HWND done = nullptr;
-  ASSERT_TRUE(qvtest::WaitUntil([&] { return (done = DialogWithText(quorvel_.Id(), kExportDone)) != nullptr; }, 20000))
-      << "the export reports its success";
-  EXPECT_EQ(TextOf(done), kNoticeCaption);
-  EXPECT_TRUE(ClickDialogButton(done, IDOK, L""));
-  ASSERT_TRUE(qvtest::WaitUntil([&] { return AnyDialog(quorvel_.Id()) == nullptr; }));
+  ASSERT_TRUE(qvtest::WaitUntil([&] {
+    return (done = qvtest::DialogWithText(quorvel_.Id(), kExportDone)) != nullptr;
+  }, 20000)) << "the export reports its success";
+  EXPECT_EQ(qvtest::WindowText(done), qvtest::kNoticeCaption);
+  EXPECT_TRUE(qvtest::PressDialogButton(done, IDOK));
+  ASSERT_TRUE(qvtest::WaitUntil([&] { return qvtest::FindDialog(quorvel_.Id()) == nullptr; }));
 
   const std::string workbook = FileBytes(target);
-  ASSERT_GE(workbook.size(), 512u) << "no workbook at " << Narrow(target);
+  ASSERT_GE(workbook.size(), 512u) << "no workbook at " << qvtest::Narrow(target);
   EXPECT_EQ(workbook.compare(0, 8, "\xD0\xCF\x11\xE0\xA1\xB1\x1A\xE1"), 0) << "an Excel 97-2003 workbook";
 
   // The same name again: the question, and Cancel keeps the file as it is.
   ASSERT_NO_FATAL_FAILURE(ExportAs(target));
   HWND question = nullptr;
-  ASSERT_TRUE(qvtest::WaitUntil([&] { return (question = DialogWithText(quorvel_.Id(), kOverwriteQuestion)) != nullptr; },
-                                20000))
-      << "an existing file is not overwritten without asking";
-  EXPECT_EQ(TextOf(question), kNoticeCaption);
+  ASSERT_TRUE(qvtest::WaitUntil([&] {
+    return (question = qvtest::DialogWithText(quorvel_.Id(), kOverwriteQuestion)) != nullptr;
+  }, 20000)) << "an existing file is not overwritten without asking";
+  EXPECT_EQ(qvtest::WindowText(question), qvtest::kNoticeCaption);
   EXPECT_NE(::GetDlgItem(question, IDOK), nullptr) << "OK and Cancel";
-  ASSERT_TRUE(ClickDialogButton(question, IDCANCEL, L""));
-  ASSERT_TRUE(qvtest::WaitUntil([&] { return AnyDialog(quorvel_.Id()) == nullptr; }));
+  ASSERT_TRUE(qvtest::PressDialogButton(question, IDCANCEL));
+  ASSERT_TRUE(qvtest::WaitUntil([&] { return qvtest::FindDialog(quorvel_.Id()) == nullptr; }));
   EXPECT_EQ(FileBytes(target), workbook) << "Cancel leaves the file untouched";
 }
 

@@ -8,9 +8,9 @@
 #include <vector>
 
 #include "ControlIds.h"
-#include "DataFolder.h"
 #include "ExplorerSetting.h"
 #include "ProcessWindows.h"
+#include "QuorvelDataFolder.h"
 #include "QuorvelSession.h"
 #include "ScreenShot.h"
 
@@ -22,23 +22,17 @@ constexpr COLORREF kReceivingColour = RGB(0x55, 0x9F, 0x55);  // caption and dis
 constexpr COLORREF kStoppedDisk = RGB(0xE0, 0x30, 0x30);
 constexpr DWORD kPaintMs = 10000;
 
-std::wstring Describe(HWND control) {
-  return ClassOf(control) + L" #" + std::to_wstring(::GetDlgCtrlID(control)) + L" \"" + TextOf(control) + L"\"";
-}
-
-std::string Narrow(const std::wstring& text) {
-  const int size = ::WideCharToMultiByte(CP_UTF8, 0, text.c_str(), -1, nullptr, 0, nullptr, nullptr);
-  std::string narrow(size > 0 ? static_cast<std::size_t>(size) - 1 : 0, '\0');
-  if (size > 1) ::WideCharToMultiByte(CP_UTF8, 0, text.c_str(), -1, narrow.data(), size, nullptr, nullptr);
-  return narrow;
+std::wstring DescribeControl(HWND control) {
+  return qvtest::ClassOf(control) + L" #" + std::to_wstring(::GetDlgCtrlID(control)) + L" \"" +
+         qvtest::WindowText(control) + L"\"";
 }
 
 class FormRunControlTest : public ::testing::Test {
  protected:
   void SetUp() override {
     ASSERT_FALSE(data_.Path().empty()) << "no roaming application data folder";
-    ASSERT_EQ(::FindWindowW(kFormClass, nullptr), nullptr) << "another Quorvel runs on this desktop";
-    ASSERT_TRUE(quorvel_.Start()) << "Quorvel.exe did not show its main window";
+    std::string why;
+    ASSERT_TRUE(quorvel_.Start(why)) << why;
   }
 
   // The controls that receiving freezes: every check box, list, label, memo
@@ -49,9 +43,9 @@ class FormRunControlTest : public ::testing::Test {
     const std::vector<std::wstring> kinds = {L"Button", L"ComboBox", L"Static", L"Edit", L"SysDateTimePick32"};
     const std::vector<int> spared = {ControlId(u"RevNum"), ControlId(u"GlobalPath")};
     std::vector<HWND> settings;
-    for (HWND child : Children(quorvel_.Form())) {
+    for (HWND child : qvtest::Children(quorvel_.Form())) {
       if (child == quorvel_.PlanButton()) continue;
-      if (std::find(kinds.begin(), kinds.end(), ClassOf(child)) == kinds.end()) continue;
+      if (std::find(kinds.begin(), kinds.end(), qvtest::ClassOf(child)) == kinds.end()) continue;
       if (std::find(spared.begin(), spared.end(), ::GetDlgCtrlID(child)) != spared.end()) continue;
       settings.push_back(child);
     }
@@ -62,7 +56,7 @@ class FormRunControlTest : public ::testing::Test {
   static std::wstring NotInState(const std::vector<HWND>& controls, bool enabled) {
     std::wstring wrong;
     for (HWND control : controls)
-      if ((::IsWindowEnabled(control) != FALSE) != enabled) wrong += Describe(control) + L"; ";
+      if ((::IsWindowEnabled(control) != FALSE) != enabled) wrong += DescribeControl(control) + L"; ";
     return wrong;
   }
 
@@ -78,28 +72,23 @@ class FormRunControlTest : public ::testing::Test {
 
   // Receiving on, then the close box: the window goes to the tray.
   void HideToTrayWhileReceiving() {
-    ASSERT_TRUE(quorvel_.TogglePlan()) << Narrow(DescribeDialogs(quorvel_.Id()));
+    ASSERT_TRUE(quorvel_.TogglePlan()) << qvtest::Describe(quorvel_.TopWindows());
     ASSERT_TRUE(quorvel_.Receiving());
     quorvel_.PostClose();
     ASSERT_TRUE(qvtest::WaitUntil([&] { return !::IsWindowVisible(quorvel_.Form()); }))
         << "closing while receiving must hide the window";
-    ASSERT_TRUE(Synchronize(quorvel_.Form())) << "the window stopped answering";
+    ASSERT_TRUE(qvtest::Synchronize(quorvel_.Form())) << "the window stopped answering";
   }
 
   HWND ApplicationWindow() const {
-    HWND found = nullptr;
-    for (HWND w = ::FindWindowExW(nullptr, nullptr, kApplicationClass, nullptr); w && !found;
-         w = ::FindWindowExW(nullptr, w, kApplicationClass, nullptr)) {
-      DWORD owner = 0;
-      ::GetWindowThreadProcessId(w, &owner);
-      if (owner == quorvel_.Id()) found = w;
-    }
-    return found;
+    for (const auto& w : quorvel_.TopWindows())
+      if (w.className == qvtest::kApplicationClass) return w.handle;
+    return nullptr;
   }
 
-  DataFolder data_;
+  qvtest::QuorvelDataFolder data_;
   HideFileExtSetting hideFileExt_{1};
-  QuorvelSession quorvel_;
+  qvtest::QuorvelSession quorvel_;
 };
 
 TEST_F(FormRunControlTest, SwitchChangesCaptionColourAndFreezesSettingsWhileReceiving) {
@@ -112,18 +101,18 @@ TEST_F(FormRunControlTest, SwitchChangesCaptionColourAndFreezesSettingsWhileRece
   HWND shutWeek = ::GetDlgItem(quorvel_.Form(), ControlId(u"EdtShutWeek"));
   ASSERT_NE(shutWeek, nullptr);
   EXPECT_FALSE(::IsWindowEnabled(shutWeek)) << "the shutdown group's controls start disabled";
-  EXPECT_EQ(quorvel_.PlanCaption(), kStartCaption);
+  EXPECT_EQ(quorvel_.PlanCaption(), qvtest::kStartCaption);
   EXPECT_TRUE(qvtest::WaitUntil([&] { return PlanShows(false); }, kPaintMs)) << "stopped: red picture and caption";
 
-  ASSERT_TRUE(quorvel_.TogglePlan()) << Narrow(DescribeDialogs(quorvel_.Id()));
-  EXPECT_EQ(quorvel_.PlanCaption(), kStopCaption);
+  ASSERT_TRUE(quorvel_.TogglePlan()) << qvtest::Describe(quorvel_.TopWindows());
+  EXPECT_EQ(quorvel_.PlanCaption(), qvtest::kStopCaption);
   EXPECT_EQ(NotInState(settings, false), L"") << "still enabled while receiving";
   EXPECT_TRUE(::IsWindowEnabled(revNum)) << "today's count stays enabled";
   EXPECT_EQ(HideFileExtSetting::Read(), 0u) << "receiving needs the files' real extensions shown";
   EXPECT_TRUE(qvtest::WaitUntil([&] { return PlanShows(true); }, kPaintMs)) << "receiving: green picture and caption";
 
-  ASSERT_TRUE(quorvel_.TogglePlan()) << Narrow(DescribeDialogs(quorvel_.Id()));
-  EXPECT_EQ(quorvel_.PlanCaption(), kStartCaption);
+  ASSERT_TRUE(quorvel_.TogglePlan()) << qvtest::Describe(quorvel_.TopWindows());
+  EXPECT_EQ(quorvel_.PlanCaption(), qvtest::kStartCaption);
   // The shutdown group's controls too, although its box is unchecked.
   EXPECT_EQ(NotInState(settings, true), L"") << "still disabled after receiving stopped";
   EXPECT_TRUE(qvtest::WaitUntil([&] { return PlanShows(false); }, kPaintMs)) << "stopped again: red";
@@ -132,7 +121,7 @@ TEST_F(FormRunControlTest, SwitchChangesCaptionColourAndFreezesSettingsWhileRece
 TEST_F(FormRunControlTest, CloseWhileReceivingHidesToTrayWithoutAsking) {
   HideToTrayWhileReceiving();
   EXPECT_FALSE(quorvel_.Ended()) << "the program must go on receiving";
-  EXPECT_EQ(AnyDialog(quorvel_.Id()), nullptr) << "no question while receiving";
+  EXPECT_EQ(qvtest::FindDialog(quorvel_.Id()), nullptr) << "no question while receiving";
   HWND application = ApplicationWindow();
   ASSERT_NE(application, nullptr);
   EXPECT_FALSE(::IsWindowVisible(application)) << "the taskbar button goes with the window";
@@ -140,18 +129,18 @@ TEST_F(FormRunControlTest, CloseWhileReceivingHidesToTrayWithoutAsking) {
 }
 
 TEST_F(FormRunControlTest, CloseAnsweredNoEndsProgramAndWritesSettings) {
-  HWND startMin = ChildWhere(quorvel_.Form(), L"Button", [](const std::wstring& t) { return t == L"开始后最小化任务栏"; });
+  HWND startMin = qvtest::FindDescendant(quorvel_.Form(), L"Button", L"开始后最小化任务栏");
   ASSERT_NE(startMin, nullptr);
-  ASSERT_TRUE(Click(startMin));
+  ASSERT_TRUE(qvtest::Click(startMin));
   ASSERT_TRUE(qvtest::WaitUntil([&] { return ::SendMessageW(startMin, BM_GETCHECK, 0, 0) == BST_CHECKED; }));
 
   quorvel_.PostClose();
   HWND question = nullptr;
   ASSERT_TRUE(qvtest::WaitUntil([&] { return (question = quorvel_.CloseQuestion()) != nullptr; }))
       << "closing while stopped asks first";
-  EXPECT_EQ(TextOf(question), kNoticeCaption);
+  EXPECT_EQ(qvtest::WindowText(question), qvtest::kNoticeCaption);
   EXPECT_FALSE(data_.Exists(L"Setting.ini")) << "nothing is saved before the answer";
-  ASSERT_TRUE(ClickDialogButton(question, IDNO, kNoCaption));
+  ASSERT_TRUE(qvtest::PressDialogButton(question, IDNO, qvtest::kNoCaption));
   bool ended = false;
   qvtest::WaitUntil([&] { return ended = quorvel_.Ended(); }, 15000);
   ASSERT_TRUE(ended) << "answering No ends the program";
@@ -185,9 +174,9 @@ TEST_F(FormRunControlTest, CloseAnsweredNoEndsProgramAndWritesSettings) {
       {L"ckAutoStart", L"0"},        {L"EdtCkFileTime", L"2"}, {L"ckAutoShutDown", L"0"},
       {L"GlobalStyle", L"<日期>\\<昵称>"}, {L"GlobalFile", L"<文件名>"},
   };
-  for (const auto& v : values) EXPECT_EQ(value(v.key), v.value) << Narrow(v.key);
+  for (const auto& v : values) EXPECT_EQ(value(v.key), v.value) << qvtest::Narrow(v.key);
   for (const wchar_t* memo : {L"EdtSatrtMsg.dat", L"EdtEndMsg.dat", L"EdtFailMsg.dat"})
-    EXPECT_TRUE(data_.Exists(memo)) << Narrow(memo);
+    EXPECT_TRUE(data_.Exists(memo)) << qvtest::Narrow(memo);
 }
 
 TEST_F(FormRunControlTest, SecondStartRestoresWindowHiddenToTray) {

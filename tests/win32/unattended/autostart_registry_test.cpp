@@ -11,7 +11,8 @@
 
 #include "ObservedPlatform.h"
 #include "ProcessWindows.h"
-#include "QuorvelRun.h"
+#include "QuorvelDataFolder.h"
+#include "QuorvelSession.h"
 #include "Win32TestSupport.h"
 #include "core/Autostart.h"
 #include "platform/win32/WinText.h"
@@ -68,8 +69,8 @@ class AutostartRegistryTest : public ::testing::Test {
   ~AutostartRegistryTest() override {
     // A box a failed case left open is answered, so that its worker ends.
     const bool ended = qvtest::WaitUntil([&] {
-      if (HWND box = qvtest::FindProcessBox(::GetCurrentProcessId(), qvtest::kNoticeCaption))
-        qvtest::PressBoxButton(box, IDOK);
+      if (HWND box = qvtest::FindDialog(::GetCurrentProcessId(), qvtest::kNoticeCaption))
+        qvtest::PressDialogButton(box, IDOK);
       return seams_->threads.Running() == 0;
     }, 15000);
     if (!ended) (void)seams_.release();
@@ -118,14 +119,14 @@ TEST_F(AutostartRegistryTest, RealBoxesAskFirstThenReportAndTheEntryIsWrittenBet
   const std::wstring expected[] = {W(qv::kAutostartNotice), W(qv::kAutostartDone)};
   for (const std::wstring& text : expected) {
     HWND box = nullptr;
-    ASSERT_TRUE(qvtest::WaitUntil([&] { return (box = qvtest::FindProcessBox(self, qvtest::kNoticeCaption)) != nullptr; }))
+    ASSERT_TRUE(qvtest::WaitUntil([&] { return (box = qvtest::FindDialog(self, qvtest::kNoticeCaption)) != nullptr; }))
         << "no box \"提示\"; windows:\n" << qvtest::Describe(qvtest::ProcessTopWindows(self));
     EXPECT_EQ(qvtest::BoxText(box), text);
     // While the first box is up, nothing has been written yet.
     if (&text == &expected[0]) {
       EXPECT_EQ(RunEntry(), std::nullopt);
     }
-    ASSERT_TRUE(qvtest::PressBoxButton(box, IDOK));
+    ASSERT_TRUE(qvtest::PressDialogButton(box, IDOK));
     ASSERT_TRUE(qvtest::WaitUntil([&] { return !::IsWindow(box); }));
   }
   ASSERT_TRUE(qvtest::WaitUntil([&] { return outcome->load() != 0; }));
@@ -138,22 +139,22 @@ class AutostartAtStartTest : public ::testing::Test {
  protected:
   void SetUp() override {
     ASSERT_TRUE(SetRunEntry(std::nullopt));
-    ASSERT_TRUE(qvtest::ClearQuorvelDataFolder());
+    ASSERT_TRUE(data_.Empty());
   }
   void TearDown() override {
     std::string why;
     EXPECT_TRUE(run_.Close(why)) << why;
     SetRunEntry(std::nullopt);
-    EXPECT_TRUE(qvtest::ClearQuorvelDataFolder());
+    EXPECT_TRUE(data_.Empty());
   }
-  qvtest::QuorvelRun run_;
+  qvtest::QuorvelDataFolder data_;
+  qvtest::QuorvelSession run_;
 };
 
 TEST_F(AutostartAtStartTest, StoredCheckedBoxWritesNoEntryAndShowsNoBox) {
-  const std::wstring folder = qvtest::QuorvelDataFolder();
-  ASSERT_TRUE(::CreateDirectoryW(folder.c_str(), nullptr));
+  ASSERT_TRUE(::CreateDirectoryW(data_.Path().c_str(), nullptr));
   {
-    std::ofstream ini(std::filesystem::path(folder + L"Setting.ini"), std::ios::binary);
+    std::ofstream ini(std::filesystem::path(data_.File(L"Setting.ini")), std::ios::binary);
     ini << "[SETTING]\r\nckAutoRun=1\r\n";
     ASSERT_TRUE(ini.good());
   }

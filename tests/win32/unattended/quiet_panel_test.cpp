@@ -8,7 +8,8 @@
 #include "ProcessWindows.h"
 // After the Windows headers that it needs.
 #include <commctrl.h>
-#include "QuorvelRun.h"
+#include "QuorvelDataFolder.h"
+#include "QuorvelSession.h"
 #include "Win32TestSupport.h"
 
 namespace {
@@ -21,13 +22,14 @@ bool Intrudes(const qvtest::TopWindow& w) {
 
 class QuietPanelTest : public ::testing::Test {
  protected:
-  void SetUp() override { ASSERT_TRUE(qvtest::ClearQuorvelDataFolder()); }
+  void SetUp() override { ASSERT_TRUE(data_.Empty()); }
   void TearDown() override {
     std::string why;
     EXPECT_TRUE(run_.Close(why)) << why;
-    EXPECT_TRUE(qvtest::ClearQuorvelDataFolder());
+    EXPECT_TRUE(data_.Empty());
   }
-  qvtest::QuorvelRun run_;
+  qvtest::QuorvelDataFolder data_;
+  qvtest::QuorvelSession run_;
 };
 
 TEST_F(QuietPanelTest, NoEngineLeavesTheStripEmptyAndTheWindowWorking) {

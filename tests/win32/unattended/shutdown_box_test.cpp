@@ -20,7 +20,8 @@ class ShutdownBoxTest : public ::testing::Test {
  protected:
   ~ShutdownBoxTest() override {
     // A box a failed case left behind is cancelled, so that its task ends.
-    if (HWND box = qvtest::FindProcessBox(::GetCurrentProcessId(), kCaption)) qvtest::PressBoxButton(box, IDCANCEL);
+    if (HWND box = qvtest::FindDialog(::GetCurrentProcessId(), kCaption.c_str()))
+      qvtest::PressDialogButton(box, IDCANCEL);
     if (!qvtest::WaitUntil([&] { return seams_->threads.Running() == 0; }, 15000)) (void)seams_.release();
   }
 
@@ -32,7 +33,7 @@ class ShutdownBoxTest : public ::testing::Test {
 
   HWND WaitForBox() {
     HWND box = nullptr;
-    qvtest::WaitUntil([&] { return (box = qvtest::FindProcessBox(::GetCurrentProcessId(), kCaption)) != nullptr; });
+    qvtest::WaitUntil([&] { return (box = qvtest::FindDialog(::GetCurrentProcessId(), kCaption.c_str())) != nullptr; });
     return box;
   }
 
@@ -104,7 +105,7 @@ TEST_F(ShutdownBoxTest, CancelEndsTheCountdownAndRequestsNothing) {
   // Cancel once the countdown is seen at work, so that its end is its own doing.
   ASSERT_TRUE(qvtest::WaitUntil([&] { return qvtest::WindowText(ok) == L"确定(29)"; }, 5000))
       << "caption: " << qvtest::Narrow(qvtest::WindowText(ok));
-  ASSERT_TRUE(qvtest::PressBoxButton(box, IDCANCEL));
+  ASSERT_TRUE(qvtest::PressDialogButton(box, IDCANCEL));
   EXPECT_TRUE(qvtest::WaitUntil([&] { return !::IsWindow(box); }));
   EXPECT_TRUE(WorkersEnd()) << "the countdown goes on after the box is gone";
   const auto notices = seams_->notices.Shown();

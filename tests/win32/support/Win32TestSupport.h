@@ -33,12 +33,11 @@ class ChildProcess {
 bool WaitUntil(const std::function<bool()>& condition, DWORD timeoutMs = 10000);
 
 std::wstring Widen(const char* text);
+// UTF-8, for failure messages.
+std::string Narrow(const std::wstring& text);
 std::wstring RecorderExe();
 std::wstring QuorvelExe();
 // A fresh path in the temporary folder; nothing is created there.
 std::wstring TempPath(const std::wstring& stem);
-
-// The top-level windows of a class that belong to a process.
-int CountProcessWindows(const wchar_t* className, DWORD processId);
 
 }  // namespace qvtest

@@ -1,6 +1,6 @@
 #include "Win32TestSupport.h"
 
-#include <vector>
+#include <string>
 
 namespace qvtest {
 
@@ -61,6 +61,13 @@ std::wstring Widen(const char* text) {
   return wide;
 }
 
+std::string Narrow(const std::wstring& text) {
+  const int count = ::WideCharToMultiByte(CP_UTF8, 0, text.c_str(), -1, nullptr, 0, nullptr, nullptr);
+  std::string narrow(count > 0 ? count - 1 : 0, '\0');
+  if (count > 1) ::WideCharToMultiByte(CP_UTF8, 0, text.c_str(), -1, narrow.data(), count, nullptr, nullptr);
+  return narrow;
+}
+
 namespace {
 
 std::wstring WindowsPath(const char* path) {
@@ -82,32 +89,6 @@ std::wstring TempPath(const std::wstring& stem) {
   static LONG counter = 0;
   return std::wstring(folder) + stem + L"-" + std::to_wstring(::GetCurrentProcessId()) + L"-" +
          std::to_wstring(::InterlockedIncrement(&counter)) + L"-" + std::to_wstring(::GetTickCount());
-}
-
-namespace {
-
-struct WindowQuery {
-  const wchar_t* className;
-  DWORD processId;
-  int count;
-};
-
-BOOL CALLBACK CountWindow(HWND window, LPARAM param) {
-  auto* query = reinterpret_cast<WindowQuery*>(param);
-  wchar_t name[256] = {};
-  ::GetClassNameW(window, name, 256);
-  DWORD owner = 0;
-  ::GetWindowThreadProcessId(window, &owner);
-  if (owner == query->processId && std::wstring(name) == query->className) ++query->count;
-  return TRUE;
-}
-
-}  // namespace
-
-int CountProcessWindows(const wchar_t* className, DWORD processId) {
-  WindowQuery query{className, processId, 0};
-  ::EnumWindows(CountWindow, reinterpret_cast<LPARAM>(&query));
-  return query.count;
 }
 
 }  // namespace qvtest

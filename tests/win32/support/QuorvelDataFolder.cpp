@@ -1,4 +1,4 @@
-#include "DataFolder.h"
+#include "QuorvelDataFolder.h"
 
 #include <shlobj.h>
 
@@ -7,39 +7,38 @@
 
 #include "Win32TestSupport.h"
 
-namespace qvform {
+namespace qvtest {
 
 namespace {
 
-std::wstring RoamingAppData() {
-  wchar_t folder[MAX_PATH] = L"";
+std::wstring Locate() {
+  wchar_t folder[MAX_PATH + 1] = L"";
   if (FAILED(::SHGetFolderPathW(nullptr, CSIDL_APPDATA, nullptr, SHGFP_TYPE_CURRENT, folder))) return L"";
-  return folder;
+  std::wstring path(folder);
+  if (path.empty()) return path;
+  if (path.back() != L'\\') path += L'\\';
+  return path + L"Orvane\\";
 }
 
 }  // namespace
 
-DataFolder::DataFolder() {
-  const std::wstring roaming = RoamingAppData();
-  if (!roaming.empty()) path_ = roaming + L"\\Orvane\\";
-  Empty();
-}
+QuorvelDataFolder::QuorvelDataFolder() : path_(Locate()) { Empty(); }
 
-DataFolder::~DataFolder() { Empty(); }
+QuorvelDataFolder::~QuorvelDataFolder() { Empty(); }
 
-bool DataFolder::Exists(const std::wstring& name) const {
+bool QuorvelDataFolder::Exists(const std::wstring& name) const {
   return ::GetFileAttributesW(File(name).c_str()) != INVALID_FILE_ATTRIBUTES;
 }
 
-bool DataFolder::Empty() const {
+bool QuorvelDataFolder::Empty() const {
   if (path_.empty()) return false;
   const std::filesystem::path folder(path_);
   // A program that has just ended may still hold a file for a moment.
-  return qvtest::WaitUntil([&] {
+  return WaitUntil([&] {
     std::error_code error;
     std::filesystem::remove_all(folder, error);
     return !std::filesystem::exists(folder, error);
   }, 5000);
 }
 
-}  // namespace qvform
+}  // namespace qvtest

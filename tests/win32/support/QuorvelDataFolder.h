@@ -1,17 +1,17 @@
 #pragma once
-// The program's data folder, %APPDATA%\Orvane\, emptied when a case begins and
-// when it ends, so that no case (and no other suite on the same desktop) sees
-// what another left behind.
+// The program's per-user data folder, %APPDATA%\Orvane\, emptied when a case
+// begins and when it ends, so that no case (and no other suite on the same
+// desktop) sees what another left behind.
 #include <string>
 
-namespace qvform {
+namespace qvtest {
 
-class DataFolder {
+class QuorvelDataFolder {
  public:
-  DataFolder();
-  ~DataFolder();
-  DataFolder(const DataFolder&) = delete;
-  DataFolder& operator=(const DataFolder&) = delete;
+  QuorvelDataFolder();
+  ~QuorvelDataFolder();
+  QuorvelDataFolder(const QuorvelDataFolder&) = delete;
+  QuorvelDataFolder& operator=(const QuorvelDataFolder&) = delete;
 
   // With the trailing backslash, as the program builds it; empty when the
   // system names no roaming folder.
@@ -25,4 +25,4 @@ class DataFolder {
   std::wstring path_;
 };
 
-}  // namespace qvform
+}  // namespace qvtest
