@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "app/GdiObject.h"
+
 namespace qvform {
 
 namespace {
@@ -32,20 +34,6 @@ class MemoryDc {
 
  private:
   HDC dc_;
-};
-
-class Bitmap {
- public:
-  explicit Bitmap(HBITMAP bitmap) : bitmap_(bitmap) {}
-  ~Bitmap() {
-    if (bitmap_) ::DeleteObject(bitmap_);
-  }
-  Bitmap(const Bitmap&) = delete;
-  Bitmap& operator=(const Bitmap&) = delete;
-  HBITMAP Get() const { return bitmap_; }
-
- private:
-  HBITMAP bitmap_;
 };
 
 class Selection {
@@ -80,7 +68,7 @@ std::optional<ScreenShot> ScreenShot::Of(HWND window) {
   info.bmiHeader.biBitCount = 32;
   info.bmiHeader.biCompression = BI_RGB;
   void* bits = nullptr;
-  Bitmap bitmap(::CreateDIBSection(screen.Get(), &info, DIB_RGB_COLORS, &bits, nullptr, 0));
+  quorvel::GdiObject<HBITMAP> bitmap(::CreateDIBSection(screen.Get(), &info, DIB_RGB_COLORS, &bits, nullptr, 0));
   if (!screen.Get() || !memory.Get() || !bitmap.Get() || !bits) return std::nullopt;
   {
     Selection selected(memory.Get(), bitmap.Get());
