@@ -1,5 +1,6 @@
 #pragma once
-// Ownership of one GDI object (font, brush, bitmap): deleted with its owner.
+// Ownership of one GDI object (font, brush, bitmap): deleted with its owner;
+// and an object selected into a device context for a scope.
 #include <utility>
 
 #include "platform/win32/WinApi.h"
@@ -31,6 +32,19 @@ class GdiObject {
 
  private:
   Handle handle_ = nullptr;
+};
+
+// Selects object into dc and puts the previous one back at the end of the scope.
+class SelectedObject {
+ public:
+  SelectedObject(HDC dc, HGDIOBJ object) : dc_(dc), old_(::SelectObject(dc, object)) {}
+  ~SelectedObject() { ::SelectObject(dc_, old_); }
+  SelectedObject(const SelectedObject&) = delete;
+  SelectedObject& operator=(const SelectedObject&) = delete;
+
+ private:
+  HDC dc_;
+  HGDIOBJ old_;
 };
 
 }  // namespace quorvel

@@ -11,18 +11,6 @@ namespace {
 // Picture 1 while receiving, 0 while stopped.
 COLORREF DiskColour(int imageIndex) { return imageIndex == 1 ? RGB(0x55, 0x9F, 0x55) : RGB(0xE0, 0x30, 0x30); }
 
-class SelectedObject {
- public:
-  SelectedObject(HDC dc, HGDIOBJ object) : dc_(dc), old_(::SelectObject(dc, object)) {}
-  ~SelectedObject() { ::SelectObject(dc_, old_); }
-  SelectedObject(const SelectedObject&) = delete;
-  SelectedObject& operator=(const SelectedObject&) = delete;
-
- private:
-  HDC dc_;
-  HGDIOBJ old_;
-};
-
 }  // namespace
 
 void PlanButton::Create(HWND parent, HINSTANCE instance, const RECT& area, HFONT font, int id, int dpi) {

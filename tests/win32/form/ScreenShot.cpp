@@ -36,18 +36,6 @@ class MemoryDc {
   HDC dc_;
 };
 
-class Selection {
- public:
-  Selection(HDC dc, HGDIOBJ object) : dc_(dc), old_(::SelectObject(dc, object)) {}
-  ~Selection() { ::SelectObject(dc_, old_); }
-  Selection(const Selection&) = delete;
-  Selection& operator=(const Selection&) = delete;
-
- private:
-  HDC dc_;
-  HGDIOBJ old_;
-};
-
 }  // namespace
 
 std::optional<ScreenShot> ScreenShot::Of(HWND window) {
@@ -71,7 +59,7 @@ std::optional<ScreenShot> ScreenShot::Of(HWND window) {
   quorvel::GdiObject<HBITMAP> bitmap(::CreateDIBSection(screen.Get(), &info, DIB_RGB_COLORS, &bits, nullptr, 0));
   if (!screen.Get() || !memory.Get() || !bitmap.Get() || !bits) return std::nullopt;
   {
-    Selection selected(memory.Get(), bitmap.Get());
+    quorvel::SelectedObject selected(memory.Get(), bitmap.Get());
     if (!::BitBlt(memory.Get(), 0, 0, shot.width_, shot.height_, screen.Get(), area.left, area.top, SRCCOPY))
       return std::nullopt;
   }
