@@ -4,16 +4,21 @@
 // folder it is given and would replace a file of the same name.
 #include <vector>
 
-#include "core/NameTemplate.h"
+#include "core/UniqueTarget.h"
 #include "platform/Platform.h"
 
 namespace qv {
 
-// folder itself when none of names stands in it yet (as file or folder) or is
-// in use by a running transfer; otherwise the first new numbered subfolder
-// folder + "(n)\" (n = 1, 2, ...) that does not exist, created here, so
-// nothing in it can be replaced.
+// folder itself when none of names (nor the client's temporary name for it)
+// stands in it yet, as file or folder, or is in use by a running transfer;
+// otherwise the first new numbered subfolder folder + "(n)\" (n = 1, 2, ...)
+// that does not exist, created here, so nothing in it can be replaced.
 Text BatchFolderFreeOf(Platform& p, const Text& folder, const std::vector<Text>& names,
                        const TargetInUse& inUse = {});
+
+// Whether the batch road may take these offers: the client names their files
+// itself, so only when each offered name is safe as it stands and fits the
+// path limit in the folder or a numbered subfolder of it.
+bool BatchRoadTakes(const Text& folder, const std::vector<Text>& names);
 
 }  // namespace qv

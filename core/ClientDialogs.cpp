@@ -1,5 +1,6 @@
 #include "core/ClientDialogs.h"
 
+#include "platform/Primitives.h"
 #include "platform/QQClient.h"
 #include "platform/WinConst.h"
 
@@ -14,6 +15,14 @@ HWnd FindOwnedDialog(Platform& p, const Text& title, HWnd chatWindow) {
 
 void CloseDialogIfOpen(Platform& p, HWnd dialog) {
   if (dialog != 0 && p.desktop.IsWindow(dialog)) p.desktop.PostMessage(dialog, win::WM_CLOSE, 0, 0);
+}
+
+void CloseDialogAndWait(Platform& p, HWnd dialog) {
+  if (dialog == 0 || !p.desktop.IsWindow(dialog)) return;
+  CloseDialogIfOpen(p, dialog);
+  const std::uint32_t start = p.clock.GetTickCount();
+  while (p.desktop.IsWindow(dialog) && ElapsedSince(p, start) < kDialogGoneLimitMs)
+    DelayWithMessages(p, kDialogGonePollMs);
 }
 
 std::uint32_t ElapsedSince(Platform& p, std::uint32_t startTick) { return p.clock.GetTickCount() - startTick; }

@@ -21,6 +21,16 @@ HWnd FindOwnedDialog(Platform& p, const Text& title, HWnd chatWindow);
 // Asks a dialog that is still open to close, as Cancel does.
 void CloseDialogIfOpen(Platform& p, HWnd dialog);
 
+// How long the save stage waits for a dialog it closed to be gone, and how
+// often it looks: the client ignores clicks on a chat window while a dialog
+// of that window is open, so the next offer is clicked only after that.
+inline constexpr std::uint32_t kDialogGoneLimitMs = 2000;
+inline constexpr std::int32_t kDialogGonePollMs = 50;
+
+// Closes the dialog if it is still open and waits until it is gone or
+// kDialogGoneLimitMs have passed.
+void CloseDialogAndWait(Platform& p, HWnd dialog);
+
 // Milliseconds since a tick count, right across the 32-bit wrap.
 std::uint32_t ElapsedSince(Platform& p, std::uint32_t startTick);
 

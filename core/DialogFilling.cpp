@@ -3,6 +3,7 @@
 #include "core/BatchFolder.h"
 #include "core/NameTemplate.h"
 #include "core/PathText.h"
+#include "core/SafeName.h"
 #include "platform/QQClient.h"
 #include "platform/TextUtil.h"
 #include "platform/WinConst.h"
@@ -16,12 +17,50 @@ Text FirstUsed(Text text) {
   return text;
 }
 
-// The client pre-fills the box with the offered name, with or without its
-// extension; a file-type filter or an empty box is not this offer's box.
+// A dialog may drop characters it cannot show in a box; compare without them.
+Text WithoutControls(const Text& text) {
+  Text out;
+  for (char16_t c : text)
+    if (c >= 0x20 && c != 0x7F) out.push_back(c);
+  return out;
+}
+
+// The client pre-fills the save dialog's box with the offered name, with or
+// without its extension; a file-type filter or an empty box is not this
+// offer's box.
 bool ShowsOffer(const DialogChild& box, const Text& revFile) {
-  if (!HasExtension(revFile)) return true;  // an offered folder: every box takes it
-  const Text stem = WithoutExtension(box.caption);
-  return !stem.empty() && ContainsText(revFile, stem);
+  const Text stem = WithoutControls(WithoutExtension(box.caption));
+  return !stem.empty() && ContainsText(WithoutControls(revFile), stem);
+}
+
+// The target for the record, decided once per dialog; false (with the
+// failure set) when none may be given.
+bool DecideTarget(DialogFill& fill) {
+  Platform& p = fill.platform;
+  TSaveFile& rec = fill.record;
+  rec.SavePath = ExpandNameTemplate(p, rec.SavePath, rec);
+  // A relative folder would be taken from wherever the dialog happens to be.
+  if (!IsAbsoluteFolder(rec.SavePath)) {
+    fill.failure = OfferFailure::FolderInvalid;
+    return false;
+  }
+  if (fill.kind == OfferKind::Folder) {
+    // The client creates the folder under the offered name, whatever is typed.
+    if (SafeOfferedName(rec.RevFile) != rec.RevFile) {
+      fill.failure = OfferFailure::NameUnusable;
+      return false;
+    }
+    rec.SaveFile = UniqueFolderTarget(p, rec.SavePath, rec.RevFile, fill.inUse);
+  } else {
+    rec.SaveFile = UniqueFileTarget(p, rec.SavePath, ExpandNameTemplate(p, fill.config.SaveFile, rec), fill.inUse);
+  }
+  if (rec.SaveFile.empty()) {
+    fill.failure = OfferFailure::PathTooLong;
+    return false;
+  }
+  rec.Kind = fill.kind;
+  if (fill.targetDecided) fill.targetDecided(rec);
+  return true;
 }
 
 void WriteNameBox(Platform& p, HWnd box, const Text& text) {
@@ -59,37 +98,38 @@ bool IsConfirmButton(const DialogChild& child) {
 }
 
 bool EnumOfferDialogChild(HWnd child, DialogFill& fill) {
+  if (fill.failure) return false;
   Platform& p = fill.platform;
   TSaveFile& rec = fill.record;
   const DialogChild read = ReadDialogChild(p, child);
-  if (IsNameBox(read) && ShowsOffer(read, rec.RevFile)) {
-    if (rec.EditHandle == 0) {
-      rec.SavePath = ExpandNameTemplate(p, rec.SavePath, rec);
-      const Text name = ExpandNameTemplate(p, fill.config.SaveFile, rec);
-      rec.SaveFile = UniqueTargetName(p, rec.SavePath, name, fill.inUse);
-      if (fill.targetDecided) fill.targetDecided(rec);
-    }
-    if (!rec.SaveFile.empty()) WriteNameBox(p, child, rec.SaveFile);
+  if (IsNameBox(read) && (fill.kind == OfferKind::Folder || ShowsOffer(read, rec.RevFile))) {
+    if (rec.EditHandle == 0 && !DecideTarget(fill)) return false;
+    WriteNameBox(p, child, rec.SaveFile);
     rec.EditHandle = child;
   }
   return NoteButtonAndPress(child, read, fill);
 }
 
 bool EnumBatchDialogChild(HWnd child, DialogFill& fill) {
+  if (fill.failure) return false;
   Platform& p = fill.platform;
   TSaveFile& rec = fill.record;
   const DialogChild read = ReadDialogChild(p, child);
   if (IsNameBox(read)) {
     if (rec.EditHandle == 0) {
       rec.SavePath = ExpandNameTemplate(p, rec.SavePath, rec);
-      // Creates the folder; the value only tells that a target could be made.
-      rec.SaveFile = UniqueTargetName(p, rec.SavePath, rec.RevFile);
+      if (!IsAbsoluteFolder(rec.SavePath)) {
+        fill.failure = OfferFailure::FolderInvalid;
+        return false;
+      }
+      if (!p.files.DirectoryExists(rec.SavePath)) p.files.ForceDirectories(rec.SavePath);
       // The client writes every file of the batch under its offered name and
       // would replace one that already stands there.
       rec.SavePath = BatchFolderFreeOf(p, rec.SavePath, fill.batchNames, fill.inUse);
+      rec.SaveFile = rec.SavePath + rec.RevFile;
       if (fill.targetDecided) fill.targetDecided(rec);
     }
-    if (!rec.SaveFile.empty()) WriteNameBox(p, child, rec.SavePath);
+    WriteNameBox(p, child, rec.SavePath);
     rec.EditHandle = child;
   }
   return NoteButtonAndPress(child, read, fill);

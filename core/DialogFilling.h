@@ -6,7 +6,11 @@
 #include <functional>
 #include <vector>
 
+#include <optional>
+
 #include "core/NameTemplate.h"
+#include "core/OfferLedger.h"
+#include "core/UniqueTarget.h"
 #include "core/UnitDefine.h"
 #include "platform/Platform.h"
 
@@ -42,10 +46,20 @@ struct DialogFill {
   std::vector<Text> batchNames;
   // Targets of transfers still running, which a new target must not take.
   TargetInUse inUse;
+  // What the dialog asks for: the save dialog a file, the folder dialog the
+  // folder into which the client puts the offered folder.
+  OfferKind kind = OfferKind::File;
+  // Set when no target may be given: the dialog is then neither filled nor
+  // confirmed, and is to be closed.
+  std::optional<OfferFailure> failure;
 };
 
-// One offer, in the save-as or the browse dialog: writes the full target into
-// every name box that shows this offer, then presses the confirm button.
+// One offer, in the save-as or the browse dialog: writes the target into every
+// name box that shows this offer (the folder dialog's boxes all do), then
+// presses the confirm button. A file target is the full path from the file
+// name template; a folder target is the folder into which the client puts the
+// folder it names itself, which is only done for an offered name that is safe
+// as it stands.
 bool EnumOfferDialogChild(HWnd child, DialogFill& fill);
 
 // A batch, in the browse dialog: writes the chosen folder into every name box,

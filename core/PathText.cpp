@@ -32,6 +32,14 @@ Text FolderOf(const Text& path) {
 
 Text TransferTempName(const Text& target) { return WithoutExtension(target) + qq::kTransferExtension; }
 
+bool IsAbsoluteFolder(const Text& folder) {
+  const bool drive = folder.size() >= 3 && ((folder[0] >= u'A' && folder[0] <= u'Z') || (folder[0] >= u'a' && folder[0] <= u'z')) &&
+                     folder[1] == u':' && folder[2] == u'\\';
+  const bool share = folder.size() >= 5 && folder[0] == u'\\' && folder[1] == u'\\' && folder[2] != u'\\' &&
+                     folder.find(u'\\', 2) != Text::npos;
+  return drive || share;
+}
+
 bool IsBlank(const Text& text) { return TrimText(text).empty(); }
 
 }  // namespace qv

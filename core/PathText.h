@@ -14,6 +14,9 @@ Text FolderOf(const Text& path);
 // The name the client writes a file under while it arrives: the target with
 // its extension replaced by ".tmp" ("D:\a.tar.gz" gives "D:\a.tar.tmp").
 Text TransferTempName(const Text& target);
+// A folder named from a drive root ("D:\") or a share ("\\host\share\"):
+// what a dialog takes as the same place whatever folder it shows.
+bool IsAbsoluteFolder(const Text& folder);
 // Empty once blanks and control characters are trimmed from both ends.
 bool IsBlank(const Text& text);
 

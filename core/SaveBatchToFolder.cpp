@@ -4,6 +4,7 @@
 #include "core/ClientDialogs.h"
 #include "core/DialogFilling.h"
 #include "core/PathText.h"
+#include "core/TargetClaims.h"
 #include "core/UnitSaveFile.h"
 #include "platform/Primitives.h"
 #include "platform/QQClient.h"
@@ -15,10 +16,16 @@ void TSaveFileThread::SaveBatchToFolder(std::vector<TSaveFile>& batch) {
   if (batch.empty()) return;
   TSaveFile& first = batch.front();
 
+  // Every offer of this road shares the one dialog's fate.
+  const auto failAll = [&](OfferFailure failure) {
+    for (const auto& offer : batch)
+      if (offer.Action != qq::kActionContinue) ReportFailure(offer, failure);
+  };
+
   std::uint32_t start = p.clock.GetTickCount();
   HWnd dialog = 0;
   while (dialog == 0) {
-    if (ElapsedSince(p, start) > kDialogAppearLimitMs) return;
+    if (ElapsedSince(p, start) > kDialogAppearLimitMs) return failAll(OfferFailure::DialogNotOpened);
     DelayWithMessages(p, kDialogPollMs);
     dialog = FindOwnedDialog(p, qq::kBrowseFolderDialogTitle, first.txHwd);
   }
@@ -34,21 +41,24 @@ void TSaveFileThread::SaveBatchToFolder(std::vector<TSaveFile>& batch) {
     for (std::size_t i = 0; i < batch.size(); ++i) {
       if (batch[i].Action == qq::kActionContinue) continue;
       before[i] = ReadTargetBefore(p, decided.SavePath + batch[i].RevFile);
-      claims[i] = services_->claims->Take(decided.SavePath + batch[i].RevFile);
+      claims[i] = ClaimArrival(*services_->claims, decided.SavePath + batch[i].RevFile);
     }
   };
   first.SaveHandle = 0;
   first.EditHandle = 0;
-  DialogFill fill{p, *config_, first, noteBefore, std::move(names), [this](const Text& path) { return InUse(path); }};
+  DialogFill fill{p,        *config_, first, noteBefore, std::move(names), [this](const Text& path) { return InUse(path); },
+                  OfferKind::Unknown, {}};
 
   start = p.clock.GetTickCount();
   while (p.desktop.IsWindow(dialog)) {
     for (HWnd child : p.desktop.EnumChildWindows(dialog))
       if (!EnumBatchDialogChild(child, fill)) break;
-    if (ElapsedSince(p, start) > kDialogFillLimitMs) return;
+    if (fill.failure) return failAll(*fill.failure);
+    if (ElapsedSince(p, start) > kDialogFillLimitMs)
+      return failAll(first.EditHandle == 0 ? OfferFailure::NoNameBox : OfferFailure::NotConfirmed);
     DelayWithMessages(p, kDialogPollMs);
   }
-  if (first.EditHandle == 0 || IsBlank(first.SaveFile)) return;
+  if (first.EditHandle == 0 || IsBlank(first.SaveFile)) return failAll(OfferFailure::DialogClosed);
 
   const Text folder = first.SavePath;
   for (std::size_t i = 0; i < batch.size(); ++i) {

@@ -1,5 +1,7 @@
 // The road of up to five offers: each click opens one dialog, filled for that
 // offer alone.
+#include <utility>
+
 #include "core/ClientDialogs.h"
 #include "core/DialogFilling.h"
 #include "core/PathText.h"
@@ -22,10 +24,21 @@ void TSaveFileThread::SaveFilePro(const TSaveFile& offer) {
     if (browse != 0 || saveAs != 0) break;
     DelayWithMessages(p, kDialogPollMs);
   }
-  if (browse != 0) FillBrowseFolderDialog(offer, browse);
-  if (saveAs != 0) FillSaveAsDialog(offer, saveAs);
-  CloseDialogIfOpen(p, browse);
-  CloseDialogIfOpen(p, saveAs);
+  // The dialog tells what the offer is: a folder dialog asks for a folder,
+  // the save dialog for a file, whatever the offered name looks like.
+  std::optional<OfferFailure> failure;
+  if (browse == 0 && saveAs == 0) failure = OfferFailure::DialogNotOpened;
+  bool saved = false;
+  for (const auto& [dialog, kind] : {std::pair{browse, OfferKind::Folder}, std::pair{saveAs, OfferKind::File}}) {
+    if (dialog == 0) continue;
+    const auto result = FillOfferDialog(offer, dialog, kind);
+    saved = saved || !result;
+    if (result) failure = result;
+  }
+  CloseDialogAndWait(p, browse);
+  CloseDialogAndWait(p, saveAs);
+  // A resumed transfer needs no dialog; its watcher decides how it ends.
+  if (!saved && failure && offer.Action != qq::kActionContinue) ReportFailure(offer, *failure);
 
   // The client's dialogs take the foreground; give it back to whoever had it,
   // unless that was the chat itself or the chat is minimised.
@@ -33,51 +46,55 @@ void TSaveFileThread::SaveFilePro(const TSaveFile& offer) {
     p.desktop.SetForegroundWindow(foreground);
 }
 
-void TSaveFileThread::FillSaveAsDialog(const TSaveFile& offer, HWnd dialog) {
-  FillOfferDialog(offer, dialog, DialogRoad::SaveAs);
+std::optional<OfferFailure> TSaveFileThread::FillSaveAsDialog(const TSaveFile& offer, HWnd dialog) {
+  return FillOfferDialog(offer, dialog, OfferKind::File);
 }
 
-void TSaveFileThread::FillBrowseFolderDialog(const TSaveFile& offer, HWnd dialog) {
-  FillOfferDialog(offer, dialog, DialogRoad::BrowseFolder);
+std::optional<OfferFailure> TSaveFileThread::FillBrowseFolderDialog(const TSaveFile& offer, HWnd dialog) {
+  return FillOfferDialog(offer, dialog, OfferKind::Folder);
 }
 
 // The browse dialog takes the folder into which the client puts the offered
 // folder, so what appears on disk is that folder followed by the offered name.
-void TSaveFileThread::FillOfferDialog(const TSaveFile& offer, HWnd dialog, DialogRoad road) {
+std::optional<OfferFailure> TSaveFileThread::FillOfferDialog(const TSaveFile& offer, HWnd dialog, OfferKind kind) {
   Platform& p = services_->platform;
-  if (!p.desktop.IsWindow(dialog)) return;
+  if (!p.desktop.IsWindow(dialog)) return OfferFailure::DialogClosed;
   DialogCloser closer(p, dialog);
 
   TSaveFile copy = offer;
   copy.SaveHandle = 0;
   copy.EditHandle = 0;
-  const bool browse = road == DialogRoad::BrowseFolder;
+  const bool browse = kind == OfferKind::Folder;
   const auto arrivingAt = [browse](const TSaveFile& r) { return browse ? r.SaveFile + r.RevFile : r.SaveFile; };
   TargetBefore before;
   TargetClaims::Claim claim;
   const auto decided = [&](const TSaveFile& r) {
     before = ReadTargetBefore(p, arrivingAt(r));
-    claim = services_->claims->Take(arrivingAt(r));
+    claim = browse ? services_->claims->Take(arrivingAt(r)) : ClaimArrival(*services_->claims, arrivingAt(r));
   };
-  DialogFill fill{p, *config_, copy, decided, {}, [this](const Text& path) { return InUse(path); }};
+  DialogFill fill{p, *config_, copy, decided, {}, [this](const Text& path) { return InUse(path); }, kind, {}};
 
   const std::uint32_t start = p.clock.GetTickCount();
   while (p.desktop.IsWindow(dialog)) {
     for (HWnd child : p.desktop.EnumChildWindows(dialog))
       if (!EnumOfferDialogChild(child, fill)) break;
+    // No target may be given: the dialog is closed unconfirmed.
+    if (fill.failure) return fill.failure;
     // Not filled in time: no name box matched, no confirm button, or the
     // client keeps the dialog open. Nothing is recorded.
-    if (ElapsedSince(p, start) > kDialogFillLimitMs) return;
+    if (ElapsedSince(p, start) > kDialogFillLimitMs)
+      return copy.EditHandle == 0 ? OfferFailure::NoNameBox : OfferFailure::NotConfirmed;
     DelayWithMessages(p, kDialogPollMs);
     if (!browse && p.desktop.IsWindow(dialog))
       p.desktop.SetWindowPos(dialog, win::HWND_NOTOPMOST, 0, kHiddenDialogTop, 0, 0, win::SWP_NOSIZE);
   }
   // Closed without a filled name box, or with a blank target: cancelled.
-  if (copy.EditHandle == 0 || IsBlank(copy.SaveFile)) return;
+  if (copy.EditHandle == 0 || IsBlank(copy.SaveFile)) return OfferFailure::DialogClosed;
 
   const Text path = FolderOf(copy.SaveFile);
   copy.SaveFile = arrivingAt(copy);
   RecordAndWatch(copy, path, copy.SaveFile, std::move(before), std::move(claim));
+  return std::nullopt;
 }
 
 }  // namespace qv

@@ -1,5 +1,8 @@
 #include "core/TargetClaims.h"
 
+#include <utility>
+
+#include "core/PathText.h"
 #include "platform/TextUtil.h"
 
 namespace qv {
@@ -27,6 +30,12 @@ bool TargetClaims::IsClaimed(const Text& path) const {
 void TargetClaims::Release(const Text& key) {
   std::lock_guard lock(mutex_);
   if (auto it = paths_.find(key); it != paths_.end()) paths_.erase(it);
+}
+
+TargetClaims::Claim ClaimArrival(TargetClaims& claims, const Text& target) {
+  auto both = std::make_shared<std::pair<TargetClaims::Claim, TargetClaims::Claim>>(
+      claims.Take(target), claims.Take(TransferTempName(target)));
+  return TargetClaims::Claim(both, both.get());
 }
 
 }  // namespace qv

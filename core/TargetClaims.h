@@ -28,4 +28,8 @@ class TargetClaims : public std::enable_shared_from_this<TargetClaims> {
   std::multiset<Text> paths_;  // Windows paths compare without regard to case
 };
 
+// Claims a target together with the client's temporary name for it, which a
+// transfer writes first: two transfers must share neither.
+TargetClaims::Claim ClaimArrival(TargetClaims& claims, const Text& target);
+
 }  // namespace qv

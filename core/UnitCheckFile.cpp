@@ -4,6 +4,7 @@
 
 #include "core/Identity.h"
 #include "core/NameTemplate.h"
+#include "core/OfferLedger.h"
 #include "platform/QQClient.h"
 #include "platform/TextUtil.h"
 #include "platform/WinConst.h"
@@ -38,6 +39,13 @@ void TRevFileThread::Execute() noexcept {
     // A receive-log statement failed, or the client's answers could not be
     // taken apart: this search ends here, quietly, and nothing is handed on.
   }
+  ReleaseUnhanded();
+}
+
+void TRevFileThread::ReleaseUnhanded() noexcept {
+  for (auto& offer : WtFile)
+    if (offer.Ticket) offer.Ticket->BatchEnded();
+  WtFile.clear();
 }
 
 void TRevFileThread::Search() {
@@ -45,6 +53,11 @@ void TRevFileThread::Search() {
   std::unique_ptr<IComApartment> apartment;  // left after the lock, as it was joined after it
   std::unique_lock receive(services_->shared->ReceiveLock);
   if (services_->waiting) services_->waiting->Remove(txHwd);
+  config_ = services_->shared->GlobalConfig.Get();
+  // The window's batch is still being clicked: its points and rows are in
+  // use, and a second batch behind it would click points read before the
+  // first one changed the window.
+  if (config_->Offers && config_->Offers->BatchInFlight(txHwd)) return;
   apartment = p.accessibility.JoinMultithreadedApartment();
   {
     // Released before the apartment is left, as COM requires.
@@ -105,8 +118,8 @@ void TRevFileThread::GetChildTree(const std::shared_ptr<IAccessible>& parent, st
       }
       if (iRole == qq::kRoleListItem && (role.number == qq::kRolePushButton || role.number == qq::kRoleStaticText) &&
           IsActionName(name)) {
-        RecordOffer(c.element, fName, name);
-        return;
+        if (RecordOffer(c.element, fName, name) != Recorded::Skipped) return;
+        continue;
       }
       if (role.text == qq::kLinkRoleText) return;
     }
@@ -115,36 +128,52 @@ void TRevFileThread::GetChildTree(const std::shared_ptr<IAccessible>& parent, st
   }
 }
 
-void TRevFileThread::RecordOffer(const AccElement& element, const Text& fName, const Text& action) {
+TRevFileThread::Recorded TRevFileThread::RecordOffer(const AccElement& element, const Text& fName,
+                                                     const Text& action) {
   Platform& p = services_->platform;
   // The save automation clicks at this point; an offer whose control cannot be
   // placed would be clicked somewhere else in the client, so it is left for a
   // later walk, when the client can say where it is.
   Rect window;
-  if (!p.desktop.GetWindowRect(txHwd, window)) return;
+  if (!p.desktop.GetWindowRect(txHwd, window)) return Recorded::Unplaced;
   std::int32_t left = 0, top = 0, width = 0, height = 0;
-  if (element.object->accLocation(left, top, width, height, element.child) != kS_OK) return;
+  if (element.object->accLocation(left, top, width, height, element.child) != kS_OK) return Recorded::Unplaced;
+
+  std::shared_ptr<OfferTicket> ticket;
+  if (config_->Offers) {
+    const int ordinal = met_[{action, fName}]++;
+    ticket = config_->Offers->Admit(OfferKey{txHwd, action, fName, ordinal});
+    if (!ticket) return Recorded::Skipped;
+  }
 
   TSaveFile offer;
+  offer.Ticket = ticket;
   offer.QQ = GetProcessQQ(p, txHwd);
   offer.txHwd = txHwd;
   offer.RevFile = fName;
   offer.Action = action;
   offer.ActPoint = {left - window.left, top - window.top};
-  offer.SavePath = services_->shared->GlobalConfig.Get()->SavePath;
+  offer.SavePath = config_->SavePath;
   offer.Nick = ChatTitleToNick(p.desktop.GetWindowText(txHwd, 260).substr(0, 255));
 
+  // In the batch before the log is asked, so the ticket goes back to waiting
+  // whatever the log does.
+  WtFile.push_back(std::move(offer));
+  TSaveFile& recorded = WtFile.back();
   IOfferLog* log = services_->log.get();
   if (log && log->IsOpen()) {
     if (action == qq::kActionSaveAs) {
-      offer.ID = log->InsertOffer(offer.QQ, offer.Nick, offer.RevFile);
+      // An offer tried before keeps the row it was given then.
+      recorded.ID = ticket ? ticket->Row() : 0;
+      if (recorded.ID == 0) recorded.ID = log->InsertOffer(recorded.QQ, recorded.Nick, recorded.RevFile);
     } else {
-      const EarlierOffer earlier = log->FindEarlierTarget(offer.QQ, offer.RevFile);
-      offer.ID = earlier.ID;
-      offer.SaveFile = earlier.File;
+      const EarlierOffer earlier = log->FindEarlierTarget(recorded.QQ, recorded.RevFile);
+      recorded.ID = earlier.ID;
+      recorded.SaveFile = earlier.File;
     }
+    if (ticket) ticket->SetRow(recorded.ID);
   }
-  WtFile.push_back(std::move(offer));
+  return Recorded::Offer;
 }
 
 void TRevFileThread::AwaitSave(const std::shared_ptr<std::atomic<bool>>& done) {

@@ -4,6 +4,7 @@
 // the save automation.
 #include <atomic>
 #include <cstdint>
+#include <map>
 #include <memory>
 #include <vector>
 
@@ -51,12 +52,21 @@ class TRevFileThread {
   // fName come down from the enclosing levels and never go back up.
   void GetChildTree(const std::shared_ptr<IAccessible>& parent, std::int32_t childCount, std::int32_t levl,
                     std::int32_t iRole, Text fName);
-  void RecordOffer(const AccElement& element, const Text& fName, const Text& action);
+  enum class Recorded { Offer, Skipped, Unplaced };
+  // Skipped: the run's ledger keeps the offer out of this batch (given up, or
+  // a watcher still has it), so the walk goes on past it. Unplaced: the client
+  // could not say where the control is.
+  Recorded RecordOffer(const AccElement& element, const Text& fName, const Text& action);
   void AwaitSave(const std::shared_ptr<std::atomic<bool>>& done);
+  // Offers of the batch that never reached a save thread go back to waiting.
+  void ReleaseUnhanded() noexcept;
 
   std::shared_ptr<const OfferSearchServices> services_;
   HWnd txHwd;
   std::vector<TSaveFile> WtFile;
+  std::shared_ptr<const TGlobalConfig> config_;  // the run this search belongs to
+  // Offers met so far in this walk, by control and name: the next one's ordinal.
+  std::map<std::pair<Text, Text>, int> met_;
 };
 
 }  // namespace qv

@@ -1,5 +1,7 @@
 #include "core/UnitDefine.h"
 
+#include "core/OfferLedger.h"
+
 namespace qv {
 
 void GlobalConfigHolder::SetApplication(const Text& appTitle, const Text& appData) {
@@ -16,6 +18,7 @@ void GlobalConfigHolder::PublishRun(const Text& savePath, const Text& saveFile, 
   next->SavePath = savePath;
   next->SaveFile = saveFile;
   next->Reply = reply;
+  next->Offers = std::make_shared<OfferLedger>();
   current_ = std::move(next);
 }
 

@@ -31,6 +31,13 @@ struct TFormMsg {
   }
 };
 
+class OfferLedger;
+class OfferTicket;
+
+// What the client asks for when an offer is accepted: its save dialog takes a
+// file, its folder dialog a folder. Unknown until a dialog has shown it.
+enum class OfferKind { Unknown, File, Folder };
+
 // One file offer found in a chat window, and the job of receiving it.
 struct TSaveFile {
   HWnd txHwd = 0;
@@ -44,6 +51,10 @@ struct TSaveFile {
   Text SaveFile;
   HWnd SaveHandle = 0;
   HWnd EditHandle = 0;
+  OfferKind Kind = OfferKind::Unknown;
+  // The offer's entry in its run's ledger; none outside a run (tests that
+  // drive one stage alone).
+  std::shared_ptr<OfferTicket> Ticket;
 };
 
 struct TReply {
@@ -63,6 +74,8 @@ struct TGlobalConfig {
   Text SavePath;
   Text SaveFile;
   TReply Reply;
+  // The offers of this run; a new ledger with every switch-on.
+  std::shared_ptr<OfferLedger> Offers;
 };
 
 class GlobalConfigHolder {

@@ -1,5 +1,7 @@
 #include "core/UnitSaveFile.h"
 
+#include "core/BatchFolder.h"
+#include "core/NameTemplate.h"
 #include "core/ReplySender.h"
 #include "core/ReplyText.h"
 #include "core/UnitWathFile.h"
@@ -17,6 +19,17 @@ void Finish(const std::function<void()>& done) noexcept {
   } catch (...) {
     // The waiting search's business; this thread ends either way.
   }
+}
+
+// Fewer offers are clicked one by one; a larger batch goes through one folder
+// dialog opened from the chat window's corner, unless the client would then
+// name a file unsafely: it names every file of that road itself.
+bool TakesBatchRoad(Platform& p, const std::vector<TSaveFile>& batch) {
+  if (batch.size() < static_cast<std::size_t>(qq::kBatchThreshold)) return false;
+  std::vector<Text> names;
+  for (const auto& offer : batch)
+    if (offer.Action != qq::kActionContinue) names.push_back(offer.RevFile);
+  return BatchRoadTakes(ExpandNameTemplate(p, batch.front().SavePath, batch.front()), names);
 }
 
 }  // namespace
@@ -40,23 +53,46 @@ void SaveThreadStarter::StartSave(std::vector<TSaveFile> batch, std::function<vo
   TSaveFileThread::Create(services_, std::move(batch), std::move(done));
 }
 
+TSaveFileThread::~TSaveFileThread() { ReleaseUntried(false); }
+
 void TSaveFileThread::Execute() noexcept {
+  bool failed = false;
   try {
     std::lock_guard lock(services_->shared->SaveLock);
     Run();
   } catch (...) {
     // A failed row update or a client that could not be driven ends the batch
     // here; the offers not reached stay as the search recorded them.
+    failed = true;
   }
+  ReleaseUntried(failed);
+}
+
+void TSaveFileThread::ReleaseUntried(bool afterError) noexcept {
+  for (auto& offer : svFile) {
+    if (!offer.Ticket || offer.Ticket->CurrentStage() != OfferTicket::Stage::InBatch) continue;
+    if (afterError) {
+      try {
+        ReportFailure(offer, OfferFailure::SaveError);
+      } catch (...) {
+        // The log that failed the batch may fail here too; the try is counted.
+      }
+    }
+    offer.Ticket->BatchEnded();
+  }
+}
+
+void TSaveFileThread::ReportFailure(const TSaveFile& offer, OfferFailure failure) {
+  if (!offer.Ticket) return;
+  const OfferTryResult result = offer.Ticket->Failed(failure);
+  if (services_->log) services_->log->RecordFailure(offer.ID, result.tries, result.givenUp, OfferFailureText(failure));
 }
 
 void TSaveFileThread::Run() {
   Platform& p = services_->platform;
   if (config_->Reply.iStart) SendStartReply();
   AcceptContinuedOffers();
-  // Fewer offers are clicked one by one; a larger batch goes through one
-  // folder dialog opened from the chat window's corner.
-  if (svFile.size() < static_cast<std::size_t>(qq::kBatchThreshold)) {
+  if (!TakesBatchRoad(p, svFile)) {
     // A "继续接收" offer is clicked here a second time; should the client then
     // open a dialog after all, the offer is saved through it as well.
     for (const auto& offer : svFile) {
@@ -79,8 +115,9 @@ void TSaveFileThread::AcceptContinuedOffers() {
   for (const auto& offer : svFile) {
     if (offer.Action != qq::kActionContinue) continue;
     TargetBefore before = ReadTargetBefore(p, offer.SaveFile);
-    auto claim = services_->claims->Take(offer.SaveFile);
+    auto claim = ClaimArrival(*services_->claims, offer.SaveFile);
     PostMouseClick(p, offer.txHwd, offer.ActPoint.x, offer.ActPoint.y, true);
+    if (offer.Ticket) offer.Ticket->Saved();
     TWathFileThread::Create(services_, config_, offer, std::move(before), std::move(claim));
   }
 }
@@ -94,6 +131,7 @@ void TSaveFileThread::SendStartReply() {
 void TSaveFileThread::RecordAndWatch(const TSaveFile& record, const Text& path, const Text& file,
                                      TargetBefore before, TargetClaims::Claim claim) {
   if (services_->log) services_->log->SetTarget(record.ID, path, file);
+  if (record.Ticket) record.Ticket->Saved();
   TWathFileThread::Create(services_, config_, record, std::move(before), std::move(claim));
 }
 

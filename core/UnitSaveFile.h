@@ -5,8 +5,10 @@
 // under SaveLock.
 #include <functional>
 #include <memory>
+#include <optional>
 #include <vector>
 
+#include "core/OfferLedger.h"
 #include "core/SaveServices.h"
 #include "core/SaveStarter.h"
 #include "core/TargetArrival.h"
@@ -24,6 +26,10 @@ class TSaveFileThread {
   TSaveFileThread(std::shared_ptr<const SaveServices> services, std::shared_ptr<const TGlobalConfig> config,
                   std::vector<TSaveFile> batch)
       : services_(std::move(services)), config_(std::move(config)), svFile(std::move(batch)) {}
+  // Offers the batch never tried go back to waiting for the next scan.
+  ~TSaveFileThread();
+  TSaveFileThread(const TSaveFileThread&) = delete;
+  TSaveFileThread& operator=(const TSaveFileThread&) = delete;
 
   // The thread body, holding SaveLock throughout; nothing escapes it.
   void Execute() noexcept;
@@ -31,19 +37,24 @@ class TSaveFileThread {
   void SendStartReply();
   // After an offer's click: the dialog this chat window opened, filled.
   void SaveFilePro(const TSaveFile& offer);
-  void FillSaveAsDialog(const TSaveFile& offer, HWnd dialog);
-  void FillBrowseFolderDialog(const TSaveFile& offer, HWnd dialog);
+  // Each: none when the offer was saved, else why not.
+  std::optional<OfferFailure> FillSaveAsDialog(const TSaveFile& offer, HWnd dialog);
+  std::optional<OfferFailure> FillBrowseFolderDialog(const TSaveFile& offer, HWnd dialog);
   // Six or more offers: one folder dialog for all.
   void SaveBatchToFolder(std::vector<TSaveFile>& batch);
 
  private:
-  enum class DialogRoad { SaveAs, BrowseFolder };
-
   void Run();
   void AcceptContinuedOffers();
-  void FillOfferDialog(const TSaveFile& offer, HWnd dialog, DialogRoad road);
+  std::optional<OfferFailure> FillOfferDialog(const TSaveFile& offer, HWnd dialog, OfferKind kind);
   void RecordAndWatch(const TSaveFile& record, const Text& path, const Text& file, TargetBefore before,
                       TargetClaims::Claim claim);
+  // Counts a failed try of the offer and writes its reason into its row.
+  void ReportFailure(const TSaveFile& offer, OfferFailure failure);
+  // Offers still waiting in this batch go back for the next scan; after an
+  // error each counts one failed try, so a stage that keeps failing cannot
+  // keep an offer for ever.
+  void ReleaseUntried(bool afterError) noexcept;
   // Whether a target is in use by a transfer of this process still watched.
   bool InUse(const Text& path) const;
 

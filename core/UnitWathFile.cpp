@@ -1,6 +1,7 @@
 #include "core/UnitWathFile.h"
 
 #include "core/FindAccName.h"
+#include "core/OfferLedger.h"
 #include "core/PathText.h"
 #include "core/ReplySender.h"
 #include "core/ReplyText.h"
@@ -23,6 +24,9 @@ void TWathFileThread::Execute() noexcept {
   } catch (...) {
     // A failed row update, reply or refresh ends this watch quietly.
   }
+  // Undecided (blank target, or an error before the decision): the offer may
+  // be taken again.
+  if (RevFile.Ticket) RevFile.Ticket->WatchEnded();
 }
 
 void TWathFileThread::Watch() {
@@ -30,18 +34,29 @@ void TWathFileThread::Watch() {
   DelayWithMessages(p, kWatchSettleMs);
   if (IsBlank(RevFile.SaveFile)) return;
 
-  if (HasExtension(RevFile.SaveFile))
-    WaitForFile();
-  else
+  // The dialog told the kind; a resumed or batch transfer had none, and its
+  // target is taken as the client names such targets.
+  const bool folder = RevFile.Kind == OfferKind::Unknown ? !HasExtension(RevFile.SaveFile)
+                                                         : RevFile.Kind == OfferKind::Folder;
+  if (folder)
     WaitForFolder();
+  else
+    WaitForFile();
 
   // Either kind counts: the client may deliver a folder offer as a file and
   // the other way round.
   const TReply& reply = config_->Reply;
   if (Arrived()) {
+    if (RevFile.Ticket) RevFile.Ticket->Received();
     if (RevFile.ID > 0 && services_->log) services_->log->MarkReceived(RevFile.ID);
     if (reply.iEnd) SendWatchReply(RevFile.txHwd, reply.EndMsg, RevFile.Nick, RevFile.RevFile);
   } else {
+    if (RevFile.Ticket) {
+      const OfferTryResult result = RevFile.Ticket->Failed(OfferFailure::TransferFailed);
+      if (services_->log)
+        services_->log->RecordFailure(RevFile.ID, result.tries, result.givenUp,
+                                      OfferFailureText(OfferFailure::TransferFailed));
+    }
     if (reply.iFail) SendWatchReply(RevFile.txHwd, reply.FailMsg, RevFile.Nick, RevFile.RevFile);
   }
   RefreshRecords();

@@ -29,6 +29,9 @@ class LogPorts : public IOfferLog, public ITargetLog {
   void MarkReceived(std::int32_t id) override {
     if (log_) log_->MarkReceived(id);
   }
+  void RecordFailure(std::int32_t id, int tries, bool givenUp, const Text& reason) override {
+    if (log_) log_->RecordFailure(id, tries, givenUp, reason);
+  }
 
  private:
   std::shared_ptr<ReceiveLog> log_;

@@ -21,13 +21,34 @@ constexpr char kCreateRevFile[] =
     "Nick string(30),Path string(255),Name string(255),File string(255))";
 constexpr char kCreateOvConfig[] =
     "CREATE TABLE IF NOT Exists OvConfig(ID integer PRIMARY KEY,iGroup string(15),defName string(35),defText TEXT)";
+// How offers fared that were not received at once. A table of its own, so a
+// log stays readable by a program that knows only RevFile; a row here belongs
+// to the RevFile row of the same ID, date and name (numbering starts again
+// after the log is cleared, also by such a program).
+constexpr char kCreateRevFileTry[] =
+    "CREATE TABLE IF NOT EXISTS RevFileTry(ID integer PRIMARY KEY,iDate datetime,Name string(255),Tries integer,"
+    "GivenUp integer,Reason TEXT)";
 // Today's count reads only today's received rows through this index instead
 // of scanning the table on every refresh.
 constexpr char kCreateTodayIndex[] = "CREATE INDEX IF NOT EXISTS RevFileStateDate ON RevFile(State,iDate)";
 
 // NOT INDEXED: the pages walk the table backwards by ID and stop after one
 // page; through the State index they would sort every received row first.
-constexpr char kRowColumns[] = "SELECT ID,State,iDate,QQ,Nick,Path,Name,File FROM RevFile NOT INDEXED ";
+constexpr char kRowColumns[] =
+    "SELECT r.ID,r.State,r.iDate,r.QQ,r.Nick,r.Path,r.Name,r.File,t.Tries,t.GivenUp,t.Reason FROM RevFile r NOT INDEXED "
+    "LEFT JOIN RevFileTry t ON t.ID=r.ID AND t.iDate IS r.iDate AND t.Name IS r.Name ";
+// The same columns from a log written before the tries were kept.
+constexpr char kRowColumnsWithoutTries[] =
+    "SELECT r.ID,r.State,r.iDate,r.QQ,r.Nick,r.Path,r.Name,r.File,NULL,NULL,NULL FROM RevFile r NOT INDEXED ";
+
+const char* ScopeFilter(RowScope scope) {
+  switch (scope) {
+    case RowScope::Received: return "r.State=1";
+    case RowScope::Unfinished: return "r.State IS NOT 1";
+    case RowScope::All: break;
+  }
+  return "1";
+}
 
 constexpr int kPageRows = 1000;
 
@@ -41,6 +62,9 @@ ReceiveRow ReadRow(const SqliteStatement& s) {
   row.Path = s.GetText(5);
   row.Name = s.GetText(6);
   row.File = s.GetText(7);
+  row.Tries = static_cast<std::int32_t>(s.Int(8));
+  row.GivenUp = s.Int(9) != 0;
+  row.Reason = s.GetText(10);
   return row;
 }
 
@@ -128,12 +152,15 @@ void ReceiveLog::OpenFile(const Text& dataFolder, const std::string& password, L
       ExecSql(db_, kCreateRevFile);
       ExecSql(db_, kCreateOvConfig);
       ExecSql(db_, kCreateTodayIndex);
+      ExecSql(db_, kCreateRevFileTry);
     } else {
       SqliteStatement table(db_, "SELECT count(*) FROM sqlite_master WHERE type='table' AND name='RevFile'");
       if (!table.Step() || table.Int(0) == 0) {
         return Fail(LogFailure::Damaged, "not a receive log (no table RevFile): " + shownPath);
       }
     }
+    SqliteStatement tries(db_, "SELECT count(*) FROM sqlite_master WHERE type='table' AND name='RevFileTry'");
+    hasTries_ = tries.Step() && tries.Int(0) != 0;
     receivedCount_ = CountReceivedLocked();
   } catch (const ReceiveLogError& e) {
     return Fail(e.Kind() == LogFailure::Statement ? LogFailure::CannotOpen : e.Kind(),
@@ -197,10 +224,21 @@ void ReceiveLog::MarkReceived(std::int32_t id) {
   receivedCount_ += sqlite3_changes(db_);
 }
 
+void ReceiveLog::RecordFailure(std::int32_t id, int tries, bool givenUp, const Text& reason) {
+  std::lock_guard lock(LogLock);
+  if (!db_ || !hasTries_) return;
+  SqliteStatement note(db_,
+                       "INSERT OR REPLACE INTO RevFileTry(ID,iDate,Name,Tries,GivenUp,Reason) "
+                       "SELECT ID,iDate,Name,?,?,? FROM RevFile WHERE ID=?");
+  note.Bind(1, std::int64_t{tries}).Bind(2, std::int64_t{givenUp ? 1 : 0}).Bind(3, reason).Bind(4, std::int64_t{id});
+  note.Run();
+}
+
 void ReceiveLog::Clear() {
   std::lock_guard lock(LogLock);
   if (!db_) return;
   ExecSql(db_, "DELETE FROM RevFile");
+  if (hasTries_) ExecSql(db_, "DELETE FROM RevFileTry");
   receivedCount_ = 0;
 }
 
@@ -218,12 +256,28 @@ std::int32_t ReceiveLog::ReceivedCount() {
   return db_ ? receivedCount_ : 0;
 }
 
+std::string ReceiveLog::RowQueryLocked(RowScope scope, const char* rest) const {
+  return std::string(hasTries_ ? kRowColumns : kRowColumnsWithoutTries) + "WHERE " + ScopeFilter(scope) + rest;
+}
+
+std::int32_t ReceiveLog::CountRows(RowScope scope) {
+  if (scope == RowScope::Received) return ReceivedCount();
+  std::lock_guard lock(LogLock);
+  if (!db_) return 0;
+  SqliteStatement count(db_, std::string("SELECT COUNT(*) FROM RevFile r WHERE ") + ScopeFilter(scope));
+  return count.Step() ? static_cast<std::int32_t>(count.Int(0)) : 0;
+}
+
 std::vector<ReceiveRow> ReceiveLog::ReadReceivedRows(std::int32_t offset, std::int32_t count) {
+  return ReadRows(RowScope::Received, offset, count);
+}
+
+std::vector<ReceiveRow> ReceiveLog::ReadRows(RowScope scope, std::int32_t offset, std::int32_t count) {
   std::vector<ReceiveRow> rows;
   if (offset < 0 || count <= 0) return rows;
   std::lock_guard lock(LogLock);
   if (!db_) return rows;
-  SqliteStatement page(db_, std::string(kRowColumns) + "WHERE State=1 ORDER BY ID DESC LIMIT ? OFFSET ?");
+  SqliteStatement page(db_, RowQueryLocked(scope, " ORDER BY r.ID DESC LIMIT ? OFFSET ?"));
   page.Bind(1, std::int64_t{count}).Bind(2, std::int64_t{offset});
   while (page.Step()) rows.push_back(ReadRow(page));
   return rows;
@@ -234,8 +288,7 @@ std::vector<ReceiveRow> ReceiveLog::ReadRowsBefore(RowScope scope, std::int64_t 
   if (count <= 0) return rows;
   std::lock_guard lock(LogLock);
   if (!db_) return rows;
-  const char* where = scope == RowScope::Received ? "WHERE State=1 AND ID<? " : "WHERE ID<? ";
-  SqliteStatement page(db_, std::string(kRowColumns) + where + "ORDER BY ID DESC LIMIT ?");
+  SqliteStatement page(db_, RowQueryLocked(scope, " AND r.ID<? ORDER BY r.ID DESC LIMIT ?"));
   page.Bind(1, beforeId).Bind(2, std::int64_t{count});
   rows.reserve(static_cast<std::size_t>(count));
   while (page.Step()) rows.push_back(ReadRow(page));

@@ -32,7 +32,11 @@ enum class LogOpenMode {
   ExistingOnly,     // readers such as quorvel-log: never create or change the schema
 };
 
-enum class RowScope { Received, All };
+enum class RowScope {
+  Received,    // State 1
+  Unfinished,  // pending, under way, failed or given up
+  All,
+};
 
 class ReceiveLog {
  public:
@@ -60,6 +64,9 @@ class ReceiveLog {
   EarlierTarget FindEarlierTarget(const Text& qq, const Text& name);
   void SetTarget(std::int32_t id, const Text& path, const Text& file);
   void MarkReceived(std::int32_t id);
+  // The offer of row id failed: its tries so far, whether it is given up for
+  // the run, and the reason shown to the user. The RevFile row is unchanged.
+  void RecordFailure(std::int32_t id, int tries, bool givenUp, const Text& reason);
   // Removes every row, received or not; numbering starts at 1 again. Unlike
   // the other operations it is asked for by the user, but on a closed log it
   // does nothing all the same: there is no second way to open the file.
@@ -72,6 +79,8 @@ class ReceiveLog {
   // Received rows newest first, by position: what a virtual list view shows
   // at rows offset .. offset+count-1.
   std::vector<ReceiveRow> ReadReceivedRows(std::int32_t offset, std::int32_t count);
+  std::vector<ReceiveRow> ReadRows(RowScope scope, std::int32_t offset, std::int32_t count);
+  std::int32_t CountRows(RowScope scope);
   // Rows newest first whose ID is below beforeId: the next page after a row
   // already shown, at the same cost wherever it lies.
   std::vector<ReceiveRow> ReadRowsBefore(RowScope scope, std::int64_t beforeId, std::int32_t count);
@@ -84,11 +93,13 @@ class ReceiveLog {
   void OpenFile(const Text& dataFolder, const std::string& password, LogOpenMode mode);
   void Fail(LogFailure failure, std::string message);
   std::int32_t CountReceivedLocked();
+  std::string RowQueryLocked(RowScope scope, const char* rest) const;
 
   mutable std::mutex LogLock;
   sqlite3* db_ = nullptr;
   ClockFn now_;
   std::int32_t receivedCount_ = 0;
+  bool hasTries_ = false;  // the log has the table of tries
   LogFailure failure_ = LogFailure::None;
   std::string failureMessage_;
 };

@@ -15,6 +15,11 @@ struct ReceiveRow {
   Text Path;
   Text Name;
   Text File;
+  // How the offer fared when it was not received at once (none: tried once,
+  // or received): failed tries, whether it was given up, and the last reason.
+  std::int32_t Tries = 0;
+  bool GivenUp = false;
+  Text Reason;
   bool operator==(const ReceiveRow&) const = default;
 };
 

@@ -31,7 +31,8 @@ class LogToolTest : public ::testing::Test {
     log->MarkReceived(older);
     clock_.Set({2026, 12, 15, 9, 0, 0});
     log->MarkReceived(log->InsertOffer(u"10001", u"小明", u"新.txt"));
-    log->InsertOffer(u"10002", u"tab\there", u"pending.txt");
+    const auto pending = log->InsertOffer(u"10002", u"tab\there", u"pending.txt");
+    log->RecordFailure(pending, 3, true, u"保存对话框没有打开");
   }
   std::filesystem::path LogFile() const { return folder_.Path() / "ovData.dll"; }
 
@@ -44,10 +45,10 @@ TEST_F(LogToolTest, ListsEveryRowNewestFirstWithItsState) {
   const auto r = Run({u"list"});
   ASSERT_EQ(r.exit, kExitOk) << r.err;
   EXPECT_EQ(r.out,
-            "ID\tState\tiDate\tQQ\tNick\tPath\tName\tFile\n"
-            "3\t0\t2026-12-15 09:00:00\t10002\ttab here\t\tpending.txt\t\n"
-            "2\t1\t2026-12-15 09:00:00\t10001\t小明\t\t新.txt\t\n"
-            "1\t1\t2026-12-14 08:00:00\t10001\t小明\tC:\\收\\\t旧.txt\tC:\\收\\旧.txt\n");
+            "ID\tState\tiDate\tQQ\tNick\tPath\tName\tFile\tTries\tGivenUp\tReason\n"
+            "3\t0\t2026-12-15 09:00:00\t10002\ttab here\t\tpending.txt\t\t3\t1\t保存对话框没有打开\n"
+            "2\t1\t2026-12-15 09:00:00\t10001\t小明\t\t新.txt\t\t0\t0\t\n"
+            "1\t1\t2026-12-14 08:00:00\t10001\t小明\tC:\\收\\\t旧.txt\tC:\\收\\旧.txt\t0\t0\t\n");
 }
 
 TEST_F(LogToolTest, CountsTodaysReceivedRows) {

@@ -4,6 +4,7 @@
 #include <sqlite3.h>
 
 #include <thread>
+#include <tuple>
 #include <vector>
 
 #include "LogTestSupport.h"
@@ -43,7 +44,7 @@ std::vector<std::string> TableNames(const std::filesystem::path& file, const std
   return names;
 }
 
-TEST_F(ReceiveLogTest, FreshFolderCreatesTheFileWithBothTablesAndNoRows) {
+TEST_F(ReceiveLogTest, FreshFolderCreatesTheFileWithItsTablesAndNoRows) {
   auto log = OpenLog();
   ASSERT_TRUE(log->IsOpen()) << log->FailureMessage();
   EXPECT_TRUE(std::filesystem::is_regular_file(LogFile()));
@@ -51,6 +52,78 @@ TEST_F(ReceiveLogTest, FreshFolderCreatesTheFileWithBothTablesAndNoRows) {
   EXPECT_EQ(log->CountToday(), 0);
   EXPECT_TRUE(log->ReadReceivedRows(0, 50).empty());
   log.reset();
+  EXPECT_EQ(TableNames(LogFile(), kTestPassword), (std::vector<std::string>{"OvConfig", "RevFile", "RevFileTry"}));
+}
+
+// Runs SQL on the log file as a program that knows only the RevFile table would.
+void RunOnFile(const std::filesystem::path& file, const std::string& password, const char* sql) {
+  sqlite3* db = nullptr;
+  ASSERT_EQ(sqlite3_open_v2(file.string().c_str(), &db, SQLITE_OPEN_READWRITE, nullptr), SQLITE_OK);
+  sqlite3_key(db, password.data(), static_cast<int>(password.size()));
+  char* error = nullptr;
+  const int rc = sqlite3_exec(db, sql, nullptr, nullptr, &error);
+  EXPECT_EQ(rc, SQLITE_OK) << (error ? error : "");
+  sqlite3_free(error);
+  sqlite3_close(db);
+}
+
+TEST_F(ReceiveLogTest, FailedTriesAreKeptBesideTheRowAndShownWithTheUnfinishedRows) {
+  auto log = OpenLog();
+  clock_.Set({2026, 12, 15, 9, 0, 0});
+  const auto given = log->InsertOffer(u"1", u"n", u"AUX");
+  const auto retry = log->InsertOffer(u"1", u"n", u"b.txt");
+  const auto done = log->InsertOffer(u"1", u"n", u"c.txt");
+  log->RecordFailure(given, 1, false, u"对话框中没有该文件的文件名框");
+  log->RecordFailure(given, 3, true, u"保存对话框没有打开");
+  log->RecordFailure(retry, 1, false, u"传输失败");
+  log->RecordFailure(done, 1, false, u"传输失败");
+  log->MarkReceived(done);
+
+  EXPECT_EQ(log->CountRows(RowScope::Unfinished), 2);
+  EXPECT_EQ(log->CountRows(RowScope::Received), 1);
+  const auto rows = log->ReadRows(RowScope::Unfinished, 0, 10);
+  ASSERT_EQ(rows.size(), 2u);
+  EXPECT_EQ(rows[0].Name, u"b.txt");
+  EXPECT_EQ(std::tie(rows[0].Tries, rows[0].GivenUp, rows[0].Reason), std::make_tuple(1, false, Text(u"传输失败")));
+  EXPECT_EQ(std::tie(rows[1].Tries, rows[1].GivenUp, rows[1].Reason),
+            std::make_tuple(3, true, Text(u"保存对话框没有打开")));
+  EXPECT_EQ(log->ReadReceivedRows(0, 10).at(0).Tries, 1);  // received on its second try
+
+  log->Clear();
+  const auto fresh = log->InsertOffer(u"1", u"n", u"AUX");
+  EXPECT_EQ(fresh, given);
+  EXPECT_EQ(log->ReadRows(RowScope::Unfinished, 0, 10).at(0).Reason, u"");
+}
+
+// A program that knows only RevFile opens the log as it always did, and its
+// own changes never pin an old reason on a new row.
+TEST_F(ReceiveLogTest, ALogWithTriesStaysALogForProgramsThatKnowOnlyRevFile) {
+  {
+    auto log = OpenLog();
+    clock_.Set({2026, 12, 15, 9, 0, 0});
+    log->RecordFailure(log->InsertOffer(u"1", u"n", u"a.txt"), 3, true, u"传输失败");
+  }
+  RunOnFile(LogFile(), kTestPassword,
+            "DELETE FROM RevFile; INSERT INTO RevFile(State,iDate,QQ,Nick,Path,Name,File) "
+            "VALUES(0,'2026-12-16 10:00:00','1','n','','b.txt','')");
+  auto log = OpenLog();
+  const auto rows = log->ReadRows(RowScope::All, 0, 10);
+  ASSERT_EQ(rows.size(), 1u);
+  EXPECT_EQ(rows[0].ID, 1);
+  EXPECT_EQ(rows[0].Name, u"b.txt");
+  EXPECT_EQ(rows[0].Reason, u"");
+  EXPECT_FALSE(rows[0].GivenUp);
+}
+
+TEST_F(ReceiveLogTest, AnOlderLogWithoutTriesIsReadAsItIs) {
+  {
+    auto log = OpenLog();
+    log->InsertOffer(u"1", u"n", u"a.txt");
+  }
+  RunOnFile(LogFile(), kTestPassword, "DROP TABLE RevFileTry");
+  auto reader = ReceiveLog::Open(folder_.AsDataFolder(), kTestPassword, clock_.Fn(), LogOpenMode::ExistingOnly);
+  ASSERT_TRUE(reader->IsOpen()) << reader->FailureMessage();
+  EXPECT_EQ(reader->ReadRows(RowScope::All, 0, 10).size(), 1u);
   EXPECT_EQ(TableNames(LogFile(), kTestPassword), (std::vector<std::string>{"OvConfig", "RevFile"}));
 }
 

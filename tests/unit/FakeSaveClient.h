@@ -38,6 +38,21 @@ class FakeTargetLog : public ITargetLog {
     std::lock_guard lock(mutex_);
     received_.push_back(id);
   }
+  struct Failure {
+    std::int32_t id;
+    int tries;
+    bool givenUp;
+    Text reason;
+    bool operator==(const Failure&) const = default;
+  };
+  void RecordFailure(std::int32_t id, int tries, bool givenUp, const Text& reason) override {
+    std::lock_guard lock(mutex_);
+    failures_.push_back({id, tries, givenUp, reason});
+  }
+  std::vector<Failure> Failures() {
+    std::lock_guard lock(mutex_);
+    return failures_;
+  }
   std::vector<Target> Targets() {
     std::lock_guard lock(mutex_);
     return targets_;
@@ -52,6 +67,7 @@ class FakeTargetLog : public ITargetLog {
   std::mutex mutex_;
   std::vector<Target> targets_;
   std::vector<std::int32_t> received_;
+  std::vector<Failure> failures_;
 };
 
 // What a dialog of the client holds and does.

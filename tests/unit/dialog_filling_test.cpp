@@ -89,6 +89,7 @@ TEST(EnumOfferDialogChild, EmptyWindowTextFallsBackToTheControlsOwnText) {
 TEST(EnumOfferDialogChild, FolderOfferFillsEveryNameBoxWithTheFolder) {
   FillFixture f;
   f.record.RevFile = u"Photos";
+  f.fill.kind = OfferKind::Folder;
   f.Open({{u"ComboBox", u"所有文件"}, {u"Edit", u""}, {u"Static", u"x"}, {u"Button", u"确定"}},
          qq::kBrowseFolderDialogTitle);
   f.Pass(EnumOfferDialogChild);

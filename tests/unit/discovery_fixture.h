@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "core/OfferLedger.h"
 #include "core/UnitCheckFile.h"
 #include "platform/TextUtil.h"
 #include "platform/WinConst.h"
@@ -76,11 +77,18 @@ class FakeSaveStarter : public ISaveStarter {
   std::function<void(std::function<void()>)> finish = [](std::function<void()> done) { done(); };
 
   void StartSave(std::vector<TSaveFile> batch, std::function<void()> done) override {
+    std::vector<std::shared_ptr<OfferTicket>> tickets;
+    for (const auto& offer : batch)
+      if (offer.Ticket) tickets.push_back(offer.Ticket);
     {
       std::lock_guard lock(mutex_);
       batches_.push_back(std::move(batch));
     }
-    finish(std::move(done));
+    // As a save thread that tried nothing: its offers wait for the next scan.
+    finish([tickets = std::move(tickets), done = std::move(done)] {
+      for (const auto& t : tickets) t->BatchEnded();
+      done();
+    });
   }
   std::vector<std::vector<TSaveFile>> Batches() {
     std::lock_guard lock(mutex_);

@@ -278,6 +278,7 @@ TEST(TWathFileThread, ErrorInTheRowUpdateEndsTheWatchQuietly) {
   struct ThrowingLog : ITargetLog {
     void SetTarget(std::int32_t, const Text&, const Text&) override {}
     void MarkReceived(std::int32_t) override { throw std::runtime_error("locked"); }
+    void RecordFailure(std::int32_t, int, bool, const Text&) override {}
   };
   WatchFixture f;
   auto services = std::make_shared<const SaveServices>(

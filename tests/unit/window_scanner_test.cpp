@@ -155,7 +155,7 @@ TEST(ApplicationMsg, DropsAWindowThatClosedMeanwhile) {
   EXPECT_EQ(d.sim.threads.Started(), 0);
 }
 
-TEST(WindowScanner, TheSameWindowOnFiveTicksIsWalkedFiveTimes) {
+TEST(WindowScanner, TheSameWindowOnFiveTicksIsWalkedFiveTimesAndKeepsOneRow) {
   ScanDesk d;
   d.AddChat(u"张三", Pane(u"root", {Item(u"a.txt", {Button(u"另存为")})}));
   for (int tick = 0; tick < 5; ++tick) {
@@ -164,8 +164,11 @@ TEST(WindowScanner, TheSameWindowOnFiveTicksIsWalkedFiveTimes) {
   }
   EXPECT_EQ(d.sim.threads.Started(), 5);
   EXPECT_EQ(d.shared->RevThreads.Count(), 5u);
-  EXPECT_EQ(d.saver->Batches().size(), 5u);  // the client still shows the offer
-  EXPECT_EQ(d.log->rows.size(), 5u);
+  // The client still shows the offer, untried: handed over again each time,
+  // always with its one row.
+  ASSERT_EQ(d.saver->Batches().size(), 5u);
+  EXPECT_EQ(d.log->rows.size(), 1u);
+  for (const auto& batch : d.saver->Batches()) EXPECT_EQ(batch.at(0).ID, d.log->rows.at(0).id);
 }
 
 TEST(WindowScanner, OneSearchPerWindowWaitsWhileTheLockIsHeld) {

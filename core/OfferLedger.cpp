@@ -1,0 +1,100 @@
+#include "core/OfferLedger.h"
+
+namespace qv {
+
+Text OfferFailureText(OfferFailure failure) {
+  switch (failure) {
+    case OfferFailure::DialogNotOpened: return u"保存对话框没有打开";
+    case OfferFailure::NoNameBox: return u"对话框中没有该文件的文件名框";
+    case OfferFailure::NotConfirmed: return u"保存对话框没有确认";
+    case OfferFailure::DialogClosed: return u"保存对话框被关闭";
+    case OfferFailure::TransferFailed: return u"传输失败";
+    case OfferFailure::NameUnusable: return u"文件夹名不安全";
+    case OfferFailure::PathTooLong: return u"保存路径过长";
+    case OfferFailure::FolderInvalid: return u"保存文件夹无效";
+    case OfferFailure::SaveError: return u"保存过程出错";
+  }
+  return u"未知原因";
+}
+
+bool FailureMayPass(OfferFailure failure) {
+  switch (failure) {
+    case OfferFailure::NameUnusable:
+    case OfferFailure::PathTooLong:
+    case OfferFailure::FolderInvalid:
+      return false;
+    default:
+      return true;
+  }
+}
+
+std::int32_t OfferTicket::Row() const {
+  std::lock_guard lock(ledger_->mutex_);
+  return entry_->row;
+}
+
+void OfferTicket::SetRow(std::int32_t row) {
+  std::lock_guard lock(ledger_->mutex_);
+  entry_->row = row;
+}
+
+int OfferTicket::Tries() const {
+  std::lock_guard lock(ledger_->mutex_);
+  return entry_->tries;
+}
+
+OfferTicket::Stage OfferTicket::CurrentStage() const {
+  std::lock_guard lock(ledger_->mutex_);
+  return entry_->stage;
+}
+
+void OfferTicket::Saved() {
+  std::lock_guard lock(ledger_->mutex_);
+  entry_->stage = Stage::Watching;
+}
+
+void OfferTicket::Received() {
+  std::lock_guard lock(ledger_->mutex_);
+  entry_->stage = Stage::Received;
+}
+
+OfferTryResult OfferTicket::Failed(OfferFailure failure) {
+  std::lock_guard lock(ledger_->mutex_);
+  ++entry_->tries;
+  const bool givenUp = !FailureMayPass(failure) || entry_->tries >= kMaxOfferTries;
+  entry_->stage = givenUp ? Stage::GivenUp : Stage::Waiting;
+  return {entry_->tries, givenUp};
+}
+
+void OfferTicket::BatchEnded() {
+  std::lock_guard lock(ledger_->mutex_);
+  if (entry_->stage == Stage::InBatch) entry_->stage = Stage::Waiting;
+}
+
+void OfferTicket::WatchEnded() {
+  std::lock_guard lock(ledger_->mutex_);
+  if (entry_->stage == Stage::Watching) entry_->stage = Stage::Waiting;
+}
+
+std::shared_ptr<OfferTicket> OfferLedger::Admit(const OfferKey& key) {
+  std::lock_guard lock(mutex_);
+  auto& entry = entries_[key];
+  if (!entry || entry->stage == OfferTicket::Stage::Received) {
+    entry = std::make_shared<OfferTicket::Entry>();
+  } else if (entry->stage == OfferTicket::Stage::Waiting) {
+    entry->stage = OfferTicket::Stage::InBatch;
+  } else {
+    return nullptr;
+  }
+  return std::make_shared<OfferTicket>(shared_from_this(), entry);
+}
+
+bool OfferLedger::BatchInFlight(HWnd window) const {
+  std::lock_guard lock(mutex_);
+  for (auto it = entries_.lower_bound(OfferKey{window, {}, {}, 0}); it != entries_.end() && it->first.window == window;
+       ++it)
+    if (it->second->stage == OfferTicket::Stage::InBatch) return true;
+  return false;
+}
+
+}  // namespace qv

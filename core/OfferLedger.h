@@ -1,0 +1,112 @@
+#pragma once
+// The offers of one run of receiving. Every offer met in a chat window gets
+// one entry: its receive-log row, how many times it was tried, and where it
+// stands. A later scan that meets the offer again reuses its row instead of
+// writing another; an offer that keeps failing is given up after
+// kMaxOfferTries; an offer still in the hands of a save batch or a watcher is
+// left alone. Switching receiving on starts a new ledger, so a given-up offer
+// is tried again in the next run.
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <mutex>
+
+#include "platform/Types.h"
+
+namespace qv {
+
+inline constexpr int kMaxOfferTries = 3;
+
+// Why an offer was not received this time.
+enum class OfferFailure {
+  DialogNotOpened,  // no dialog of the chat window came after the click
+  NoNameBox,        // the dialog showed no name box of this offer
+  NotConfirmed,     // the dialog was filled but did not close
+  DialogClosed,     // the dialog closed before it was filled
+  TransferFailed,   // the client did not deliver the file
+  NameUnusable,     // the client would name the folder itself, unsafely
+  PathTooLong,      // no target fits the dialog's path limit
+  FolderInvalid,    // the save folder is not a full path
+  SaveError,        // the save stage ended on an error before the offer was done
+};
+
+// The text the user sees for a failure.
+Text OfferFailureText(OfferFailure failure);
+// Whether another try can end differently; one that cannot ends the offer at once.
+bool FailureMayPass(OfferFailure failure);
+
+// Which offer: its chat window, its control ("另存为" or "继续接收"), its
+// name, and how many offers of that control and name came before it in the
+// window's tree, so two offers of one name stay two.
+struct OfferKey {
+  HWnd window = 0;
+  Text action;
+  Text name;
+  int ordinal = 0;
+  auto operator<=>(const OfferKey&) const = default;
+};
+
+// What a failed try did: the tries so far, and whether the offer is given up.
+struct OfferTryResult {
+  int tries = 0;
+  bool givenUp = false;
+};
+
+class OfferLedger;
+
+// One offer's entry, carried by the records that take the offer through the
+// save stage and its watcher.
+class OfferTicket {
+ public:
+  enum class Stage { InBatch, Watching, Waiting, Received, GivenUp };
+
+  struct Entry {
+    Stage stage = Stage::InBatch;
+    int tries = 0;
+    std::int32_t row = 0;
+  };
+
+  OfferTicket(std::shared_ptr<OfferLedger> ledger, std::shared_ptr<Entry> entry)
+      : ledger_(std::move(ledger)), entry_(std::move(entry)) {}
+
+  std::int32_t Row() const;
+  void SetRow(std::int32_t row);
+  int Tries() const;
+  Stage CurrentStage() const;
+
+  // The dialog was confirmed: a watcher has the offer now.
+  void Saved();
+  // The file arrived.
+  void Received();
+  // A try failed; given up at kMaxOfferTries, or at once when trying again
+  // cannot help.
+  OfferTryResult Failed(OfferFailure failure);
+  // The batch ended without trying the offer (it was not reached, or the
+  // batch ended on an error): the next scan may take it again, untried.
+  void BatchEnded();
+  // The watcher ended without deciding.
+  void WatchEnded();
+
+ private:
+  std::shared_ptr<OfferLedger> ledger_;
+  std::shared_ptr<Entry> entry_;
+};
+
+class OfferLedger : public std::enable_shared_from_this<OfferLedger> {
+ public:
+  // The walk met this offer. A ticket, now marked as in a batch, when the
+  // offer may be handed to a save batch: a new offer (row 0), one that failed
+  // before (its row), or one received before whose control shows again (a new
+  // offer of the same name). None while a batch or a watcher has it, or once
+  // it is given up.
+  std::shared_ptr<OfferTicket> Admit(const OfferKey& key);
+  // Whether a save batch of this window is queued or running.
+  bool BatchInFlight(HWnd window) const;
+
+ private:
+  friend class OfferTicket;
+  mutable std::mutex mutex_;
+  std::map<OfferKey, std::shared_ptr<OfferTicket::Entry>> entries_;
+};
+
+}  // namespace qv
