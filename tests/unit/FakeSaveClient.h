@@ -14,6 +14,7 @@
 
 #include "core/SaveServices.h"
 #include "core/TargetLog.h"
+#include "core/UnitSaveFile.h"
 #include "platform/Primitives.h"
 #include "platform/QQClient.h"
 #include "platform/WinConst.h"
@@ -158,6 +159,10 @@ class FakeSaveClient {
     std::lock_guard lock(mutex_);
     return confirmed_;
   }
+  int IgnoredClicks() {
+    std::lock_guard lock(mutex_);
+    return ignored_;
+  }
   std::vector<std::intptr_t> ClicksAt(HWnd chat) {
     std::lock_guard lock(mutex_);
     std::vector<std::intptr_t> out;
@@ -168,6 +173,13 @@ class FakeSaveClient {
 
  private:
   void Clicked(HWnd chat, std::intptr_t point) {
+    // As the client does: a chat with a dialog open takes no clicks.
+    for (HWnd dialog : Opened())
+      if (s_.desktop.IsWindow(dialog) && s_.desktop.GetParent(dialog) == chat) {
+        std::lock_guard lock(mutex_);
+        ++ignored_;
+        return;
+      }
     DialogPlan plan;
     {
       std::lock_guard lock(mutex_);
@@ -206,6 +218,7 @@ class FakeSaveClient {
   std::vector<HWnd> opened_;
   std::set<HWnd> confirmedDialogs_;
   std::vector<Text> confirmed_;
+  int ignored_ = 0;
 };
 
 // Services over the sim with a fake log, a client whose transfer list is a
@@ -267,5 +280,43 @@ inline TSaveFile Offer(HWnd chat, std::int32_t id, const Text& name, Point at,
   f.SavePath = u"D:\\Files\\<日期>\\";
   return f;
 }
+
+inline constexpr char16_t kFolder[] = u"D:\\Files\\2026-12-15\\";
+inline constexpr char16_t kFolderPath[] = u"D:\\Files\\2026-12-15";
+inline const Point kBatchPoint{800 - 140, 600 - 20};  // the chat is 800 x 600
+
+inline Point PointOf(int i) { return {20, 100 + 30 * i}; }
+
+// One chat of the scripted client and the save stage over it.
+struct SaveFixture {
+  sim::SimPlatform s;
+  FakeSaveClient client{s};
+  SaveRig rig{s};
+  HWnd chat = client.AddChat();
+  int done = 0;
+
+  // Hands the batch over as the offer search does and runs the save thread.
+  void Save(std::vector<TSaveFile> batch) {
+    SaveThreadStarter starter(rig.services);
+    starter.StartSave(std::move(batch), [this] { ++done; });
+    ASSERT_EQ(s.threads.Pending(), 1);
+    s.threads.RunNext();
+  }
+  // The client writes the confirmed file a second later.
+  static std::function<void(const Text&)> WritesFile(sim::SimPlatform& s) {
+    return [&s](const Text& target) { s.clock.Schedule(1000, [&s, target] { s.files.AddFile(target, "data"); }); };
+  }
+  std::vector<Text> TargetFiles() {
+    std::vector<Text> out;
+    for (const auto& t : rig.log->Targets()) out.push_back(t.file);
+    return out;
+  }
+  std::vector<std::intptr_t> Clicks() { return client.ClicksAt(chat); }
+  std::uint32_t PostedAt(HWnd window, std::uint32_t msg) {
+    for (const auto& e : s.desktop.Events())
+      if (e.kind == sim::SimEvent::Kind::Posted && e.message.window == window && e.message.msg == msg) return e.tick;
+    return 0;
+  }
+};
 
 }  // namespace qv::test

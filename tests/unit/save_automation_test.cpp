@@ -20,42 +20,11 @@ using test::FakeTargetLog;
 using test::Offer;
 using test::SaveAsPlan;
 
-constexpr char16_t kFolder[] = u"D:\\Files\\2026-12-15\\";
-constexpr char16_t kFolderPath[] = u"D:\\Files\\2026-12-15";
-const Point kBatchPoint{800 - 140, 600 - 20};  // the chat is 800 x 600
-
-struct SaveFixture {
-  SimPlatform s;
-  test::FakeSaveClient client{s};
-  test::SaveRig rig{s};
-  HWnd chat = client.AddChat();
-  int done = 0;
-
-  // Hands the batch over as the offer search does and runs the save thread.
-  void Save(std::vector<TSaveFile> batch) {
-    SaveThreadStarter starter(rig.services);
-    starter.StartSave(std::move(batch), [this] { ++done; });
-    ASSERT_EQ(s.threads.Pending(), 1);
-    s.threads.RunNext();
-  }
-  // The client writes the confirmed file a second later.
-  static std::function<void(const Text&)> WritesFile(SimPlatform& s) {
-    return [&s](const Text& target) { s.clock.Schedule(1000, [&s, target] { s.files.AddFile(target, "data"); }); };
-  }
-  std::vector<Text> TargetFiles() {
-    std::vector<Text> out;
-    for (const auto& t : rig.log->Targets()) out.push_back(t.file);
-    return out;
-  }
-  std::vector<std::intptr_t> Clicks() { return client.ClicksAt(chat); }
-  std::uint32_t PostedAt(HWnd window, std::uint32_t msg) {
-    for (const auto& e : s.desktop.Events())
-      if (e.kind == SimEvent::Kind::Posted && e.message.window == window && e.message.msg == msg) return e.tick;
-    return 0;
-  }
-};
-
-Point PointOf(int i) { return {20, 100 + 30 * i}; }
+using test::kBatchPoint;
+using test::kFolder;
+using test::kFolderPath;
+using test::PointOf;
+using test::SaveFixture;
 
 TEST(TSaveFileThread, FiveOffersAreClickedOneByOneSixTakeTheFolderDialog) {
   for (int n : {5, 6}) {

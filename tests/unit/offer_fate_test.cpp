@@ -1,0 +1,262 @@
+// Every offer ends once: saved to a target inside the folder, or given up with
+// a reason after at most three tries; one row per offer; one odd offer never
+// holds up the others.
+#include <gtest/gtest.h>
+
+#include "FakeSaveClient.h"
+#include "core/OfferLedger.h"
+#include "core/UnitSaveFile.h"
+#include "discovery_fixture.h"
+#include "platform/TextUtil.h"
+
+namespace qv {
+namespace {
+
+using test::BrowsePlan;
+using test::DialogPlan;
+using test::FakeTargetLog;
+using test::kFolder;
+using test::Offer;
+using test::PointOf;
+using test::SaveAsPlan;
+using test::SaveFixture;
+using Stage = OfferTicket::Stage;
+
+TEST(OfferLedger, AdmitsAnOfferAgainOnlyWhileNothingHasItAndItIsNotGivenUp) {
+  auto ledger = std::make_shared<OfferLedger>();
+  const OfferKey a{7, qq::kActionSaveAs, u"a.txt", 0};
+  auto first = ledger->Admit(a);
+  ASSERT_TRUE(first);
+  first->SetRow(41);
+  EXPECT_TRUE(ledger->BatchInFlight(7));
+  EXPECT_FALSE(ledger->BatchInFlight(8));
+  EXPECT_FALSE(ledger->Admit(a)) << "its batch still has it";
+  EXPECT_TRUE(ledger->Admit({7, qq::kActionSaveAs, u"a.txt", 1})) << "a second offer of the name";
+
+  EXPECT_EQ(first->Failed(OfferFailure::NoNameBox).tries, 1);
+  auto second = ledger->Admit(a);
+  ASSERT_TRUE(second);
+  EXPECT_EQ(second->Row(), 41) << "the row of the earlier try";
+  second->Saved();
+  EXPECT_FALSE(ledger->Admit(a)) << "its watcher has it";
+  EXPECT_EQ(second->Failed(OfferFailure::TransferFailed).tries, 2);
+  const OfferTryResult last = ledger->Admit(a)->Failed(OfferFailure::DialogNotOpened);
+  EXPECT_EQ(last.tries, 3);
+  EXPECT_TRUE(last.givenUp);
+  EXPECT_FALSE(ledger->Admit(a)) << "given up for this run";
+
+  const OfferKey b{7, qq::kActionSaveAs, u"b.txt", 0};
+  auto got = ledger->Admit(b);
+  got->Saved();
+  got->Received();
+  auto again = ledger->Admit(b);
+  ASSERT_TRUE(again) << "a control shown after a receipt is a new offer of that name";
+  EXPECT_EQ(again->Row(), 0);
+
+  auto lost = ledger->Admit({7, qq::kActionSaveAs, u"c.txt", 0});
+  EXPECT_TRUE(lost->Failed(OfferFailure::NameUnusable).givenUp) << "another try cannot help";
+}
+
+TEST(OfferLedger, ABatchThatEndsWithoutTryingLeavesItsOffersUntried) {
+  auto ledger = std::make_shared<OfferLedger>();
+  auto t = ledger->Admit({7, qq::kActionSaveAs, u"a.txt", 0});
+  t->BatchEnded();
+  EXPECT_FALSE(ledger->BatchInFlight(7));
+  EXPECT_EQ(t->Tries(), 0);
+  EXPECT_TRUE(ledger->Admit({7, qq::kActionSaveAs, u"a.txt", 0}));
+}
+
+// A save batch whose offers carry tickets of one run's ledger.
+struct LedgerSave : SaveFixture {
+  std::shared_ptr<OfferLedger> ledger = std::make_shared<OfferLedger>();
+
+  TSaveFile Ticketed(std::int32_t id, const Text& name, Point at, int ordinal = 0) {
+    TSaveFile offer = Offer(chat, id, name, at);
+    offer.Ticket = ledger->Admit({chat, offer.Action, name, ordinal});
+    return offer;
+  }
+};
+
+TEST(SaveFilePro, TheDialogDecidesWhetherTheOfferIsAFileOrAFolder) {
+  struct Case {
+    const char* label;
+    Text offered;
+    bool folderDialog;
+    Text confirmed;  // what the client was told
+    Text recorded;   // the row's File, where the offer arrives
+  };
+  const std::vector<Case> cases = {
+      {"file without extension", u"README", false, Text(kFolder) + u"README", Text(kFolder) + u"README"},
+      {"device name as a file", u"AUX", false, Text(kFolder) + u"_AUX", Text(kFolder) + u"_AUX"},
+      {"folder with a dot", u"photos.2015", true, kFolder, Text(kFolder) + u"photos.2015"},
+  };
+  for (const auto& c : cases) {
+    LedgerSave f;
+    DialogPlan plan = c.folderDialog ? BrowsePlan() : SaveAsPlan(c.offered);
+    f.client.OnClick(f.chat, PointOf(0), plan);
+    f.Save({f.Ticketed(3, c.offered, PointOf(0))});
+    EXPECT_EQ(f.client.Confirmed(), std::vector<Text>{c.confirmed}) << c.label;
+    ASSERT_EQ(f.rig.log->Targets().size(), 1u) << c.label;
+    EXPECT_EQ(f.rig.log->Targets()[0].file, c.recorded) << c.label;
+    EXPECT_FALSE(f.s.files.GetFileInfo(Text(kFolder) + c.offered + u"(1)")) << c.label << ": no stray folder";
+  }
+}
+
+TEST(SaveFilePro, AFolderOfferNeverMergesIntoAFolderOfItsName) {
+  // The client creates the offered folder under its own name, whatever the
+  // file-name template makes of it.
+  LedgerSave f;
+  f.rig.PublishReply(TReply{}, u"<昵称>-<文件名>");
+  f.s.files.AddFile(Text(kFolder) + u"photos\\1.jpg", "mine");
+  f.client.OnClick(f.chat, PointOf(0), BrowsePlan());
+  f.Save({f.Ticketed(3, u"photos", PointOf(0))});
+  EXPECT_EQ(f.client.Confirmed(), std::vector<Text>{Text(kFolder) + u"photos(1)\\"});
+  EXPECT_EQ(f.rig.log->Targets().at(0).file, Text(kFolder) + u"photos(1)\\photos");
+}
+
+TEST(SaveFilePro, AnOfferThatCannotBeGivenATargetIsGivenUpAtOnceWithItsReason) {
+  struct Case {
+    const char* label;
+    Text offered;
+    bool folderDialog;
+    Text savePath;
+    Text reason;
+  };
+  const std::vector<Case> cases = {
+      {"unsafe folder name", u"..", true, u"D:\\Files\\<日期>\\", u"文件夹名不安全"},
+      {"folder named by a path", u"..\\..\\x", true, u"D:\\Files\\<日期>\\", u"文件夹名不安全"},
+      {"no room for a name", u"a.txt", false, u"D:\\" + Text(254, u'd') + u"\\", u"保存路径过长"},
+      {"relative save folder", u"a.txt", false, u"<日期>\\", u"保存文件夹无效"},
+  };
+  for (const auto& c : cases) {
+    LedgerSave f;
+    DialogPlan plan = c.folderDialog ? BrowsePlan() : SaveAsPlan(c.offered);
+    f.client.OnClick(f.chat, PointOf(0), plan);
+    TSaveFile offer = f.Ticketed(9, c.offered, PointOf(0));
+    offer.SavePath = c.savePath;
+    f.Save({offer});
+    EXPECT_TRUE(f.client.Confirmed().empty()) << c.label;
+    EXPECT_FALSE(f.s.desktop.IsWindow(f.client.Opened().at(0))) << c.label << ": dialog closed";
+    EXPECT_EQ(f.rig.log->Failures(), (std::vector<FakeTargetLog::Failure>{{9, 1, true, c.reason}})) << c.label;
+    EXPECT_EQ(offer.Ticket->CurrentStage(), Stage::GivenUp) << c.label;
+  }
+}
+
+TEST(SaveFilePro, AnOfferThatKeepsFailingIsTriedThreeTimesThenGivenUp) {
+  LedgerSave f;
+  for (int scan = 0; scan < 4; ++scan) {
+    // The client shows a name of its own in the box: no box of this offer.
+    f.client.OnClick(f.chat, PointOf(0), SaveAsPlan(u"所有文件(*.*)"));
+    TSaveFile offer = Offer(f.chat, 9, u"a.txt", PointOf(0));
+    offer.Ticket = f.ledger->Admit({f.chat, qq::kActionSaveAs, u"a.txt", 0});
+    if (scan == 3) {
+      EXPECT_FALSE(offer.Ticket) << "not handed over again";
+      break;
+    }
+    f.Save({offer});
+  }
+  const Text reason = u"对话框中没有该文件的文件名框";
+  EXPECT_EQ(f.rig.log->Failures(),
+            (std::vector<FakeTargetLog::Failure>{{9, 1, false, reason}, {9, 2, false, reason}, {9, 3, true, reason}}));
+  EXPECT_EQ(f.client.Opened().size(), 3u);
+}
+
+TEST(SaveFilePro, AFailedOfferNeitherStopsNorDelaysTheClicksOfTheOthers) {
+  LedgerSave f;
+  std::vector<TSaveFile> batch;
+  for (int i = 0; i < 5; ++i) {
+    const Text name = u"f" + IntToText(i) + u".txt";
+    DialogPlan plan = SaveAsPlan(i == 1 ? Text(u"所有文件(*.*)") : name);
+    plan.onConfirm = SaveFixture::WritesFile(f.s);
+    f.client.OnClick(f.chat, PointOf(i), plan);
+    batch.push_back(f.Ticketed(10 + i, name, PointOf(i)));
+  }
+  f.Save(batch);
+  EXPECT_EQ(f.TargetFiles(), (std::vector<Text>{Text(kFolder) + u"f0.txt", Text(kFolder) + u"f2.txt",
+                                                Text(kFolder) + u"f3.txt", Text(kFolder) + u"f4.txt"}));
+  EXPECT_EQ(f.rig.log->Failures().size(), 1u);
+  // The client ignores clicks on a chat while a dialog of it is open: the
+  // next offer is clicked only once the failed offer's dialog is gone.
+  EXPECT_EQ(f.client.IgnoredClicks(), 0);
+  f.s.threads.RunAll();
+  EXPECT_EQ(f.rig.log->Received(), (std::vector<std::int32_t>{10, 12, 13, 14}));
+}
+
+TEST(TSaveFileThread, SixOffersWithANameTheClientWouldWriteUnsafelyAreTakenOneByOne) {
+  for (const Text odd : {Text(u"..report.txt"), Text(u"CON.txt"), Text(u"tab\there.txt"), Text(u"f5.txt")}) {
+    LedgerSave f;
+    std::vector<TSaveFile> batch;
+    for (int i = 0; i < 6; ++i) {
+      const Text name = i == 5 ? odd : u"f" + IntToText(i) + u".txt";
+      f.client.OnClick(f.chat, PointOf(i), SaveAsPlan(name));
+      batch.push_back(f.Ticketed(i + 1, name, PointOf(i)));
+    }
+    f.client.OnClick(f.chat, test::kBatchPoint, BrowsePlan());
+    f.Save(batch);
+    const bool batchRoad = odd == u"f5.txt";
+    EXPECT_EQ(f.Clicks().size(), batchRoad ? 1u : 6u) << TextToUtf8(odd);
+    EXPECT_EQ(f.rig.log->Targets().size(), 6u) << TextToUtf8(odd);
+  }
+}
+
+TEST(TSaveFileThread, AnErrorInTheBatchCountsATryForEveryOfferItDidNotFinish) {
+  LedgerSave f;
+  f.rig.log->failSetTarget = true;
+  f.client.OnClick(f.chat, PointOf(0), SaveAsPlan(u"a.txt"));
+  auto a = f.Ticketed(1, u"a.txt", PointOf(0));
+  auto b = f.Ticketed(2, u"b.txt", PointOf(1));
+  f.Save({a, b});
+  EXPECT_EQ(a.Ticket->Tries(), 1);
+  EXPECT_EQ(b.Ticket->Tries(), 1);
+  EXPECT_FALSE(f.ledger->BatchInFlight(f.chat));
+}
+
+// The search and the ledger: rows, batches in flight, offers given up.
+using testing::Button;
+using testing::ClientDesk;
+using testing::Item;
+using testing::Pane;
+
+TEST(TRevFileThread, HandsNothingOverWhileTheWindowsBatchIsStillInFlight) {
+  ClientDesk d;
+  const HWnd chat = d.AddChat(u"张三", Pane(u"root", {Item(u"a.txt", {Button(u"另存为")})}));
+  std::vector<std::function<void()>> unfinished;
+  d.saver->finish = [&](std::function<void()> done) { unfinished.push_back(std::move(done)); };
+  d.Search(chat);
+  d.Search(chat);
+  EXPECT_EQ(d.saver->Batches().size(), 1u);
+  EXPECT_EQ(d.log->rows.size(), 1u);
+  unfinished.at(0)();  // the batch ends untried
+  d.Search(chat);
+  EXPECT_EQ(d.saver->Batches().size(), 2u);
+  EXPECT_EQ(d.log->rows.size(), 1u);
+}
+
+TEST(TRevFileThread, GoesPastAGivenUpOfferToTheOffersBesideIt) {
+  ClientDesk d;
+  // Side by side at one level a level ends at its first offer; a given-up
+  // offer must not keep the next one hidden for the rest of the run.
+  const HWnd chat = d.AddChat(u"张三", Pane(u"root", {Item(u"..", {}), Button(u"另存为"), Item(u"b.txt", {}),
+                                                       Button(u"另存为")}));
+  d.Search(chat);
+  ASSERT_EQ(d.Offers().size(), 1u);
+  EXPECT_EQ(d.Offers()[0].RevFile, u"..");
+  d.Offers()[0].Ticket->Failed(OfferFailure::NameUnusable);
+  d.Search(chat);
+  ASSERT_EQ(d.Offers().size(), 2u);
+  EXPECT_EQ(d.Offers()[1].RevFile, u"b.txt");
+  EXPECT_EQ(d.log->rows.size(), 2u);
+}
+
+TEST(TRevFileThread, TwoOffersOfOneNameInOneChatStayTwo) {
+  ClientDesk d;
+  const HWnd chat = d.AddChat(u"张三", Pane(u"root", {Item(u"a.txt", {Button(u"另存为")}),
+                                                       Item(u"a.txt", {Button(u"另存为")})}));
+  d.Search(chat);
+  ASSERT_EQ(d.Offers().size(), 2u);
+  EXPECT_NE(d.Offers()[0].ID, d.Offers()[1].ID);
+  EXPECT_NE(d.Offers()[0].Ticket, d.Offers()[1].Ticket);
+}
+
+}  // namespace
+}  // namespace qv
