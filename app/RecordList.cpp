@@ -19,7 +19,7 @@ using qv::win32::W;
 
 namespace {
 
-enum MenuCommand : UINT { kMenuClear = 1, kMenuExport = 2 };
+enum MenuCommand : UINT { kMenuClear = 1, kMenuExport = 2, kMenuUnfinished = 3 };
 // Rows read ahead of what the list asks for, so scrolling reads pages, not rows.
 constexpr std::int32_t kReadAhead = 32;
 
@@ -36,20 +36,33 @@ void RecordList::Create(HWND parent, HINSTANCE instance, const RECT& area, HFONT
                             reinterpret_cast<HMENU>(static_cast<INT_PTR>(id)), instance, nullptr);
   ::SendMessageW(list_, WM_SETFONT, reinterpret_cast<WPARAM>(font), FALSE);
   ::SendMessageW(list_, LVM_SETEXTENDEDLISTVIEWSTYLE, 0, LVS_EX_FULLROWSELECT | LVS_EX_GRIDLINES);
-  for (std::size_t i = 0; i < qv::kGridColumnCount; ++i) {
-    LVCOLUMNW column{};
-    column.mask = LVCF_TEXT | LVCF_WIDTH;
-    column.cx = Scale(qv::kGridColumnWidths[i], dpi);
-    column.pszText = const_cast<wchar_t*>(W(qv::kGridTitles[i]));
-    ::SendMessageW(list_, LVM_INSERTCOLUMNW, i, reinterpret_cast<LPARAM>(&column));
+  dpi_ = dpi;
+  SetColumns();
+}
+
+void RecordList::SetColumns() {
+  while (::SendMessageW(list_, LVM_DELETECOLUMN, 0, 0)) {
   }
+  const auto insert = [this](const auto& titles, const auto& widths) {
+    for (std::size_t i = 0; i < titles.size(); ++i) {
+      LVCOLUMNW column{};
+      column.mask = LVCF_TEXT | LVCF_WIDTH;
+      column.cx = Scale(widths[i], dpi_);
+      column.pszText = const_cast<wchar_t*>(W(titles[i]));
+      ::SendMessageW(list_, LVM_INSERTCOLUMNW, i, reinterpret_cast<LPARAM>(&column));
+    }
+  };
+  if (showUnfinished_)
+    insert(qv::kUnfinishedTitles, qv::kUnfinishedColumnWidths);
+  else
+    insert(qv::kGridTitles, qv::kGridColumnWidths);
 }
 
 void RecordList::SetLog(std::shared_ptr<qv::ReceiveLog> log) { log_ = std::move(log); }
 
 std::int32_t RecordList::Refresh() {
   cache_.clear();
-  const std::int32_t count = log_ ? log_->ReceivedCount() : 0;
+  const std::int32_t count = log_ ? log_->CountRows(Scope()) : 0;
   ::SendMessageW(list_, LVM_SETITEMCOUNT, static_cast<WPARAM>(count), LVSICF_NOSCROLL);
   ::InvalidateRect(list_, nullptr, TRUE);
   return log_ ? log_->CountToday() : 0;
@@ -60,7 +73,7 @@ void RecordList::SetVisible(bool visible) { ::ShowWindow(list_, visible ? SW_SHO
 void RecordList::Load(std::int32_t from, std::int32_t to) {
   if (!log_) return;
   cacheFirst_ = from;
-  cache_ = log_->ReadReceivedRows(from, to - from + 1 + kReadAhead);
+  cache_ = log_->ReadRows(Scope(), from, to - from + 1 + kReadAhead);
 }
 
 const qv::ReceiveRow* RecordList::Row(std::int32_t index) {
@@ -80,9 +93,12 @@ bool RecordList::HandleNotify(const NMHDR& header, LRESULT* result) {
       if (!(info.item.mask & LVIF_TEXT)) return true;
       const qv::ReceiveRow* row = Row(info.item.iItem);
       const int column = info.item.iSubItem;
-      if (!row || column < 0 || column >= static_cast<int>(qv::kGridColumnCount)) return true;
-      const qv::GridCells cells = qv::GridCellsOf(*row);
-      const std::wstring text = Wide(cells[static_cast<std::size_t>(column)]);
+      if (!row || column < 0) return true;
+      const auto cell = [&](const auto& cells) {
+        if (static_cast<std::size_t>(column) >= cells.size()) return std::wstring();
+        return Wide(cells[static_cast<std::size_t>(column)]);
+      };
+      const std::wstring text = showUnfinished_ ? cell(qv::UnfinishedCellsOf(*row)) : cell(qv::GridCellsOf(*row));
       lstrcpynW(info.item.pszText, text.c_str(), info.item.cchTextMax);
       return true;
     }
@@ -105,6 +121,8 @@ void RecordList::ShowMenu() {
   if (!menu) return;
   ::AppendMenuW(menu, MF_STRING, kMenuClear, L"清空记录");
   ::AppendMenuW(menu, MF_STRING, kMenuExport, L"导出表格");
+  ::AppendMenuW(menu, MF_STRING | (showUnfinished_ ? MF_CHECKED : MF_UNCHECKED), kMenuUnfinished,
+                W(qv::kShowUnfinishedCaption));
   POINT at{};
   ::GetCursorPos(&at);
   const UINT chosen = static_cast<UINT>(
@@ -115,6 +133,11 @@ void RecordList::ShowMenu() {
     if (cleared_) cleared_();
   }
   if (chosen == kMenuExport) Export();
+  if (chosen == kMenuUnfinished) {
+    showUnfinished_ = !showUnfinished_;
+    SetColumns();
+    Refresh();
+  }
 }
 
 void RecordList::Export() {

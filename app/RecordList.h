@@ -30,8 +30,13 @@ class RecordList {
   const qv::ReceiveRow* Row(std::int32_t index);
   void ShowMenu();
   void Export();
+  // The columns of the view shown: received files, or offers not received.
+  void SetColumns();
+  qv::RowScope Scope() const { return showUnfinished_ ? qv::RowScope::Unfinished : qv::RowScope::Received; }
 
   HWND list_ = nullptr;
+  int dpi_ = 96;
+  bool showUnfinished_ = false;
   std::function<void()> cleared_;
   std::shared_ptr<qv::ReceiveLog> log_;
   std::int32_t cacheFirst_ = 0;
