@@ -25,6 +25,11 @@ void CloseDialogAndWait(Platform& p, HWnd dialog) {
     DelayWithMessages(p, kDialogGonePollMs);
 }
 
+void CloseChatDialogs(Platform& p, HWnd chatWindow) {
+  for (const Text title : {Text(qq::kSaveAsDialogTitle), Text(qq::kBrowseFolderDialogTitle)})
+    CloseDialogAndWait(p, FindOwnedDialog(p, title, chatWindow));
+}
+
 std::uint32_t ElapsedSince(Platform& p, std::uint32_t startTick) { return p.clock.GetTickCount() - startTick; }
 
 }  // namespace qv

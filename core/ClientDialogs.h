@@ -5,8 +5,11 @@
 namespace qv {
 
 // How long the save stage looks for a dialog after a click, how long it keeps
-// filling one, and how often it looks.
-inline constexpr std::uint32_t kDialogAppearLimitMs = 2000;
+// filling one, and how often it looks. A busy machine can take the client more
+// than two seconds to show its dialog; a dialog that came after the save
+// stage had moved on would be met by the next offer's click, and a folder
+// dialog, which names no offer, taken for that offer.
+inline constexpr std::uint32_t kDialogAppearLimitMs = 5000;
 inline constexpr std::uint32_t kDialogFillLimitMs = 3000;
 inline constexpr std::int32_t kDialogPollMs = 200;
 // Where a save-as dialog is moved while it is filled: out of sight of whoever
@@ -30,6 +33,10 @@ inline constexpr std::int32_t kDialogGonePollMs = 50;
 // Closes the dialog if it is still open and waits until it is gone or
 // kDialogGoneLimitMs have passed.
 void CloseDialogAndWait(Platform& p, HWnd dialog);
+
+// Closes every dialog the chat window still has open (a save or a folder
+// dialog that came too late for its offer) and waits for each to be gone.
+void CloseChatDialogs(Platform& p, HWnd chatWindow);
 
 // Milliseconds since a tick count, right across the 32-bit wrap.
 std::uint32_t ElapsedSince(Platform& p, std::uint32_t startTick);

@@ -1,6 +1,7 @@
 #include "core/UnitSaveFile.h"
 
 #include "core/BatchFolder.h"
+#include "core/ClientDialogs.h"
 #include "core/NameTemplate.h"
 #include "core/ReplySender.h"
 #include "core/ReplyText.h"
@@ -96,6 +97,9 @@ void TSaveFileThread::Run() {
     // A "继续接收" offer is clicked here a second time; should the client then
     // open a dialog after all, the offer is saved through it as well.
     for (const auto& offer : svFile) {
+      // A dialog that opened too late for the offer before would take this
+      // click's place: the client ignores clicks while it is open.
+      CloseChatDialogs(p, offer.txHwd);
       PostMouseClick(p, offer.txHwd, offer.ActPoint.x, offer.ActPoint.y, true);
       SaveFilePro(offer);
     }

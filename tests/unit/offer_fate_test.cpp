@@ -182,6 +182,23 @@ TEST(SaveFilePro, AFailedOfferNeitherStopsNorDelaysTheClicksOfTheOthers) {
   EXPECT_EQ(f.rig.log->Received(), (std::vector<std::int32_t>{10, 12, 13, 14}));
 }
 
+TEST(SaveFilePro, ADialogSlowToOpenStillTakesItsOwnOfferNotTheNext) {
+  // On a busy machine the client may take seconds to show a dialog; a folder
+  // dialog names no offer, so one met by the next offer's click would be
+  // filled for that offer.
+  LedgerSave f;
+  DialogPlan slow = BrowsePlan();
+  slow.openAfterMs = 4500;
+  slow.onConfirm = [&f](const Text& folder) { f.s.files.AddDirectory(folder + u"photos"); };
+  f.client.OnClick(f.chat, PointOf(0), slow);
+  f.client.OnClick(f.chat, PointOf(1), SaveAsPlan(u"b.txt"));
+  f.Save({f.Ticketed(1, u"photos", PointOf(0)), f.Ticketed(2, u"b.txt", PointOf(1))});
+  EXPECT_EQ(f.client.IgnoredClicks(), 0);
+  EXPECT_EQ(f.client.Confirmed(), (std::vector<Text>{kFolder, Text(kFolder) + u"b.txt"}));
+  EXPECT_EQ(f.TargetFiles(), (std::vector<Text>{Text(kFolder) + u"photos", Text(kFolder) + u"b.txt"}));
+  EXPECT_TRUE(f.rig.log->Failures().empty());
+}
+
 TEST(TSaveFileThread, SixOffersWithANameTheClientWouldWriteUnsafelyAreTakenOneByOne) {
   for (const Text odd : {Text(u"..report.txt"), Text(u"CON.txt"), Text(u"tab\there.txt"), Text(u"f5.txt")}) {
     LedgerSave f;

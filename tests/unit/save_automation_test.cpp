@@ -69,7 +69,7 @@ TEST(TSaveFileThread, ContinuedOfferIsClickedTwiceAndWatchedOnce) {
   EXPECT_EQ(f.Clicks(), (std::vector<std::intptr_t>{point, point}));
   EXPECT_TRUE(f.rig.log->Targets().empty());
   ASSERT_EQ(f.s.threads.Pending(), 1);
-  EXPECT_EQ(f.s.clock.ElapsedMs(), 2200u);  // the second click's dialog wait
+  EXPECT_EQ(f.s.clock.ElapsedMs(), 5200u);  // the second click's dialog wait
 
   f.s.files.AddFile(u"D:\\Files\\old\\c.txt", "resumed");
   f.s.threads.RunNext();
@@ -192,14 +192,14 @@ TEST(TSaveFileThread, SaveAsDialogIsMovedOutOfSightWhileFilledTheBrowseDialogIsN
   }
 }
 
-TEST(TSaveFileThread, NoDialogWithinTwoSecondsLeavesTheOfferAlone) {
+TEST(TSaveFileThread, NoDialogWithinFiveSecondsLeavesTheOfferAlone) {
   SaveFixture f;
   sim::SimWindowSpec spec;
   spec.className = u"Notepad";
   const HWnd other = f.s.desktop.CreateWindow(spec);
   f.s.desktop.SetForeground(other);
   f.Save({Offer(f.chat, 1, u"a.txt", PointOf(0))});
-  EXPECT_EQ(f.s.clock.ElapsedMs(), 2200u);
+  EXPECT_EQ(f.s.clock.ElapsedMs(), 5200u);
   EXPECT_TRUE(f.rig.log->Targets().empty());
   EXPECT_EQ(f.s.threads.Pending(), 0);
   EXPECT_EQ(f.s.desktop.GetForegroundWindow(), other);
@@ -293,7 +293,7 @@ TEST(TSaveFileThread, BatchWithoutFolderDialogRecordsNothing) {
   std::vector<TSaveFile> batch;
   for (int i = 0; i < 6; ++i) batch.push_back(Offer(f.chat, 10 + i, u"f" + IntToText(i) + u".txt", PointOf(i)));
   f.Save(batch);
-  EXPECT_EQ(f.s.clock.ElapsedMs(), 2200u);
+  EXPECT_EQ(f.s.clock.ElapsedMs(), 5200u);
   EXPECT_TRUE(f.rig.log->Targets().empty());
   EXPECT_EQ(f.s.threads.Pending(), 0);
 }
