@@ -675,12 +675,17 @@ void TestMessageHang() {
     CloseHandle(caller);
   }
 
-  g_test = "msg_hang_from_ms: ending the process by its id still ends it";
-  Client c(ChatScenario(Json::array(), {{"msg_hang_from_ms", 0}}));
+  g_test = "msg_hang_from_ms: a window of its own hangs alone, and ending the process still ends it";
+  Client c(Json({{"windows", {{{"title", "张三"}}, {{"kind", "popup"}, {"title", "弹窗"}, {"msg_hang_from_ms", 0}}}}}).dump());
   REQUIRE(c.Ready());
-  HWND w = c.Window(L"张三");
-  REQUIRE(w != nullptr);
-  CHECK(WaitFor([&] { return c.HasEvent("window_hung"); }));
+  HWND w = c.Window(L"弹窗");
+  HWND chat = c.Window(L"张三");
+  REQUIRE(w != nullptr && chat != nullptr);
+  CHECK(WaitFor([&] { return c.HasEvent("window_hung", {{"window", "弹窗"}}); }));
+  DWORD_PTR result = 0;
+  CHECK(SendMessageTimeoutW(w, WM_NULL, 0, 0, SMTO_BLOCK, 1000, &result) == 0);
+  CHECK(SendMessageTimeoutW(chat, WM_NULL, 0, 0, SMTO_BLOCK, 5000, &result) != 0);
+  CHECK(!c.HasEvent("window_hung", {{"window", "张三"}}));
   HANDLE caller = AskForRootOnAThread(w);
   CHECK(WaitForSingleObject(caller, 1000) == WAIT_TIMEOUT);
   CHECK(TerminateProcess(c.Process(), 1) != FALSE);

@@ -123,7 +123,7 @@ bool AltInContext(UINT msg, LPARAM lParam) {
   return !LockedInput() || (HIWORD(lParam) & KF_ALTDOWN) != 0;
 }
 
-// The chat windows stop answering: whatever their thread is doing when the
+// A window that stops answering: whatever its thread is doing when the
 // fault's moment comes, it never comes back.
 [[noreturn]] void HangWindowThread(ClientWindow& w) {
   Fields f;
@@ -232,8 +232,9 @@ void RunWindowThread(HINSTANCE instance, ClientWindow* w, POINT at, HANDLE creat
   }
   if (s.visible) ShowWindow(hwnd, SW_SHOWNOACTIVATE);
   LogWindow("window_shown", hwnd, s.kind, s.title, s.visible);
-  const int hangAt = Model::Get().scenario.faults.msgHangFromMs;
-  if (s.kind == "chat" && hangAt >= 0) {
+  // A window's own moment goes first; the client-wide one takes the chat windows.
+  const int hangAt = s.msgHangFromMs.value_or(s.kind == "chat" ? Model::Get().scenario.faults.msgHangFromMs : -1);
+  if (hangAt >= 0) {
     const auto remaining = std::max<std::int64_t>(1, hangAt - Transcript::Get().ElapsedMs());
     SetTimer(hwnd, kHangTimer, static_cast<UINT>(remaining), nullptr);
   }

@@ -82,6 +82,8 @@ WindowPlan ParseWindow(const json& j) {
     w.pos = std::array<int, 2>{p[0], p[1]};
   }
   w.visible = Flag(j, "visible", true);
+  if (auto it = j.find("msg_hang_from_ms"); it != j.end() && !it->is_null())
+    w.msgHangFromMs = Num<int>(j, "msg_hang_from_ms", -1);
   if (auto it = j.find("tree"); it != j.end()) {
     for (const auto& c : *it) w.tree.push_back(ParseNode(c));
   }

@@ -27,6 +27,7 @@ struct WindowPlan {
   bool visible = true;
   std::optional<std::array<int, 2>> pos;
   std::vector<NodePlan> tree;
+  std::optional<int> msgHangFromMs;  // this window's own moment to stop answering
 };
 
 struct OfferPlan {
