@@ -11,15 +11,17 @@ namespace {
 
 bool FindAccNameBelow(Platform& p, HWnd window, const std::shared_ptr<IAccessible>& object, const Text& name,
                       std::int32_t levl) {
-  for (const AccChild& c : EnumAccChildren(p.accessibility, object)) {
+  bool found = false;
+  EnumAccChildren(p.accessibility, object, GetAccChildCount(*object), [&](const AccChild& c) {
     Text childName;
     GetAccName(p.accessibility, *c.element.object, c.element.child, childName);
-    if (childName == name) return true;
-    if (!c.hasObject || levl >= kMaxAccTreeDepth) continue;
-    if (childName == qq::kMessageView || ContainsText(childName, qq::kSearchBoxMark)) continue;
-    if (FindAccNameBelow(p, window, c.element.object, name, levl + 1)) return true;
-  }
-  return false;
+    found = childName == name;
+    if (found || !c.hasObject || levl >= kMaxAccTreeDepth) return !found;
+    if (childName == qq::kMessageView || ContainsText(childName, qq::kSearchBoxMark)) return true;
+    found = FindAccNameBelow(p, window, c.element.object, name, levl + 1);
+    return !found;
+  });
+  return found;
 }
 
 }  // namespace

@@ -5,6 +5,7 @@
 #include "core/Identity.h"
 #include "core/NameTemplate.h"
 #include "core/OfferLedger.h"
+#include "core/OfferWalk.h"
 #include "platform/QQClient.h"
 #include "platform/TextUtil.h"
 #include "platform/WinConst.h"
@@ -14,8 +15,6 @@ namespace qv {
 namespace {
 
 std::atomic<std::uint64_t> nextThreadId{1};
-
-bool IsActionName(const Text& name) { return name == qq::kActionSaveAs || name == qq::kActionContinue; }
 
 }  // namespace
 
@@ -72,60 +71,15 @@ void TRevFileThread::Search() {
   AwaitSave(done);
 }
 
-// The walk asks the client only what can still change its outcome. A level is
-// first looked at from its end for the last child that can still matter: one
-// that may be the control of an offer (it bears a control's name) or leads to
-// deeper elements. The children after it are neither controls nor ways down, so
-// whatever their roles, nothing the walk records depends on them, and their
-// roles are never asked for. Names and child counts read on the way are kept
-// for the walk proper, which goes through the level in order up to that child.
+// The walk's rules, and which of the client's answers it asks for, are the
+// offer walk's; this thread only records what it finds.
 void TRevFileThread::GetChildTree(const std::shared_ptr<IAccessible>& parent, std::int32_t childCount,
                                   std::int32_t levl, std::int32_t iRole, Text fName) {
-  IAccessibility& acc = services_->platform.accessibility;
-  const std::vector<AccChild> children = EnumAccChildren(acc, parent, childCount);
-  const bool deeperAllowed = levl < kMaxAccTreeDepth;
-
-  std::vector<std::optional<Text>> names(children.size());
-  std::vector<std::optional<std::int32_t>> counts(children.size());
-  auto nameOf = [&](std::size_t i) -> const Text& {
-    if (!names[i]) GetAccName(acc, *children[i].element.object, children[i].element.child, names[i].emplace());
-    return *names[i];
-  };
-  auto leadsDeeper = [&](std::size_t i) {
-    if (!children[i].hasObject || !deeperAllowed) return false;
-    if (!counts[i]) counts[i] = GetAccChildCount(*children[i].element.object);
-    return *counts[i] > 0;
-  };
-  auto skipped = [](const Text& name) { return name == qq::kMessageView || ContainsText(name, qq::kSearchBoxMark); };
-
-  std::size_t end = children.size();  // one past the last child that can matter
-  for (; end > 0; --end) {
-    const Text& name = nameOf(end - 1);
-    if (skipped(name)) continue;
-    if (IsActionName(name) || leadsDeeper(end - 1)) break;
-  }
-
-  for (std::size_t i = 0; i < end; ++i) {
-    const AccChild& c = children[i];
-    const Text& name = nameOf(i);
-    if (skipped(name)) continue;
-
-    if (name != kAccNoName) {
-      const AccRole role = ReadAccRole(acc, *services_->roleTexts, *c.element.object, c.element.child);
-      if (role.number == qq::kRoleListItem) {
-        iRole = qq::kRoleListItem;
-        fName = name;
-      }
-      if (iRole == qq::kRoleListItem && (role.number == qq::kRolePushButton || role.number == qq::kRoleStaticText) &&
-          IsActionName(name)) {
-        if (RecordOffer(c.element, fName, name) != Recorded::Skipped) return;
-        continue;
-      }
-      if (role.text == qq::kLinkRoleText) return;
-    }
-
-    if (leadsDeeper(i)) GetChildTree(c.element.object, *counts[i], levl + 1, iRole, fName);
-  }
+  OfferWalk walk(services_->platform.accessibility, *services_->roleTexts,
+                 [this](const AccElement& control, const Text& file, const Text& action) {
+                   return RecordOffer(control, file, action) != Recorded::Skipped;
+                 });
+  walk.Run(parent, childCount, levl, iRole, std::move(fName));
 }
 
 TRevFileThread::Recorded TRevFileThread::RecordOffer(const AccElement& element, const Text& fName,

@@ -48,8 +48,8 @@ class TRevFileThread {
       : services_(std::move(services)), txHwd(window) {}
 
   void Search();
-  // One level of the walk: the first childCount children of parent. iRole and
-  // fName come down from the enclosing levels and never go back up.
+  // The walk from one level down: the first childCount children of parent.
+  // iRole and fName come down from the enclosing levels and never go back up.
   void GetChildTree(const std::shared_ptr<IAccessible>& parent, std::int32_t childCount, std::int32_t levl,
                     std::int32_t iRole, Text fName);
   enum class Recorded { Offer, Skipped, Unplaced };

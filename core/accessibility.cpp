@@ -200,17 +200,20 @@ std::int32_t GetAccChildCount(IAccessible& parent) {
   return count;
 }
 
-std::vector<AccChild> EnumAccChildren(IAccessibility& acc, const std::shared_ptr<IAccessible>& parent,
-                                      std::int32_t count) {
-  std::vector<AccChild> children;
-  if (!parent || count <= 0) return children;
+void EnumAccChildren(IAccessibility& acc, const std::shared_ptr<IAccessible>& parent, std::int32_t count,
+                     const std::function<bool(const AccChild&)>& visit) {
+  if (!parent || count <= 0) return;
   std::vector<Variant> ids;
   acc.AccessibleChildren(*parent, 0, count, ids);
   if (ids.size() > static_cast<std::size_t>(count)) ids.resize(static_cast<std::size_t>(count));
-  children.reserve(ids.size());
   for (auto& id : ids) {
+    std::shared_ptr<IComObject> dispatch;
+    if (id.type == Variant::Type::Dispatch)
+      dispatch = id.object;
+    else if (id.type == Variant::Type::I4)
+      parent->get_accChild(id, dispatch);  // the answer's code says no more than the object given
     AccChild c;
-    if (id.type == Variant::Type::Dispatch && id.object) c.element.object = id.object->QueryAccessible();
+    if (dispatch) c.element.object = dispatch->QueryAccessible();
     if (c.element.object) {
       c.element.child = Variant::I4(win::CHILDID_SELF);
       c.hasObject = true;
@@ -218,8 +221,17 @@ std::vector<AccChild> EnumAccChildren(IAccessibility& acc, const std::shared_ptr
       c.element.object = parent;
       c.element.child = std::move(id);
     }
-    children.push_back(std::move(c));
+    if (!visit(c)) return;
   }
+}
+
+std::vector<AccChild> EnumAccChildren(IAccessibility& acc, const std::shared_ptr<IAccessible>& parent,
+                                      std::int32_t count) {
+  std::vector<AccChild> children;
+  EnumAccChildren(acc, parent, count, [&](const AccChild& c) {
+    children.push_back(c);
+    return true;
+  });
   return children;
 }
 

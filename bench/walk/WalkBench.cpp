@@ -1,10 +1,18 @@
 // Calls into the client per element visited: the offer walk as first written
 // against the program's walk, on the same simulated chat windows. Both must
 // find the same offers; the program's walk should need at most half the calls.
+// Every window is measured twice: served as the client usually serves it
+// (child objects enumerated as objects), and with every child enumerated by
+// its number, so that child objects are reached through get_accChild only.
+// There both walks ask get_accChild for every child, which narrows the gap;
+// those windows have a line of their own before the summary.
 //
-// The last line is the summary:
+// The last line is the summary: calls per element on the windows as usually
+// served, and whether every window and random tree, by number or not, gave
+// both walks the same offers:
 //   walk: reference_calls_per_element=<r> ours=<o> ratio=<o/r> offers_equal=<yes|no>
 #include <cstdio>
+#include <functional>
 #include <random>
 #include <string>
 #include <vector>
@@ -119,6 +127,13 @@ Node RandomTree(std::mt19937& rng, int depth) {
   return Obj(kPane, u"p", std::move(children));
 }
 
+// Some objects of the tree enumerate their children by number: servers differ
+// from object to object.
+void ServeSomeChildrenById(std::mt19937& rng, SimAccNode& node) {
+  node.objectChildrenById = std::uniform_int_distribution<int>(0, 1)(rng) == 1;
+  for (const auto& c : node.children) ServeSomeChildrenById(rng, *c);
+}
+
 class NoLog : public IOfferLog {
  public:
   bool IsOpen() override { return false; }
@@ -180,35 +195,53 @@ Measure Compare(Node tree) {
 int main() {
   using namespace qv::bench;
   struct Named {
-    const char* name;
-    Node tree;
+    std::string name;
+    std::function<Node()> tree;
   };
-  const std::vector<Named> trees = {
-      {"chat_with_offers", ChatWithOffers()}, {"group_chat", GroupChat()}, {"quiet_chat", QuietChat()}};
-  Measure total;
+  const std::vector<Named> windows = {
+      {"chat_with_offers", ChatWithOffers}, {"group_chat", GroupChat}, {"quiet_chat", QuietChat}};
+  Measure usual, byNumber;
   bool equal = true;
-  for (const auto& t : trees) {
-    const Measure m = Compare(t.tree);
-    std::printf("%-18s elements=%4d reference_calls=%5d ours=%5d ratio=%.3f offers_equal=%s\n", t.name, m.elements,
-                m.referenceCalls, m.ourCalls, static_cast<double>(m.ourCalls) / m.referenceCalls, m.equal ? "yes" : "no");
-    total.elements += m.elements;
-    total.referenceCalls += m.referenceCalls;
-    total.ourCalls += m.ourCalls;
-    equal = equal && m.equal;
+  for (const bool byId : {false, true}) {
+    for (const auto& w : windows) {
+      Node tree = w.tree();
+      if (byId) qv::sim::ServeObjectChildrenById(*tree);
+      const Measure m = Compare(tree);
+      const std::string name = w.name + (byId ? "_by_id" : "");
+      std::printf("%-22s elements=%4d reference_calls=%5d ours=%5d ratio=%.3f offers_equal=%s\n", name.c_str(),
+                  m.elements, m.referenceCalls, m.ourCalls, static_cast<double>(m.ourCalls) / m.referenceCalls,
+                  m.equal ? "yes" : "no");
+      Measure& total = byId ? byNumber : usual;
+      total.elements += m.elements;
+      total.referenceCalls += m.referenceCalls;
+      total.ourCalls += m.ourCalls;
+      equal = equal && m.equal;
+    }
   }
 
-  // Random shapes count only towards the equality of what is found.
+  // Random shapes count only towards the equality of what is found: first as
+  // the client usually serves them, then with objects here and there that
+  // enumerate their children by number.
   std::mt19937 rng(20150723);
-  int randomEqual = 0;
   constexpr int kRandomTrees = 2000;
-  for (int i = 0; i < kRandomTrees; ++i)
-    if (Compare(RandomTree(rng, 5)).equal) ++randomEqual;
-  std::printf("random_trees       %d of %d find the same offers\n", randomEqual, kRandomTrees);
-  equal = equal && randomEqual == kRandomTrees;
+  for (const bool byId : {false, true}) {
+    int randomEqual = 0;
+    for (int i = 0; i < kRandomTrees; ++i) {
+      Node tree = RandomTree(rng, 5);
+      if (byId) ServeSomeChildrenById(rng, *tree);
+      if (Compare(tree).equal) ++randomEqual;
+    }
+    std::printf("%-22s %d of %d find the same offers\n", byId ? "random_trees_by_id" : "random_trees", randomEqual,
+                kRandomTrees);
+    equal = equal && randomEqual == kRandomTrees;
+  }
 
-  const double reference = static_cast<double>(total.referenceCalls) / total.elements;
-  const double ours = static_cast<double>(total.ourCalls) / total.elements;
-  std::printf("walk: reference_calls_per_element=%.3f ours=%.3f ratio=%.3f offers_equal=%s\n", reference, ours,
-              ours / reference, equal ? "yes" : "no");
+  auto perElement = [](const Measure& m, int calls) { return static_cast<double>(calls) / m.elements; };
+  std::printf("walk_by_id: reference_calls_per_element=%.3f ours=%.3f ratio=%.3f\n",
+              perElement(byNumber, byNumber.referenceCalls), perElement(byNumber, byNumber.ourCalls),
+              static_cast<double>(byNumber.ourCalls) / byNumber.referenceCalls);
+  std::printf("walk: reference_calls_per_element=%.3f ours=%.3f ratio=%.3f offers_equal=%s\n",
+              perElement(usual, usual.referenceCalls), perElement(usual, usual.ourCalls),
+              static_cast<double>(usual.ourCalls) / usual.referenceCalls, equal ? "yes" : "no");
   return equal ? 0 : 1;
 }

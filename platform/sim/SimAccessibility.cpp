@@ -22,6 +22,11 @@ std::shared_ptr<SimAccNode> SimAccNode::Simple(std::int32_t role, std::optional<
   return n;
 }
 
+void ServeObjectChildrenById(SimAccNode& tree) {
+  tree.objectChildrenById = true;
+  for (const auto& c : tree.children) ServeObjectChildrenById(*c);
+}
+
 void SimCallCounter::Count(const char* method) {
   std::function<void(const char*)> before;
   {
@@ -114,7 +119,8 @@ std::shared_ptr<IEnumVariant> SimAccObject::QueryEnumVariant() {
   std::vector<Variant> items;
   for (std::size_t i = 0; i < node_->children.size(); ++i) {
     const auto& c = node_->children[i];
-    items.push_back(c->hasObject ? Variant::Dispatch(ObjectFor(c)) : Variant::I4(static_cast<std::int32_t>(i + 1)));
+    items.push_back(c->hasObject && !node_->objectChildrenById ? Variant::Dispatch(ObjectFor(c))
+                                                               : Variant::I4(static_cast<std::int32_t>(i + 1)));
   }
   return std::make_shared<SimEnum>(std::move(items), counter_);
 }
@@ -123,7 +129,8 @@ SimAccNode* SimAccObject::Target(const Variant& child) {
   if (child.type != Variant::Type::I4) return nullptr;
   if (child.i4 == 0) return node_.get();
   if (child.i4 < 0 || static_cast<std::size_t>(child.i4) > node_->children.size()) return nullptr;
-  return node_->children[static_cast<std::size_t>(child.i4) - 1].get();
+  SimAccNode* n = node_->children[static_cast<std::size_t>(child.i4) - 1].get();
+  return n->hasObject && node_->objectChildrenById ? nullptr : n;
 }
 
 HResult SimAccObject::get_accName(const Variant& child, std::optional<Text>& out) {

@@ -25,6 +25,11 @@ struct SimAccNode {
   HResult locationResult = kS_OK;
   bool hasObject = false;        // an object of its own, or a simple child id of its parent
   bool hasEnumerator = true;     // offers IEnumVARIANT (objects only)
+  // Its enumeration yields every child by number, objects included: a child
+  // object is then reached through get_accChild only, and this node does not
+  // answer for it by number, as a server that hands out a child object leaves
+  // that child to the object.
+  bool objectChildrenById = false;
   std::optional<std::int32_t> reportedChildCount;  // lie about the count
   std::vector<std::shared_ptr<SimAccNode>> children;
 
@@ -33,6 +38,9 @@ struct SimAccNode {
                                             std::vector<std::shared_ptr<SimAccNode>> children = {});
   static std::shared_ptr<SimAccNode> Simple(std::int32_t role, std::optional<Text> name);
 };
+
+// Serves every object of the tree as objectChildrenById says.
+void ServeObjectChildrenById(SimAccNode& tree);
 
 // Calls served, by method name ("get_accName", "Next", ...).
 class SimCallCounter {

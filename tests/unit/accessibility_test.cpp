@@ -218,14 +218,43 @@ TEST(EnumAccChildren, ASimpleChildIsReadThroughItsParent) {
   EXPECT_EQ(Utf8(name), "b");
 }
 
-TEST(EnumAccChildren, TakesAllChildrenInOneFetch) {
+TEST(EnumAccChildren, TakesAllChildrenInOneFetchAndAsksForTheObjectOfEachNumberedOne) {
   Tree t(Pane(u"root", {Button(u"a"), Pane(u"b", {}), Button(u"c"), Button(u"d")}));
   std::shared_ptr<IAccessible> parent = t.root;
   EnumAccChildren(t.s.accessibility, parent);
   const auto calls = t.s.accessibility.Calls().Snapshot();
   EXPECT_EQ(calls.at("get_accChildCount"), 1);
   EXPECT_EQ(calls.at("Next"), 1);
-  EXPECT_EQ(calls.count("get_accChild"), 0u);
+  EXPECT_EQ(calls.at("get_accChild"), 3);  // a, c and d; b came as an object
+}
+
+// A server may enumerate a child object by its number and hand the object out
+// through get_accChild only; the parent then answers nothing for that number.
+TEST(EnumAccChildren, ANumberedChildThatGivesAnObjectIsThatObject) {
+  auto root = Pane(u"root", {Button(u"a"), Pane(u"b", {Button(u"b1")}), Button(u"c")});
+  sim::ServeObjectChildrenById(*root);
+  Tree t(root);
+  std::shared_ptr<IAccessible> parent = t.root;
+  const auto children = EnumAccChildren(t.s.accessibility, parent);
+  EXPECT_EQ(Ids(children), (std::vector<std::string>{"id:1", "obj:b", "id:3"}));
+  ASSERT_EQ(children.size(), 3u);
+  Text name;
+  GetAccName(t.s.accessibility, *children[1].element.object, children[1].element.child, name);
+  EXPECT_EQ(Utf8(name), "b");
+  GetAccName(t.s.accessibility, *t.root, Variant::I4(2), name);
+  EXPECT_EQ(Utf8(name), "Error Argument");
+}
+
+TEST(EnumAccChildren, ChildrenAfterTheVisitStopsAreNotAskedFor) {
+  Tree t(Pane(u"root", {Button(u"a"), Button(u"b"), Button(u"c")}));
+  std::shared_ptr<IAccessible> parent = t.root;
+  std::vector<std::string> seen;
+  EnumAccChildren(t.s.accessibility, parent, 3, [&](const AccChild& c) {
+    seen.push_back("id:" + std::to_string(c.element.child.i4));
+    return seen.size() < 2;
+  });
+  EXPECT_EQ(seen, (std::vector<std::string>{"id:1", "id:2"}));
+  EXPECT_EQ(t.s.accessibility.Calls().Snapshot().at("get_accChild"), 2);
 }
 
 }  // namespace

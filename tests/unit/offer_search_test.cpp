@@ -28,8 +28,8 @@ struct WalkCase {
   std::vector<std::string> expected;
 };
 
-TEST(OfferSearch, FindsOffersByTheirShapeInTheTree) {
-  const std::vector<WalkCase> cases = {
+const std::vector<WalkCase>& ShapeCases() {
+  static const std::vector<WalkCase> cases = {
       {"item holding its controls",
        [] { return Pane(u"root", {Item(u"a.txt", {StaticText(u"a.txt"), Button(u"接收"), Button(kSaveAs), Button(u"x")})}); },
        {"a.txt/另存为"}},
@@ -76,13 +76,64 @@ TEST(OfferSearch, FindsOffersByTheirShapeInTheTree) {
       {"the last child of a level is still a control",
        [] { return Pane(u"root", {Item(u"a.txt", {Pane(u"bar", {}), Obj(43, kSaveAs)})}); },
        {"a.txt/另存为"}},
+      {"a link ends its level before a control deeper on",
+       [] { return Pane(u"root", {Item(u"a.txt"), Link(u"l"), Pane(u"p", {Button(kSaveAs)}), Item(u"b.zip", {Button(kSaveAs)})}); },
+       {}},
+      {"a link deep down ends only its level",
+       [] {
+         return Pane(u"root", {Item(u"a.txt", {Pane(u"p", {Link(u"l"), Button(kSaveAs)}), Pane(u"q", {Button(kContinue)})})});
+       },
+       {"a.txt/继续接收"}},
   };
-  for (const auto& c : cases) {
+  return cases;
+}
+
+TEST(OfferSearch, FindsOffersByTheirShapeInTheTree) {
+  for (const auto& c : ShapeCases()) {
     ClientDesk d;
     d.Search(d.AddChat(u"张三", c.tree()));
     EXPECT_EQ(Found(d), c.expected) << c.label;
     EXPECT_LE(d.saver->Batches().size(), 1u) << c.label;
   }
+}
+
+// The same shapes from a client that enumerates child objects by their
+// numbers and hands them out through get_accChild only.
+TEST(OfferSearch, FindsTheSameOffersBelowChildObjectsGivenByNumber) {
+  for (const auto& c : ShapeCases()) {
+    ClientDesk d;
+    Node tree = c.tree();
+    sim::ServeObjectChildrenById(*tree);
+    d.Search(d.AddChat(u"张三", tree));
+    EXPECT_EQ(Found(d), c.expected) << c.label;
+    EXPECT_LE(d.saver->Batches().size(), 1u) << c.label;
+  }
+}
+
+TEST(OfferSearch, AChildObjectGivenByNumberIsWalkedAndASimpleChildStaysSimple) {
+  ClientDesk d;
+  // The item and the pane are objects given by number; the button is a simple
+  // child of the pane, read and placed through the pane and its number.
+  Node tree = Pane(u"root", {Pane(u"bar", {}), Item(u"a.txt", {Pane(u"p", {StaticText(u"a.txt"), At(Button(kSaveAs), 530, 410)})})});
+  sim::ServeObjectChildrenById(*tree);
+  const HWnd chat = d.AddChat(u"张三", tree);
+  d.Search(chat);
+  const auto offers = d.Offers();
+  ASSERT_EQ(offers.size(), 1u);
+  EXPECT_EQ(Utf8(offers[0].RevFile), "a.txt");
+  EXPECT_EQ(offers[0].ActPoint, (Point{430, 360}));
+  const auto calls = d.sim.accessibility.Calls().Snapshot();
+  // One get_accChild for each of the five children, objects or not; a child
+  // count only from the four objects (the root, bar, the item, the pane).
+  EXPECT_EQ(calls.at("get_accChild"), 5);
+  EXPECT_EQ(calls.at("get_accChildCount"), 4);
+}
+
+TEST(OfferSearch, AWindowWithoutControlsHasNoRoleRead) {
+  ClientDesk d;
+  d.Search(d.AddChat(u"张三", Pane(u"root", {Item(u"a.txt", {StaticText(u"a.txt"), Link(u"l")}), Pane(u"p", {Button(u"发送(S)")})})));
+  EXPECT_TRUE(d.Offers().empty());
+  EXPECT_EQ(d.sim.accessibility.Calls().Snapshot().count("get_accRole"), 0u);
 }
 
 TEST(OfferSearch, DoesNotTestTheChildrenAfterAnOffer) {

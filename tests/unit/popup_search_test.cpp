@@ -68,6 +68,17 @@ TEST(ClickPopupSaveAs, ClicksTheControlAndClosesTheDialogAtTheThirdLook) {
   EXPECT_EQ(d.sim.clock.GetTickCount(), start + 600);
 }
 
+TEST(ClickPopupSaveAs, FindsTheControlBelowChildObjectsGivenByNumber) {
+  Node tree = Pane(u"root", {Pane(u"bar", {At(Button(u"另存为"), 530, 470)})});
+  sim::ServeObjectChildrenById(*tree);
+  PopupDesk d(tree);
+  d.OpenDialogAfterClick(500);
+  ClickPopupSaveAs(d.sim, d.popup);
+  const auto clicks = d.Clicks();
+  ASSERT_EQ(clicks.size(), 1u);
+  EXPECT_EQ(clicks[0].point, PackPoint(30, 70));
+}
+
 TEST(ClickPopupSaveAs, LeavesAnotherProgramsSaveDialogOpen) {
   PopupDesk d(Pane(u"root", {At(Button(u"另存为"), 530, 470)}));
   d.OpenDialogAfterClick(500);
@@ -151,10 +162,14 @@ TEST(FindAccNameInWindow, FindsTheWholeNameOutsideTheMessageViewAndSearchBoxes) 
       {"the root is never compared", Pane(u"a.txt", {}), u"a.txt", false},
       {"no name", Pane(u"root", {Button(u"b"), Simple(41, std::nullopt)}), u"Vide [FALSE]", true},
   };
-  for (const auto& c : cases) {
-    ClientDesk d;
-    const HWnd chat = d.AddChat(u"张三", c.tree);
-    EXPECT_EQ(FindAccNameInWindow(d.sim, chat, c.name), c.found) << c.label;
+  // Then the same trees from a client that gives child objects by number only.
+  for (const bool byId : {false, true}) {
+    for (const auto& c : cases) {
+      if (byId) sim::ServeObjectChildrenById(*c.tree);
+      ClientDesk d;
+      const HWnd chat = d.AddChat(u"张三", c.tree);
+      EXPECT_EQ(FindAccNameInWindow(d.sim, chat, c.name), c.found) << c.label << (byId ? " (by number)" : "");
+    }
   }
 }
 

@@ -144,7 +144,13 @@ void ReadLevel(IAccessible* parent, int depth, std::vector<Element>& out) {
     if (v.vt == VT_DISPATCH && v.pdispVal != nullptr) {
       v.pdispVal->QueryInterface(IID_IAccessible, reinterpret_cast<void**>(&obj));
     } else if (v.vt == VT_I4) {
-      id.lVal = v.lVal;
+      // A child given by number may still be an object of its own.
+      IDispatch* d = nullptr;
+      if (parent->get_accChild(v, &d) == S_OK && d != nullptr) {
+        d->QueryInterface(IID_IAccessible, reinterpret_cast<void**>(&obj));
+        d->Release();
+      }
+      if (obj == nullptr) id.lVal = v.lVal;
     }
     IAccessible* target = obj != nullptr ? obj : parent;
     Element e;

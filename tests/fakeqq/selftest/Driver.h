@@ -53,7 +53,8 @@ struct Element {
 };
 
 // The whole tree below the window's client object, read as oleacc's
-// AccessibleChildren sees it, in tree order.
+// AccessibleChildren sees it, in tree order; a child given by number is asked
+// for its own object with get_accChild.
 std::vector<Element> ReadTree(HWND window);
 // The first element with that name in tree order.
 bool FindElement(HWND window, const std::wstring& name, Element& out);

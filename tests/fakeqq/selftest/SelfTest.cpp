@@ -442,6 +442,287 @@ void TestFaults() {
   CHECK(gone.HasEvent("exit", {{"reason", "exit_at_ms fault"}}));
 }
 
+// A fault test's own client, with one chat window "张三" showing tree.
+std::string ChatScenario(const Json& tree, const Json& faults, const Json& offers = Json::object()) {
+  return Json({{"windows", {{{"title", "张三"}, {"tree", tree}}}}, {"offers", offers}, {"faults", faults}}).dump();
+}
+
+IAccessible* RootOf(HWND w) {
+  IAccessible* root = nullptr;
+  if (FAILED(AccessibleObjectFromWindow(w, static_cast<DWORD>(OBJID_CLIENT), IID_IAccessible,
+                                        reinterpret_cast<void**>(&root))))
+    return nullptr;
+  return root;
+}
+
+VARIANT ChildId(long n) {
+  VARIANT v;
+  VariantInit(&v);
+  v.vt = VT_I4;
+  v.lVal = n;
+  return v;
+}
+
+bool ScreenRectOf(HWND w, const std::wstring& name, RECT& out) {
+  Element e;
+  if (!FindElement(w, name, e)) return false;
+  out = e.screen;
+  return true;
+}
+
+// Child objects come by number only; get_accChild gives them, and their
+// parent no longer answers for them.
+void TestI4ObjectChildren() {
+  g_test = "i4_object_children: every child by number, objects through get_accChild";
+  Client c(ChatScenario({Item("a.txt", "另存为"), {{"role", 30}, {"name", "查看"}}}, {{"i4_object_children", true}}));
+  REQUIRE(c.Ready());
+  HWND w = c.Window(L"张三");
+  REQUIRE(w != nullptr);
+  IAccessible* root = RootOf(w);
+  REQUIRE(root != nullptr);
+  VARIANT kids[2];
+  long got = 0;
+  CHECK(SUCCEEDED(AccessibleChildren(root, 0, 2, kids, &got)) && got == 2);
+  CHECK(kids[0].vt == VT_I4 && kids[0].lVal == 1 && kids[1].vt == VT_I4 && kids[1].lVal == 2);
+  IDispatch* d = nullptr;
+  IAccessible* item = nullptr;
+  CHECK(root->get_accChild(ChildId(1), &d) == S_OK && d != nullptr);
+  if (d != nullptr) {
+    d->QueryInterface(IID_IAccessible, reinterpret_cast<void**>(&item));
+    d->Release();
+  }
+  BSTR name = nullptr;
+  CHECK(item != nullptr && item->get_accName(ChildId(CHILDID_SELF), &name) == S_OK && name != nullptr &&
+        std::wstring(name) == L"a.txt");
+  SysFreeString(name);
+  name = nullptr;
+  CHECK(root->get_accName(ChildId(1), &name) == E_INVALIDARG && name == nullptr);
+  d = nullptr;
+  CHECK(root->get_accChild(ChildId(2), &d) == S_FALSE && d == nullptr);
+  CHECK(root->get_accName(ChildId(2), &name) == S_OK && name != nullptr && std::wstring(name) == L"查看");
+  SysFreeString(name);
+  if (item != nullptr) item->Release();
+  root->Release();
+
+  g_test = "i4_object_children: the control found by the rule is clicked as usual";
+  Element button;
+  REQUIRE(FindElement(w, L"另存为", button));
+  PostClick(w, ClientPointOf(w, button));
+  HWND dlg = nullptr;
+  CHECK(WaitFor([&] { return (dlg = FindOwnedDialog(L"另存为", w)) != nullptr; }));
+  if (dlg != nullptr) PostMessageW(dlg, WM_CLOSE, 0, 0);
+}
+
+// Rows close up as a list does: an accepted control, then a finished offer.
+void TestRelayout() {
+  g_test = "relayout: rows below an accepted control move up";
+  std::wstring target = Out(L"relayout-a.txt");
+  Client c(ChatScenario({Item("a.txt", "另存为"), Item("b.txt", "另存为"), {{"role", 41}, {"name", "tail"}}},
+                        {{"relayout", true}}, {{"a.txt", {{"bytes", 10}, {"duration_ms", 1500}}}}));
+  REQUIRE(c.Ready());
+  HWND w = c.Window(L"张三");
+  REQUIRE(w != nullptr);
+  auto tree = ReadTree(w);
+  REQUIRE(tree.size() == 7);  // a.txt, a.txt, 另存为, b.txt, b.txt, 另存为, tail
+  const RECT first = tree[2].screen;
+  const RECT second = tree[5].screen;
+  const LONG pitch = tree[3].screen.top - tree[2].screen.top;
+  CHECK(pitch == 26);
+  PostClick(w, ClientPointOf(w, tree[2]));
+  HWND dlg = nullptr;
+  REQUIRE(WaitFor([&] { return (dlg = FindOwnedDialog(L"另存为", w)) != nullptr; }));
+  DialogParts parts;
+  REQUIRE(WaitFor([&] {
+    parts = ReadDialog(dlg);
+    for (const auto& t : parts.nameTexts)
+      if (t == L"a.txt") return parts.confirm != nullptr;
+    return false;
+  }));
+  for (size_t i = 0; i < parts.nameBoxes.size(); ++i)
+    if (parts.nameTexts[i] == L"a.txt")
+      SendMessageW(parts.nameBoxes[i], WM_SETTEXT, 255, reinterpret_cast<LPARAM>(target.c_str()));
+  PostMessageW(parts.confirm, WM_KEYDOWN, VK_RETURN, 0);
+  REQUIRE(WaitFor([&] { return c.HasEvent("transfer_started", {{"offer", "a.txt"}}); }));
+  RECT moved{};
+  CHECK(WaitFor([&] { return ScreenRectOf(w, L"另存为", moved) && moved.top == second.top - pitch; }));
+  CHECK(moved.left == second.left && moved.bottom - moved.top == second.bottom - second.top);
+
+  g_test = "relayout: a click at the old place hits what moved there";
+  const POINT old = ClientPointOf(w, tree[5]);
+  PostClick(w, old);
+  CHECK(WaitFor([&] { return c.HasEvent("click", {{"x", old.x}, {"y", old.y}, {"target", nullptr}}); }));
+
+  g_test = "relayout: a finished offer's rows close up too";
+  CHECK(WaitFor([&] { return c.HasEvent("transfer_finished", {{"offer", "a.txt"}}); }));
+  CHECK(WaitFor([&] { return ScreenRectOf(w, L"另存为", moved) && moved.top == first.top; }));
+  RECT tail{};
+  CHECK(ScreenRectOf(w, L"tail", tail) && tail.top == tree[6].screen.top - 3 * pitch);
+  PostClick(w, ClientPointOf(w, Element{0, true, L"", 43, false, moved}));
+  CHECK(WaitFor([&] { return c.HasEvent("click", {{"target", "另存为"}, {"offer", "b.txt"}}); }));
+  if (WaitFor([&] { return (dlg = FindOwnedDialog(L"另存为", w)) != nullptr; })) PostMessageW(dlg, WM_CLOSE, 0, 0);
+}
+
+// "取消" stands where the accepted control was while its transfer runs.
+void TestCancelControl() {
+  g_test = "cancel_control: 取消 takes the place of 继续接收";
+  std::wstring target = Out(L"cancel.doc");
+  Client c(ChatScenario({Item("c.doc", "继续接收"), {{"role", 41}, {"name", "tail"}}}, {{"cancel_control", true}},
+                        {{"c.doc", {{"bytes", 100}, {"duration_ms", 60000}, {"resume_path", Narrow(target)}}}}));
+  REQUIRE(c.Ready());
+  HWND w = c.Window(L"张三");
+  REQUIRE(w != nullptr);
+  Element control;
+  REQUIRE(FindElement(w, L"继续接收", control));
+  PostClick(w, ClientPointOf(w, control));
+  REQUIRE(WaitFor([&] { return c.HasEvent("transfer_started", {{"offer", "c.doc"}}); }));
+  Element cancel;
+  CHECK(WaitFor([&] { return FindElement(w, L"取消", cancel); }));
+  CHECK(EqualRect(&cancel.screen, &control.screen) && cancel.role == 43);
+  CHECK(!FindElement(w, L"继续接收", control));
+  CHECK(FileExists(Out(L"cancel.tmp")));
+
+  g_test = "cancel_control: a click on 取消 cancels the transfer";
+  PostClick(w, ClientPointOf(w, cancel));
+  CHECK(WaitFor([&] { return c.HasEvent("transfer_failed", {{"offer", "c.doc"}, {"reason", "cancelled"}}); }));
+  CHECK(c.HasEvent("click", {{"target", "取消"}, {"offer", "c.doc"}}));
+  CHECK(WaitFor([&] { return !FileExists(Out(L"cancel.tmp")); }));
+  CHECK(!FileExists(target));
+  Element gone;
+  CHECK(WaitFor([&] { return !FindElement(w, L"取消", gone) && !FindElement(w, L"c.doc", gone); }));
+}
+
+// A locked workstation: keys pressed with keybd_event never reach the client.
+void TestLockedInput() {
+  g_test = "locked_input: keybd_event modifiers are never seen";
+  Client c(Json({{"windows", {{{"title", "钱七"}}}}, {"faults", {{"locked_input", true}}}}).dump());
+  REQUIRE(c.Ready());
+  HWND w = c.Window(L"钱七");
+  REQUIRE(w != nullptr);
+  auto type = [&](const std::wstring& s) {
+    for (wchar_t ch : s) SendMessageW(w, WM_IME_CHAR, ch, 0);
+  };
+  auto chord = [&](BYTE modifier, UINT vk) {
+    Sleep(500);
+    keybd_event(modifier, static_cast<BYTE>(MapVirtualKeyW(modifier, MAPVK_VK_TO_VSC)), 0, 0);
+    WaitFor([&] { return (GetAsyncKeyState(modifier) & 0x8000) != 0; }, 2000);
+    SendMessageW(w, WM_KEYDOWN, vk, 0);
+    SendMessageW(w, WM_KEYUP, vk, 0);
+    keybd_event(modifier, static_cast<BYTE>(MapVirtualKeyW(modifier, MAPVK_VK_TO_VSC)), KEYEVENTF_KEYUP, 0);
+  };
+  type(L"a");
+  chord(VK_SHIFT, VK_RETURN);
+  chord(VK_MENU, 'S');
+  const LPARAM noAlt = 1 | (static_cast<LPARAM>(MapVirtualKeyW('S', MAPVK_VK_TO_VSC)) << 16);
+  SendMessageW(w, WM_SYSKEYDOWN, 'S', noAlt);
+  CHECK(c.HasEvent("key", {{"window", "钱七"}, {"vk", VK_RETURN}, {"locked_input", true}}));
+  int ignoredS = 0;
+  for (const auto& e : c.Transcript())
+    ignoredS += e.value("event", "") == "key" && e.value("vk", 0) == 'S';
+  CHECK(ignoredS == 2);
+  CHECK(!c.HasEvent("message_sent"));
+
+  g_test = "locked_input: typed CR LF and a system key with Alt in its context still work";
+  type(L"\r\nb");
+  SendMessageW(w, WM_SYSKEYDOWN, 'S', noAlt | (static_cast<LPARAM>(KF_ALTDOWN) << 16));
+  CHECK(WaitFor([&] { return c.HasEvent("message_sent", {{"window", "钱七"}}); }));
+  Json sent = c.FindEvent("message_sent", {{"window", "钱七"}});
+  CHECK(sent.is_object() && sent.value("text", "") == "a\r\nb");
+}
+
+// A thread blocked from outside: the hung windows' own thread, or a caller
+// of theirs, is left waiting until the client ends.
+HANDLE AskForRootOnAThread(HWND w) {
+  return CreateThread(
+      nullptr, 0,
+      [](LPVOID arg) -> DWORD {
+        CoInitializeEx(nullptr, COINIT_MULTITHREADED);
+        if (IAccessible* root = RootOf(static_cast<HWND>(arg))) root->Release();
+        CoUninitialize();
+        return 0;
+      },
+      w, 0, nullptr);
+}
+
+void TestMessageHang() {
+  g_test = "msg_hang_from_ms: chat windows stop answering, objects handed out still do";
+  {
+    Client c(ChatScenario(Json::array({Item("a.txt", "另存为")}), {{"msg_hang_from_ms", 8000}}));
+    REQUIRE(c.Ready());
+    HWND w = c.Window(L"张三");
+    HWND marker = c.Window(L"qqexchangewnd_shortcut_prefix_12345678");
+    REQUIRE(w != nullptr && marker != nullptr);
+    IAccessible* root = RootOf(w);
+    REQUIRE(root != nullptr);
+    CHECK(!c.HasEvent("window_hung"));
+    CHECK(WaitFor([&] { return c.HasEvent("window_hung", {{"window", "张三"}}); }));
+    DWORD_PTR result = 0;
+    CHECK(SendMessageTimeoutW(w, WM_NULL, 0, 0, SMTO_BLOCK, 1000, &result) == 0);
+    CHECK(SendMessageTimeoutW(marker, WM_NULL, 0, 0, SMTO_BLOCK, 5000, &result) != 0);
+    long count = 0;
+    CHECK(root->get_accChildCount(&count) == S_OK && count == 1);
+    BSTR name = nullptr;
+    CHECK(root->get_accName(ChildId(CHILDID_SELF), &name) == S_OK && name != nullptr && std::wstring(name) == L"张三");
+    SysFreeString(name);
+    root->Release();
+    HANDLE caller = AskForRootOnAThread(w);
+    CHECK(WaitForSingleObject(caller, 2000) == WAIT_TIMEOUT);
+
+    g_test = "msg_hang_from_ms: the stop file still ends the client";
+    c.Stop();
+    CHECK(WaitForSingleObject(c.Process(), 0) == WAIT_OBJECT_0);
+    CHECK(c.HasEvent("exit", {{"reason", "stop file"}}));
+    CHECK(WaitForSingleObject(caller, 30000) == WAIT_OBJECT_0);
+    CloseHandle(caller);
+  }
+
+  g_test = "msg_hang_from_ms: a window of its own hangs alone, and ending the process still ends it";
+  Client c(Json({{"windows", {{{"title", "张三"}}, {{"kind", "popup"}, {"title", "弹窗"}, {"msg_hang_from_ms", 0}}}}}).dump());
+  REQUIRE(c.Ready());
+  HWND w = c.Window(L"弹窗");
+  HWND chat = c.Window(L"张三");
+  REQUIRE(w != nullptr && chat != nullptr);
+  CHECK(WaitFor([&] { return c.HasEvent("window_hung", {{"window", "弹窗"}}); }));
+  DWORD_PTR result = 0;
+  CHECK(SendMessageTimeoutW(w, WM_NULL, 0, 0, SMTO_BLOCK, 1000, &result) == 0);
+  CHECK(SendMessageTimeoutW(chat, WM_NULL, 0, 0, SMTO_BLOCK, 5000, &result) != 0);
+  CHECK(!c.HasEvent("window_hung", {{"window", "张三"}}));
+  HANDLE caller = AskForRootOnAThread(w);
+  CHECK(WaitForSingleObject(caller, 1000) == WAIT_TIMEOUT);
+  CHECK(TerminateProcess(c.Process(), 1) != FALSE);
+  CHECK(WaitForSingleObject(c.Process(), 10000) == WAIT_OBJECT_0);
+  CHECK(WaitForSingleObject(caller, 30000) == WAIT_OBJECT_0);
+  CloseHandle(caller);
+}
+
+// One offer's own prefill, beside the client-wide one.
+void TestOfferPrefill() {
+  g_test = "offers{}.prefill: the offer's own text, others keep the client-wide one";
+  Json s = {{"windows", {{{"title", "张三"}, {"tree", {Item("a.txt", "另存为")}}}, {{"title", "李四"}, {"tree", {Item("b.txt", "另存为")}}}}},
+            {"offers", {{"a.txt", {{"prefill", "照片.png"}}}}},
+            {"faults", {{"prefill", "QQ截图.png"}}}};
+  Client c(s.dump());
+  REQUIRE(c.Ready());
+  struct Want {
+    const wchar_t* window;
+    const wchar_t* shown;
+  };
+  for (const Want& want : {Want{L"张三", L"照片.png"}, Want{L"李四", L"QQ截图.png"}}) {
+    HWND w = c.Window(want.window);
+    REQUIRE(w != nullptr);
+    Element button;
+    REQUIRE(FindElement(w, L"另存为", button));
+    PostClick(w, ClientPointOf(w, button));
+    HWND dlg = nullptr;
+    REQUIRE(WaitFor([&] { return (dlg = FindOwnedDialog(L"另存为", w)) != nullptr; }));
+    CHECK(WaitFor([&] {
+      for (const auto& t : ReadDialog(dlg).nameTexts)
+        if (t == want.shown) return true;
+      return false;
+    }));
+    PostMessageW(dlg, WM_CLOSE, 0, 0);
+  }
+}
+
 }  // namespace
 
 int wmain() {
@@ -472,9 +753,20 @@ int wmain() {
       CHECK(false);
     }
   }
-  int before = g_failures;
-  TestFaults();
-  std::printf("%s faults\n", g_failures == before ? "[  OK  ]" : "[FAILED]");
+  std::vector<std::pair<const char*, std::function<void()>>> faults = {
+      {"faults", TestFaults},
+      {"i4 object children", TestI4ObjectChildren},
+      {"relayout", TestRelayout},
+      {"cancel control", TestCancelControl},
+      {"locked input", TestLockedInput},
+      {"message hang", TestMessageHang},
+      {"offer prefill", TestOfferPrefill}};
+  for (auto& [name, body] : faults) {
+    int before = g_failures;
+    body();
+    std::printf("%s %s\n", g_failures == before ? "[  OK  ]" : "[FAILED]", name);
+    std::fflush(stdout);
+  }
   std::printf("%d failure(s)\n", g_failures);
   CoUninitialize();
   return g_failures == 0 ? 0 : 1;

@@ -208,7 +208,8 @@ class AccObject final : public IAccessible, public IEnumVARIANT {
     return E_NOTIMPL;
   }
 
-  // IEnumVARIANT: children in order, objects as VT_DISPATCH, simple ones by number.
+  // IEnumVARIANT: children in order, objects as VT_DISPATCH, simple ones by
+  // number; with i4_object_children every child by number.
   HRESULT STDMETHODCALLTYPE Next(ULONG count, VARIANT* out, ULONG* fetched) override {
     Served s(Method::Next);
     if (out == nullptr || (count > 1 && fetched == nullptr)) return E_POINTER;
@@ -250,14 +251,18 @@ class AccObject final : public IAccessible, public IEnumVARIANT {
     return nullptr;
   }
 
-  // The element a child id names: 0 the object itself, n its n-th child.
+  // The element a child id names: 0 the object itself, n its n-th child. A
+  // server that gives child objects out by number only leaves each one to
+  // answer for itself, as get_accChild's contract allows.
   const Node* Resolve(const VARIANT& id) const {
     if (node_->removed) return nullptr;
     if (id.vt == VT_EMPTY) return node_.get();
     if (id.vt != VT_I4 || id.lVal < 0) return nullptr;
     if (id.lVal == 0) return node_.get();
     if (static_cast<size_t>(id.lVal) > node_->children.size()) return nullptr;
-    return node_->children[static_cast<size_t>(id.lVal - 1)].get();
+    const Node* child = node_->children[static_cast<size_t>(id.lVal - 1)].get();
+    if (child->object && Model::Get().scenario.faults.i4ObjectChildren) return nullptr;
+    return child;
   }
   HRESULT Missing(const VARIANT&) const { return node_->removed ? E_FAIL : E_INVALIDARG; }
   HRESULT NoText(const VARIANT& id, BSTR* out) const {
@@ -335,7 +340,7 @@ ULONG ChildCursor::Fetch(const std::shared_ptr<Node>& node, ULONG& cursor, ULONG
     const auto& child = node->children[cursor];
     VARIANT& v = out[got];
     VariantInit(&v);
-    if (child->object) {
+    if (child->object && !Model::Get().scenario.faults.i4ObjectChildren) {
       v.vt = VT_DISPATCH;
       v.pdispVal = AccObject::NewLocked(child);
     } else {

@@ -1,5 +1,6 @@
 #include "ChatWindow.h"
 
+#include <objbase.h>
 #include <oleacc.h>
 
 #include <algorithm>
@@ -21,6 +22,7 @@ namespace {
 constexpr UINT_PTR kStopPollTimer = 1;
 constexpr UINT_PTR kExitTimer = 2;
 constexpr UINT_PTR kDecoyTimer = 3;
+constexpr UINT_PTR kHangTimer = 4;
 
 std::wstring g_stopFile;
 
@@ -61,7 +63,7 @@ void Paint(HWND hwnd, ClientWindow& w) {
     std::function<void(const Node&)> draw = [&](const Node& n) {
       for (const auto& c : n.children) {
         RECT r = c->rect;
-        if (!c->Action().empty()) FrameRect(dc, &r, static_cast<HBRUSH>(GetStockObject(GRAY_BRUSH)));
+        if (!c->Action().empty() || c->cancels != 0) FrameRect(dc, &r, static_cast<HBRUSH>(GetStockObject(GRAY_BRUSH)));
         std::wstring label = c->hasName ? c->name : L"(无名称)";
         label += L"  [" + std::to_wstring(c->role) + L"]";
         r.left += 4;
@@ -92,12 +94,15 @@ void SendTyped(ClientWindow& w) {
   InvalidateRect(w.hwnd, nullptr, TRUE);
 }
 
+bool LockedInput() { return Model::Get().scenario.faults.lockedInput; }
+
 void LogKey(ClientWindow& w, WPARAM vk, const char* note) {
   Fields f;
   f["window"] = Narrow(w.plan.title);
   f["vk"] = static_cast<int>(vk);
   f["note"] = note;
   f["key_state"] = {{"shift", GetKeyState(VK_SHIFT)}, {"alt", GetKeyState(VK_MENU)}, {"lalt", GetKeyState(VK_LMENU)}};
+  if (LockedInput()) f["locked_input"] = true;
   Transcript::Get().Write("key", f);
 }
 
@@ -105,8 +110,29 @@ void LogKey(ClientWindow& w, WPARAM vk, const char* note) {
 // thread's own input, which under Wine 8.0 does not see keys pressed while
 // another window has the focus; the system-wide state does. Wine keeps a key
 // that read "up" as "up" for 50 ms without asking again, so the system-wide
-// state is read only here, never for the record.
-bool ModifierDown(int vk) { return GetKeyState(vk) < 0 || GetAsyncKeyState(vk) < 0; }
+// state is read only here, never for the record. On a locked workstation
+// simulated key presses go to the secure desktop, so neither state ever shows
+// them: the locked_input fault takes every modifier as up.
+bool ModifierDown(int vk) { return !LockedInput() && (GetKeyState(vk) < 0 || GetAsyncKeyState(vk) < 0); }
+
+// A system keystroke says itself whether Alt is held: the context code, bit 29
+// of lParam. The system sets it for a key pressed while Alt is down, so a
+// locked client, which sees no key state, takes Alt from it alone.
+bool AltInContext(UINT msg, LPARAM lParam) {
+  if (msg != WM_SYSKEYDOWN) return false;
+  return !LockedInput() || (HIWORD(lParam) & KF_ALTDOWN) != 0;
+}
+
+// A window that stops answering: whatever its thread is doing when the
+// fault's moment comes, it never comes back.
+[[noreturn]] void HangWindowThread(ClientWindow& w) {
+  Fields f;
+  f["window"] = Narrow(w.plan.title);
+  f["hwnd"] = HandleValue(w.hwnd);
+  Transcript::Get().Write("window_hung", f);
+  HANDLE never = CreateEventW(nullptr, TRUE, FALSE, nullptr);
+  for (;;) WaitForSingleObject(never, INFINITE);
+}
 
 LRESULT CALLBACK ClientProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
   ClientWindow* w = Model::Get().ByHandle(hwnd);
@@ -159,7 +185,7 @@ LRESULT CALLBACK ClientProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
         return 0;
       }
       if (wParam == 'S') {
-        if (msg == WM_SYSKEYDOWN || ModifierDown(VK_MENU)) {
+        if (AltInContext(msg, lParam) || ModifierDown(VK_MENU)) {
           SendTyped(*w);
         } else {
           LogKey(*w, wParam, "S without Alt is ignored");
@@ -175,6 +201,7 @@ LRESULT CALLBACK ClientProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
       }
       break;
     case WM_TIMER:
+      if (wParam == kHangTimer && w != nullptr) HangWindowThread(*w);
       if (wParam == kStopPollTimer && !g_stopFile.empty() &&
           GetFileAttributesW(g_stopFile.c_str()) != INVALID_FILE_ATTRIBUTES) {
         EndClient("stop file");
@@ -189,6 +216,34 @@ LRESULT CALLBACK ClientProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
       break;
   }
   return DefWindowProcW(hwnd, msg, wParam, lParam);
+}
+
+// Each window of the scenario runs on a UI thread of its own, as one hung
+// window must not take the others, or the marker window's timers, with it.
+void RunWindowThread(HINSTANCE instance, ClientWindow* w, POINT at, HANDLE created) {
+  // WM_GETOBJECT hands out objects of the multithreaded apartment.
+  CoInitializeEx(nullptr, COINIT_MULTITHREADED);
+  const auto& s = w->plan;
+  HWND hwnd = CreateWindowExW(0, kClientClass, s.title.c_str(), WS_POPUP | WS_CLIPCHILDREN, at.x, at.y, s.width,
+                              s.height, nullptr, nullptr, instance, nullptr);
+  {
+    std::lock_guard lock(Model::Get().mutex);
+    w->hwnd = hwnd;
+  }
+  if (s.visible) ShowWindow(hwnd, SW_SHOWNOACTIVATE);
+  LogWindow("window_shown", hwnd, s.kind, s.title, s.visible);
+  // A window's own moment goes first; the client-wide one takes the chat windows.
+  const int hangAt = s.msgHangFromMs.value_or(s.kind == "chat" ? Model::Get().scenario.faults.msgHangFromMs : -1);
+  if (hangAt >= 0) {
+    const auto remaining = std::max<std::int64_t>(1, hangAt - Transcript::Get().ElapsedMs());
+    SetTimer(hwnd, kHangTimer, static_cast<UINT>(remaining), nullptr);
+  }
+  SetEvent(created);
+  MSG msg;
+  while (GetMessageW(&msg, nullptr, 0, 0) > 0) {
+    TranslateMessage(&msg);
+    DispatchMessageW(&msg);
+  }
 }
 
 }  // namespace
@@ -209,31 +264,24 @@ HWND CreateClientWindows(HINSTANCE instance, const std::wstring& stopFile) {
   int screenH = GetSystemMetrics(SM_CYSCREEN);
   int chats = 0;
   int popups = 0;
+  HANDLE created = CreateEventW(nullptr, FALSE, FALSE, nullptr);
   for (auto& w : model.windows) {
     const auto& s = w->plan;
-    int x;
-    int y;
+    POINT at;
     if (s.pos) {
-      x = (*s.pos)[0];
-      y = (*s.pos)[1];
+      at = POINT{(*s.pos)[0], (*s.pos)[1]};
     } else if (s.kind == "popup") {
-      x = screenW - s.width - 20 - 24 * popups;
-      y = screenH - s.height - 60 - 24 * popups;
+      at = POINT{screenW - s.width - 20 - 24 * popups, screenH - s.height - 60 - 24 * popups};
       ++popups;
     } else {
-      x = 40 + 40 * chats;
-      y = 30 + 30 * chats;
+      at = POINT{40 + 40 * chats, 30 + 30 * chats};
       ++chats;
     }
-    HWND hwnd = CreateWindowExW(0, kClientClass, s.title.c_str(), WS_POPUP | WS_CLIPCHILDREN, x, y,
-                                s.width, s.height, nullptr, nullptr, instance, nullptr);
-    {
-      std::lock_guard lock(model.mutex);
-      w->hwnd = hwnd;
-    }
-    if (s.visible) ShowWindow(hwnd, SW_SHOWNOACTIVATE);
-    LogWindow("window_shown", hwnd, s.kind, s.title, s.visible);
+    // One window at a time, so they appear in the scenario's order.
+    std::thread(RunWindowThread, instance, w.get(), at, created).detach();
+    WaitForSingleObject(created, INFINITE);
   }
+  CloseHandle(created);
 
   std::wstring markerTitle = kMarkerPrefix + model.scenario.qq;
   HWND marker = CreateWindowExW(0, kClientClass, markerTitle.c_str(), WS_POPUP, 0, 0, 1, 1, nullptr,

@@ -42,21 +42,19 @@ void Accept(ClientWindow& w, const std::shared_ptr<Node>& control) {
 
 void SaveOne(ClientWindow* w, std::shared_ptr<Node> control, std::wstring offer) {
   const OfferPlan plan = Model::Get().scenario.Offer(offer);
-  std::wstring prefill = Model::Get().scenario.faults.prefill;
+  // The offer's own prefill, else the client-wide one, else the offered name.
+  std::wstring prefill = plan.prefill;
+  if (prefill.empty()) prefill = Model::Get().scenario.faults.prefill;
   if (prefill.empty()) prefill = offer;
   OnDialogThread(w, [w, control, offer, plan, prefill] {
     if (plan.isFolder) {
       DialogResult r = RunFolderDialog(w->hwnd, "offer", offer);
       if (!r.confirmed) return;
-      Accept(*w, control);
-      InvalidateRect(w->hwnd, nullptr, TRUE);
-      Transfers::Get().Start(*w, offer, JoinPath(r.path, offer), false);
+      Transfers::Get().Start(*w, offer, JoinPath(r.path, offer), false, control);
     } else {
       DialogResult r = RunSaveDialog(w->hwnd, prefill, "offer", offer);
       if (!r.confirmed) return;
-      Accept(*w, control);
-      InvalidateRect(w->hwnd, nullptr, TRUE);
-      Transfers::Get().Start(*w, offer, r.path, false);
+      Transfers::Get().Start(*w, offer, r.path, false, control);
     }
   });
 }
@@ -68,15 +66,11 @@ void SaveBatch(ClientWindow* w) {
     std::vector<std::pair<std::shared_ptr<Node>, std::wstring>> taken;
     {
       std::lock_guard lock(Model::Get().mutex);
-      for (const auto& c : Model::Get().PendingControlsLocked(*w)) {
-        if (c->Action() != kSaveAs) continue;
-        taken.emplace_back(c, c->offer);
-        Model::Get().RemoveLocked(c);
-      }
+      for (const auto& c : Model::Get().PendingControlsLocked(*w))
+        if (c->Action() == kSaveAs) taken.emplace_back(c, c->offer);
     }
-    InvalidateRect(w->hwnd, nullptr, TRUE);
     for (const auto& [control, offer] : taken)
-      Transfers::Get().Start(*w, offer, JoinPath(r.path, offer), false);
+      Transfers::Get().Start(*w, offer, JoinPath(r.path, offer), false, control);
   });
 }
 
@@ -121,6 +115,14 @@ void OnClick(ClientWindow& w, POINT pt) {
     return;
   }
 
+  if (hit->cancels != 0) {
+    f["target"] = Narrow(kCancel);
+    f["offer"] = Narrow(hit->offer);
+    Transcript::Get().Write("click", f);
+    Transfers::Get().Cancel(hit->cancels);
+    return;
+  }
+
   std::wstring action = hit->Action();
   f["target"] = Narrow(action);
   f["offer"] = Narrow(hit->offer);
@@ -134,9 +136,9 @@ void OnClick(ClientWindow& w, POINT pt) {
       path = Model::Get().SavedPathLocked(hit->offer);
     }
     if (path.empty()) path = Model::Get().scenario.Offer(hit->offer).resumePath;
-    Accept(w, hit);
-    InvalidateRect(w.hwnd, nullptr, TRUE);
     if (path.empty()) {
+      Accept(w, hit);
+      InvalidateRect(w.hwnd, nullptr, TRUE);
       Fields e;
       e["offer"] = Narrow(hit->offer);
       e["path"] = "";
@@ -144,7 +146,7 @@ void OnClick(ClientWindow& w, POINT pt) {
       Transcript::Get().Write("transfer_failed", e);
       return;
     }
-    Transfers::Get().Start(w, hit->offer, path, true);
+    Transfers::Get().Start(w, hit->offer, path, true, hit);
     return;
   }
   SaveOne(&w, hit, hit->offer);

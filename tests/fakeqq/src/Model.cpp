@@ -13,8 +13,9 @@ constexpr int kRowPitch = 26;
 constexpr int kIndent = 16;
 constexpr int kMargin = 8;
 
-// Rows in tree order, indented by depth; positions never move afterwards, so
-// a point read from the tree stays valid while other offers come and go.
+// Rows in tree order, indented by depth. Unless the relayout fault asks for a
+// list that closes up, positions never move afterwards, so a point read from
+// the tree stays valid while other offers come and go.
 void Layout(Node& n, int depth, int& row, int width) {
   for (auto& c : n.children) {
     int x = kMargin + kIndent * depth;
@@ -97,7 +98,7 @@ std::shared_ptr<Node> Model::HitTestLocked(ClientWindow& w, POINT pt) {
   std::shared_ptr<Node> hit;
   std::function<void(const std::shared_ptr<Node>&)> visit = [&](const std::shared_ptr<Node>& n) {
     for (const auto& c : n->children) {
-      if (!c->Action().empty() && PtInRect(&c->rect, pt)) hit = c;
+      if ((!c->Action().empty() || c->cancels != 0) && PtInRect(&c->rect, pt)) hit = c;
       visit(c);
     }
   };
@@ -117,9 +118,14 @@ std::vector<std::shared_ptr<Node>> Model::PendingControlsLocked(ClientWindow& w)
   return out;
 }
 
-void Model::RemoveLocked(const std::shared_ptr<Node>& n) {
+void Model::RemoveLocked(const std::shared_ptr<Node>& element) {
+  const std::shared_ptr<Node> n = element;  // the caller's may be the one erased below
+  if (n->removed) return;
+  // The band the element and its subtree took, with the gap below its last row.
+  LONG bottom = n->rect.bottom;
   std::function<void(Node&)> mark = [&](Node& x) {
     x.removed = true;
+    bottom = std::max(bottom, x.rect.bottom);
     for (auto& c : x.children) mark(*c);
   };
   mark(*n);
@@ -127,6 +133,29 @@ void Model::RemoveLocked(const std::shared_ptr<Node>& n) {
     auto& sib = n->parent->children;
     sib.erase(std::remove(sib.begin(), sib.end(), n), sib.end());
   }
+  if (!scenario.faults.relayout || n->window == nullptr) return;
+  const LONG height = bottom - n->rect.top + (kRowPitch - kRowHeight);
+  std::function<void(Node&)> closeUp = [&](Node& x) {
+    for (auto& c : x.children) {
+      if (c->rect.top >= bottom) OffsetRect(&c->rect, 0, -height);
+      closeUp(*c);
+    }
+  };
+  closeUp(*n->window->root);
+}
+
+void Model::ReplaceLocked(const std::shared_ptr<Node>& element, const std::shared_ptr<Node>& with) {
+  const std::shared_ptr<Node> old = element;  // the caller's may be the one replaced below
+  with->parent = old->parent;
+  with->window = old->window;
+  with->inMsgView = old->inMsgView;
+  with->rect = old->rect;
+  std::function<void(Node&)> mark = [&](Node& x) {
+    x.removed = true;
+    for (auto& c : x.children) mark(*c);
+  };
+  mark(*old);
+  if (old->parent != nullptr) std::replace(old->parent->children.begin(), old->parent->children.end(), old, with);
 }
 
 void Model::RemoveNamedLocked(ClientWindow& w, const std::wstring& name) {

@@ -6,6 +6,7 @@
 #include <windows.h>
 
 #include <atomic>
+#include <cstdint>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -19,6 +20,7 @@ namespace fakeqq {
 inline constexpr wchar_t kSaveAs[] = L"另存为";
 inline constexpr wchar_t kContinue[] = L"继续接收";
 inline constexpr wchar_t kMsgView[] = L"MsgView";
+inline constexpr wchar_t kCancel[] = L"取消";
 
 struct ClientWindow;
 
@@ -31,6 +33,7 @@ struct Node {
   RECT rect{};          // client coordinates
   bool inMsgView = false;
   bool removed = false;
+  std::uint64_t cancels = 0;  // a "取消" button: the transfer a click on it cancels
   Node* parent = nullptr;
   ClientWindow* window = nullptr;
   std::vector<std::shared_ptr<Node>> children;
@@ -42,7 +45,7 @@ struct Node {
 struct ClientWindow {
   int index = 0;
   WindowPlan plan;
-  HWND hwnd = nullptr;
+  std::atomic<HWND> hwnd{nullptr};  // set by the window's own thread once it exists
   std::shared_ptr<Node> root;
   std::wstring input;                 // the chat input box; touched on the UI thread only
   std::atomic<bool> dialogOpen{false};
@@ -60,12 +63,17 @@ class Model {
   void Build(const Scenario& s);
   ClientWindow* ByHandle(HWND hwnd);
 
-  // The action control whose rectangle holds the point, if any (lock held).
+  // The action control or "取消" button whose rectangle holds the point, if
+  // any (lock held).
   std::shared_ptr<Node> HitTestLocked(ClientWindow& w, POINT pt);
   // Offer controls still shown in the window, in tree order (lock held).
   std::vector<std::shared_ptr<Node>> PendingControlsLocked(ClientWindow& w);
-  // Takes an element and its subtree out of the window (lock held).
+  // Takes an element and its subtree out of the window (lock held). With the
+  // relayout fault every element below it moves up by the height it took.
   void RemoveLocked(const std::shared_ptr<Node>& n);
+  // Puts another element at an element's place in the tree and on the screen
+  // (lock held); nothing else moves.
+  void ReplaceLocked(const std::shared_ptr<Node>& old, const std::shared_ptr<Node>& with);
   // Takes every element named so out of the window, except inside "MsgView".
   void RemoveNamedLocked(ClientWindow& w, const std::wstring& name);
   int ElementCount();

@@ -82,6 +82,8 @@ WindowPlan ParseWindow(const json& j) {
     w.pos = std::array<int, 2>{p[0], p[1]};
   }
   w.visible = Flag(j, "visible", true);
+  if (auto it = j.find("msg_hang_from_ms"); it != j.end() && !it->is_null())
+    w.msgHangFromMs = Num<int>(j, "msg_hang_from_ms", -1);
   if (auto it = j.find("tree"); it != j.end()) {
     for (const auto& c : *it) w.tree.push_back(ParseNode(c));
   }
@@ -101,6 +103,7 @@ OfferPlan ParseOffer(const json& j) {
   }
   o.keep = Flag(j, "keep", false);
   o.resumePath = Str(j, "resume_path");
+  o.prefill = Str(j, "prefill");
   return o;
 }
 
@@ -112,6 +115,11 @@ FaultPlan ParseFaults(const json& j) {
   f.dialogDelayMs = Num<int>(j, "dialog_delay_ms", 0);
   f.prefill = Str(j, "prefill");
   f.decoyDialogAtMs = Num<int>(j, "decoy_dialog_at_ms", -1);
+  f.i4ObjectChildren = Flag(j, "i4_object_children", false);
+  f.relayout = Flag(j, "relayout", false);
+  f.lockedInput = Flag(j, "locked_input", false);
+  f.cancelControl = Flag(j, "cancel_control", false);
+  f.msgHangFromMs = Num<int>(j, "msg_hang_from_ms", -1);
   return f;
 }
 

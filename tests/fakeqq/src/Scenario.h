@@ -27,6 +27,7 @@ struct WindowPlan {
   bool visible = true;
   std::optional<std::array<int, 2>> pos;
   std::vector<NodePlan> tree;
+  std::optional<int> msgHangFromMs;  // this window's own moment to stop answering
 };
 
 struct OfferPlan {
@@ -37,6 +38,7 @@ struct OfferPlan {
   std::vector<std::wstring> folderFiles;
   bool keep = false;          // the name stays listed after the transfer ends
   std::wstring resumePath;    // where a "继续接收" writes, unless saved earlier in this run
+  std::wstring prefill;       // the save dialog shows this instead of the offered name
 };
 
 struct FaultPlan {
@@ -46,6 +48,11 @@ struct FaultPlan {
   int dialogDelayMs = 0;    // the dialog opens this long after the click
   std::wstring prefill;     // the save dialog shows this instead of the offered name
   int decoyDialogAtMs = -1; // a "另存为" dialog owned by another window opens then
+  bool i4ObjectChildren = false;  // enumerators give child objects by number only
+  bool relayout = false;          // rows close up when elements are removed
+  bool lockedInput = false;       // the system-wide key state is never seen
+  bool cancelControl = false;     // "取消" takes an accepted control's place while it transfers
+  int msgHangFromMs = -1;         // from this moment on, chat windows answer no messages
 };
 
 struct Scenario {

@@ -1,6 +1,7 @@
 #include "Transfers.h"
 
 #include <windows.h>
+#include <oleacc.h>
 
 #include <algorithm>
 
@@ -74,8 +75,8 @@ void Transfers::Run() {
   }
 }
 
-void Transfers::Start(ClientWindow& w, const std::wstring& offer, const std::wstring& path,
-                      bool resume) {
+void Transfers::Start(ClientWindow& w, const std::wstring& offer, const std::wstring& path, bool resume,
+                      const std::shared_ptr<Node>& control) {
   const OfferPlan plan = Model::Get().scenario.Offer(offer);
   {
     std::lock_guard lock(Model::Get().mutex);
@@ -88,6 +89,11 @@ void Transfers::Start(ClientWindow& w, const std::wstring& offer, const std::wst
   if (!plan.isFolder) {
     std::wstring tmp = TempNameFor(path);
     if (!WriteBytes(tmp, plan.bytes / 2, resume ? OPEN_ALWAYS : CREATE_ALWAYS)) {
+      {
+        std::lock_guard lock(Model::Get().mutex);
+        if (control) Model::Get().RemoveLocked(control);
+      }
+      InvalidateRect(w.hwnd, nullptr, TRUE);
       Transcript::Get().Write("transfer_started", f);
       Fields e = TransferFields(offer, path);
       e["reason"] = "cannot create " + Narrow(tmp);
@@ -97,15 +103,76 @@ void Transfers::Start(ClientWindow& w, const std::wstring& offer, const std::wst
     }
     f["tmp"] = Narrow(tmp);
   }
+
   Transcript::Get().Write("transfer_started", f);
+  Running r{&w, offer, path, nullptr};
+  std::uint64_t id = 0;
+  {
+    // The control's place and the running transfer change together, so a
+    // click on "取消" always finds the transfer it cancels.
+    std::lock_guard lock(Model::Get().mutex);
+    {
+      std::lock_guard running(runningMutex_);
+      id = nextId_++;
+    }
+    if (control && !control->removed) {
+      if (Model::Get().scenario.faults.cancelControl) {
+        r.cancelButton = std::make_shared<Node>();
+        r.cancelButton->role = ROLE_SYSTEM_PUSHBUTTON;
+        r.cancelButton->hasName = true;
+        r.cancelButton->name = kCancel;
+        r.cancelButton->object = control->object;
+        r.cancelButton->offer = offer;
+        r.cancelButton->cancels = id;
+        Model::Get().ReplaceLocked(control, r.cancelButton);
+      } else {
+        Model::Get().RemoveLocked(control);
+      }
+    }
+    std::lock_guard running(runningMutex_);
+    running_[id] = r;
+  }
+  InvalidateRect(w.hwnd, nullptr, TRUE);
   if (plan.result == "stall") return;
   bool ok = plan.result == "ok";
-  ClientWindow* win = &w;
-  Schedule(Clock::now() + std::chrono::milliseconds(plan.durationMs),
-           [this, win, offer, path, ok] { Finish(*win, offer, path, ok); });
+  Schedule(Clock::now() + std::chrono::milliseconds(plan.durationMs), [this, id, ok] { Finish(id, ok); });
 }
 
-void Transfers::Finish(ClientWindow& w, const std::wstring& offer, const std::wstring& path, bool ok) {
+bool Transfers::TakeRunning(std::uint64_t id, Running& out) {
+  std::lock_guard lock(runningMutex_);
+  auto it = running_.find(id);
+  if (it == running_.end()) return false;
+  out = std::move(it->second);
+  running_.erase(it);
+  return true;
+}
+
+void Transfers::Clear(const Running& r) {
+  const OfferPlan plan = Model::Get().scenario.Offer(r.offer);
+  {
+    std::lock_guard lock(Model::Get().mutex);
+    if (r.cancelButton) Model::Get().RemoveLocked(r.cancelButton);
+    if (!plan.keep) Model::Get().RemoveNamedLocked(*r.window, r.offer);
+  }
+  InvalidateRect(r.window->hwnd, nullptr, TRUE);
+}
+
+bool Transfers::Cancel(std::uint64_t id) {
+  Running r;
+  if (!TakeRunning(id, r)) return false;
+  if (!Model::Get().scenario.Offer(r.offer).isFolder) DeleteFileW(TempNameFor(r.path).c_str());
+  Fields f = TransferFields(r.offer, r.path);
+  f["reason"] = "cancelled";
+  Transcript::Get().Write("transfer_failed", f);
+  Clear(r);
+  return true;
+}
+
+void Transfers::Finish(std::uint64_t id, bool ok) {
+  Running r;
+  if (!TakeRunning(id, r)) return;  // cancelled meanwhile
+  const std::wstring& offer = r.offer;
+  const std::wstring& path = r.path;
   const OfferPlan plan = Model::Get().scenario.Offer(offer);
   bool existed = Exists(path);
   std::string reason;
@@ -132,12 +199,7 @@ void Transfers::Finish(ClientWindow& w, const std::wstring& offer, const std::ws
     f["reason"] = reason;
   }
   Transcript::Get().Write(ok ? "transfer_finished" : "transfer_failed", f);
-
-  if (!plan.keep) {
-    std::lock_guard lock(Model::Get().mutex);
-    Model::Get().RemoveNamedLocked(w, offer);
-  }
-  InvalidateRect(w.hwnd, nullptr, TRUE);
+  Clear(r);
 }
 
 }  // namespace fakeqq

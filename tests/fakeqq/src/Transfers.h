@@ -1,10 +1,15 @@
 #pragma once
 // Downloads in progress. A confirmed save shows a ".tmp" beside the target at
 // once; when the offer's duration has passed the target is written and the
-// ".tmp" goes, or for a failing offer both are gone.
+// ".tmp" goes, or for a failing offer both are gone. The accepted control
+// leaves the tree as the transfer starts, or with the cancel_control fault
+// gives its place to a "取消" button until the transfer ends.
 #include <chrono>
 #include <condition_variable>
+#include <cstdint>
 #include <functional>
+#include <map>
+#include <memory>
 #include <mutex>
 #include <queue>
 #include <string>
@@ -19,8 +24,13 @@ class Transfers {
  public:
   static Transfers& Get();
 
-  // path is the target file, or for an offered folder the folder that will appear.
-  void Start(ClientWindow& w, const std::wstring& offer, const std::wstring& path, bool resume);
+  // path is the target file, or for an offered folder the folder that will
+  // appear; control is the accepted "另存为" or "继续接收" (none for none).
+  void Start(ClientWindow& w, const std::wstring& offer, const std::wstring& path, bool resume,
+             const std::shared_ptr<Node>& control);
+  // Ends a running transfer as failed with the reason "cancelled"; false when
+  // it has already ended.
+  bool Cancel(std::uint64_t id);
 
  private:
   Transfers();
@@ -32,7 +42,21 @@ class Transfers {
   };
   void Schedule(Clock::time_point at, std::function<void()> work);
   void Run();
-  void Finish(ClientWindow& w, const std::wstring& offer, const std::wstring& path, bool ok);
+  struct Running {
+    ClientWindow* window = nullptr;
+    std::wstring offer;
+    std::wstring path;
+    std::shared_ptr<Node> cancelButton;  // none without the cancel_control fault
+  };
+  void Finish(std::uint64_t id, bool ok);
+  // Takes the transfer out of the running ones; false when it is not there.
+  bool TakeRunning(std::uint64_t id, Running& out);
+  // The offer leaves the window as a transfer ends, well or not.
+  static void Clear(const Running& r);
+
+  std::mutex runningMutex_;
+  std::map<std::uint64_t, Running> running_;
+  std::uint64_t nextId_ = 1;
 
   std::mutex mutex_;
   std::condition_variable cv_;
