@@ -25,6 +25,11 @@ void CloseDialogAndWait(Platform& p, HWnd dialog) {
     DelayWithMessages(p, kDialogGonePollMs);
 }
 
+bool ChatHasDialog(Platform& p, HWnd chatWindow) {
+  return FindOwnedDialog(p, qq::kSaveAsDialogTitle, chatWindow) != 0 ||
+         FindOwnedDialog(p, qq::kBrowseFolderDialogTitle, chatWindow) != 0;
+}
+
 void CloseChatDialogs(Platform& p, HWnd chatWindow) {
   for (const Text title : {Text(qq::kSaveAsDialogTitle), Text(qq::kBrowseFolderDialogTitle)})
     CloseDialogAndWait(p, FindOwnedDialog(p, title, chatWindow));

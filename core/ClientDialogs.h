@@ -34,6 +34,9 @@ inline constexpr std::int32_t kDialogGonePollMs = 50;
 // kDialogGoneLimitMs have passed.
 void CloseDialogAndWait(Platform& p, HWnd dialog);
 
+// Whether the chat window has a save or a folder dialog open.
+bool ChatHasDialog(Platform& p, HWnd chatWindow);
+
 // Closes every dialog the chat window still has open (a save or a folder
 // dialog that came too late for its offer) and waits for each to be gone.
 void CloseChatDialogs(Platform& p, HWnd chatWindow);

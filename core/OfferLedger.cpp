@@ -13,6 +13,7 @@ Text OfferFailureText(OfferFailure failure) {
     case OfferFailure::PathTooLong: return u"保存路径过长";
     case OfferFailure::FolderInvalid: return u"保存文件夹无效";
     case OfferFailure::SaveError: return u"保存过程出错";
+    case OfferFailure::ControlGone: return u"聊天窗口中已没有该文件的接收按钮";
   }
   return u"未知原因";
 }
@@ -86,7 +87,7 @@ std::shared_ptr<OfferTicket> OfferLedger::Admit(const OfferKey& key) {
   } else {
     return nullptr;
   }
-  return std::make_shared<OfferTicket>(shared_from_this(), entry);
+  return std::make_shared<OfferTicket>(shared_from_this(), key, entry);
 }
 
 bool OfferLedger::BatchInFlight(HWnd window) const {

@@ -28,6 +28,7 @@ enum class OfferFailure {
   PathTooLong,      // no target fits the dialog's path limit
   FolderInvalid,    // the save folder is not a full path
   SaveError,        // the save stage ended on an error before the offer was done
+  ControlGone,      // the client no longer showed the offer's control when it was to be clicked
 };
 
 // The text the user sees for a failure.
@@ -66,9 +67,10 @@ class OfferTicket {
     std::int32_t row = 0;
   };
 
-  OfferTicket(std::shared_ptr<OfferLedger> ledger, std::shared_ptr<Entry> entry)
-      : ledger_(std::move(ledger)), entry_(std::move(entry)) {}
+  OfferTicket(std::shared_ptr<OfferLedger> ledger, OfferKey key, std::shared_ptr<Entry> entry)
+      : ledger_(std::move(ledger)), key_(std::move(key)), entry_(std::move(entry)) {}
 
+  const OfferKey& Key() const { return key_; }
   std::int32_t Row() const;
   void SetRow(std::int32_t row);
   int Tries() const;
@@ -89,6 +91,7 @@ class OfferTicket {
 
  private:
   std::shared_ptr<OfferLedger> ledger_;
+  OfferKey key_;
   std::shared_ptr<Entry> entry_;
 };
 

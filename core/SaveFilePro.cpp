@@ -12,7 +12,7 @@
 
 namespace qv {
 
-void TSaveFileThread::SaveFilePro(const TSaveFile& offer) {
+bool TSaveFileThread::SaveFilePro(const TSaveFile& offer) {
   Platform& p = services_->platform;
   const HWnd foreground = p.desktop.GetForegroundWindow();
   const std::uint32_t start = p.clock.GetTickCount();
@@ -44,6 +44,7 @@ void TSaveFileThread::SaveFilePro(const TSaveFile& offer) {
   // unless that was the chat itself or the chat is minimised.
   if (!p.desktop.IsIconic(offer.txHwd) && foreground != offer.txHwd && p.desktop.IsWindow(foreground))
     p.desktop.SetForegroundWindow(foreground);
+  return saved;
 }
 
 std::optional<OfferFailure> TSaveFileThread::FillSaveAsDialog(const TSaveFile& offer, HWnd dialog) {

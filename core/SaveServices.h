@@ -3,7 +3,9 @@
 // thread holds it, so none of it goes away while a save or a watch still runs.
 #include <functional>
 #include <memory>
+#include <vector>
 
+#include "core/OfferLocator.h"
 #include "core/TargetClaims.h"
 #include "core/TargetLog.h"
 #include "core/UnitDefine.h"
@@ -24,6 +26,10 @@ struct SaveServices {
   std::function<void()> refreshRecords;
   // The targets of this process's transfers that are still being watched.
   std::shared_ptr<TargetClaims> claims = std::make_shared<TargetClaims>();
+  // Where the window's offer controls are now, looked up right before each
+  // click; asked on a thread that has joined COM. None: the points the offer
+  // search read are clicked as they are.
+  std::function<std::vector<LocatedControl>(HWnd window)> locateControls;
 };
 
 }  // namespace qv

@@ -1,5 +1,8 @@
 #include "core/UnitSaveFile.h"
 
+#include <map>
+#include <utility>
+
 #include "core/BatchFolder.h"
 #include "core/ClientDialogs.h"
 #include "core/NameTemplate.h"
@@ -60,6 +63,8 @@ void TSaveFileThread::Execute() noexcept {
   bool failed = false;
   try {
     std::lock_guard lock(services_->shared->SaveLock);
+    // The controls are looked up in the client's accessible tree from here.
+    const auto apartment = services_->platform.accessibility.JoinMultithreadedApartment();
     Run();
   } catch (...) {
     // A failed row update or a client that could not be driven ends the batch
@@ -94,14 +99,25 @@ void TSaveFileThread::Run() {
   if (config_->Reply.iStart) SendStartReply();
   AcceptContinuedOffers();
   if (!TakesBatchRoad(p, svFile)) {
-    // A "继续接收" offer is clicked here a second time; should the client then
-    // open a dialog after all, the offer is saved through it as well.
+    std::map<std::pair<Text, Text>, int> accepted;
     for (const auto& offer : svFile) {
+      if (offer.Action == qq::kActionContinue) {
+        // Resumed at its click already. Clicking its place again could press
+        // what the client shows there now (a cancel button); a dialog it
+        // opened after all is filled for it.
+        if (ChatHasDialog(p, offer.txHwd)) SaveFilePro(offer);
+        continue;
+      }
       // A dialog that opened too late for the offer before would take this
       // click's place: the client ignores clicks while it is open.
       CloseChatDialogs(p, offer.txHwd);
-      PostMouseClick(p, offer.txHwd, offer.ActPoint.x, offer.ActPoint.y, true);
-      SaveFilePro(offer);
+      const auto at = WhereToClick(offer, accepted[{offer.Action, offer.RevFile}]);
+      if (!at) {
+        ReportFailure(offer, OfferFailure::ControlGone);
+        continue;
+      }
+      PostMouseClick(p, offer.txHwd, at->x, at->y, true);
+      if (SaveFilePro(offer)) ++accepted[{offer.Action, offer.RevFile}];
     }
     return;
   }
@@ -116,14 +132,28 @@ void TSaveFileThread::Run() {
 // target recorded for the earlier attempt.
 void TSaveFileThread::AcceptContinuedOffers() {
   Platform& p = services_->platform;
+  std::map<Text, int> accepted;
   for (const auto& offer : svFile) {
     if (offer.Action != qq::kActionContinue) continue;
+    const auto at = WhereToClick(offer, accepted[offer.RevFile]);
+    if (!at) {
+      ReportFailure(offer, OfferFailure::ControlGone);
+      continue;
+    }
+    ++accepted[offer.RevFile];
     TargetBefore before = ReadTargetBefore(p, offer.SaveFile);
     auto claim = ClaimArrival(*services_->claims, offer.SaveFile);
-    PostMouseClick(p, offer.txHwd, offer.ActPoint.x, offer.ActPoint.y, true);
+    PostMouseClick(p, offer.txHwd, at->x, at->y, true);
     if (offer.Ticket) offer.Ticket->Saved();
     TWathFileThread::Create(services_, config_, offer, std::move(before), std::move(claim));
   }
+}
+
+std::optional<Point> TSaveFileThread::WhereToClick(const TSaveFile& offer, int acceptedBefore) {
+  if (!services_->locateControls) return offer.ActPoint;
+  const int ordinal = offer.Ticket ? offer.Ticket->Key().ordinal : 0;
+  if (ordinal < acceptedBefore) return std::nullopt;
+  return FindControl(services_->locateControls(offer.txHwd), offer.Action, offer.RevFile, ordinal - acceptedBefore);
 }
 
 void TSaveFileThread::SendStartReply() {

@@ -35,8 +35,9 @@ class TSaveFileThread {
   void Execute() noexcept;
 
   void SendStartReply();
-  // After an offer's click: the dialog this chat window opened, filled.
-  void SaveFilePro(const TSaveFile& offer);
+  // After an offer's click: the dialog this chat window opened, filled. True
+  // when the offer was saved.
+  bool SaveFilePro(const TSaveFile& offer);
   // Each: none when the offer was saved, else why not.
   std::optional<OfferFailure> FillSaveAsDialog(const TSaveFile& offer, HWnd dialog);
   std::optional<OfferFailure> FillBrowseFolderDialog(const TSaveFile& offer, HWnd dialog);
@@ -46,6 +47,10 @@ class TSaveFileThread {
  private:
   void Run();
   void AcceptContinuedOffers();
+  // Where the offer's control is right now; none when the client no longer
+  // shows it. acceptedBefore: offers of this batch with the same control and
+  // name accepted before it, whose controls the client took away.
+  std::optional<Point> WhereToClick(const TSaveFile& offer, int acceptedBefore);
   std::optional<OfferFailure> FillOfferDialog(const TSaveFile& offer, HWnd dialog, OfferKind kind);
   void RecordAndWatch(const TSaveFile& record, const Text& path, const Text& file, TargetBefore before,
                       TargetClaims::Claim claim);

@@ -5,6 +5,7 @@
 
 #include "FakeSaveClient.h"
 #include "core/OfferLedger.h"
+#include "core/OfferLocator.h"
 #include "core/UnitSaveFile.h"
 #include "discovery_fixture.h"
 #include "platform/TextUtil.h"
@@ -226,6 +227,74 @@ TEST(TSaveFileThread, AnErrorInTheBatchCountsATryForEveryOfferItDidNotFinish) {
   EXPECT_EQ(a.Ticket->Tries(), 1);
   EXPECT_EQ(b.Ticket->Tries(), 1);
   EXPECT_FALSE(f.ledger->BatchInFlight(f.chat));
+}
+
+// A chat whose transfer list closes up when an offer is accepted, as the
+// client's does: each accepted item leaves the list and the ones below it
+// move up a row. The save stage looks the controls up through the window's
+// accessible tree.
+struct RelayoutSave : LedgerSave {
+  RoleTextCache roleTexts;
+  std::shared_ptr<sim::SimAccNode> list;
+
+  RelayoutSave() {
+    rig.services = std::make_shared<const SaveServices>(SaveServices{
+        s.platform(), rig.shared, rig.log, [](HWnd, const Text&) { return false; }, {},
+        std::make_shared<TargetClaims>(), [this](HWnd window) { return LocateOfferControls(s, roleTexts, window); }});
+  }
+  // Items named so, each with its control at PointOf(row) of the 900 x 600 chat at (100, 100).
+  void Show(const std::vector<Text>& names) {
+    testing::Nodes items;
+    for (std::size_t i = 0; i < names.size(); ++i)
+      items.push_back(testing::Item(names[i], {testing::At(testing::Button(qq::kActionSaveAs), 100 + PointOf(0).x,
+                                                          100 + PointOf(static_cast<int>(i)).y)}));
+    list = testing::Pane(u"list", items);
+    s.accessibility.SetTree(chat, list);
+  }
+  // The client takes the accepted item away; the ones below move up a row.
+  void Accept(const Text& name) {
+    auto& items = list->children;
+    for (std::size_t i = 0; i < items.size(); ++i) {
+      if (items[i]->name != name) continue;
+      for (std::size_t j = i + 1; j < items.size(); ++j) {
+        Rect& r = items[j]->children.at(0)->location;
+        r.top -= 30;
+        r.bottom -= 30;
+      }
+      items.erase(items.begin() + static_cast<std::ptrdiff_t>(i));
+      return;
+    }
+  }
+};
+
+TEST(SaveFilePro, ClicksEachControlWhereTheClientShowsItNow) {
+  RelayoutSave f;
+  const std::vector<Text> names = {u"f0.txt", u"f1.txt", u"f2.txt"};
+  f.Show(names);
+  // Every accepted item makes the next one move up into the first row.
+  for (const auto& name : names) {
+    DialogPlan plan = SaveAsPlan(name);
+    plan.onConfirm = [&f, name](const Text&) { f.Accept(name); };
+    f.client.OnClick(f.chat, PointOf(0), plan);
+  }
+  std::vector<TSaveFile> batch;
+  for (int i = 0; i < 3; ++i) batch.push_back(f.Ticketed(i + 1, names[static_cast<std::size_t>(i)], PointOf(i)));
+  f.Save(batch);
+  const auto first = PackPoint(PointOf(0).x, PointOf(0).y);
+  EXPECT_EQ(f.Clicks(), (std::vector<std::intptr_t>{first, first, first}));
+  EXPECT_EQ(f.TargetFiles(),
+            (std::vector<Text>{Text(kFolder) + u"f0.txt", Text(kFolder) + u"f1.txt", Text(kFolder) + u"f2.txt"}));
+  EXPECT_TRUE(f.rig.log->Failures().empty());
+}
+
+TEST(SaveFilePro, AControlThatIsGoneIsNotClickedAndTheReasonIsKept) {
+  RelayoutSave f;
+  f.Show({u"f0.txt"});
+  f.list->children.clear();  // the client took the offer away (accepted by hand, say)
+  f.Save({f.Ticketed(4, u"f0.txt", PointOf(0))});
+  EXPECT_TRUE(f.Clicks().empty());
+  EXPECT_EQ(f.rig.log->Failures(),
+            (std::vector<FakeTargetLog::Failure>{{4, 1, false, u"聊天窗口中已没有该文件的接收按钮"}}));
 }
 
 // The search and the ledger: rows, batches in flight, offers given up.

@@ -59,21 +59,34 @@ TEST(TSaveFileThread, FiveOffersAreClickedOneByOneSixTakeTheFolderDialog) {
   }
 }
 
-TEST(TSaveFileThread, ContinuedOfferIsClickedTwiceAndWatchedOnce) {
+TEST(TSaveFileThread, ContinuedOfferIsClickedOnceAndWatchedOnce) {
+  // A second click at its place could press what the client shows there
+  // while the transfer runs, a cancel button.
   SaveFixture f;
   TSaveFile offer = Offer(f.chat, 7, u"c.txt", {30, 40}, qq::kActionContinue);
   offer.SaveFile = u"D:\\Files\\old\\c.txt";
   f.Save({offer});
 
-  const auto point = PackPoint(30, 40);
-  EXPECT_EQ(f.Clicks(), (std::vector<std::intptr_t>{point, point}));
+  EXPECT_EQ(f.Clicks(), (std::vector<std::intptr_t>{PackPoint(30, 40)}));
   EXPECT_TRUE(f.rig.log->Targets().empty());
   ASSERT_EQ(f.s.threads.Pending(), 1);
-  EXPECT_EQ(f.s.clock.ElapsedMs(), 5200u);  // the second click's dialog wait
+  EXPECT_EQ(f.s.clock.ElapsedMs(), 0u) << "no dialog is waited for";
 
   f.s.files.AddFile(u"D:\\Files\\old\\c.txt", "resumed");
   f.s.threads.RunNext();
   EXPECT_EQ(f.rig.log->Received(), std::vector<std::int32_t>{7});
+}
+
+TEST(TSaveFileThread, ContinuedOfferThatOpensADialogAfterAllIsSavedThroughIt) {
+  SaveFixture f;
+  DialogPlan plan = SaveAsPlan(u"c.txt");
+  plan.openAfterMs = 0;
+  f.client.OnClick(f.chat, {30, 40}, plan);
+  TSaveFile offer = Offer(f.chat, 7, u"c.txt", {30, 40}, qq::kActionContinue);
+  offer.SaveFile = u"D:\\Files\\old\\c.txt";
+  f.Save({offer});
+  EXPECT_EQ(f.Clicks().size(), 1u);
+  EXPECT_EQ(f.client.Confirmed(), std::vector<Text>{Text(kFolder) + u"c.txt"});
 }
 
 TEST(TSaveFileThread, StartReplyListsTheBatchBeforeTheFirstClick) {

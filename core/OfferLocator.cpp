@@ -1,0 +1,33 @@
+#include "core/OfferLocator.h"
+
+#include "core/OfferWalk.h"
+#include "platform/WinConst.h"
+
+namespace qv {
+
+std::vector<LocatedControl> LocateOfferControls(Platform& p, RoleTextCache& roleTexts, HWnd window) {
+  std::vector<LocatedControl> found;
+  Rect frame;
+  if (!p.desktop.GetWindowRect(window, frame)) return found;
+  std::shared_ptr<IAccessible> root;
+  if (p.accessibility.AccessibleObjectFromWindow(window, win::OBJID_CLIENT, root) != kS_OK || !root) return found;
+  OfferWalk walk(p.accessibility, roleTexts, [&](const AccElement& control, const Text& name, const Text& action) {
+    std::int32_t left = 0, top = 0, width = 0, height = 0;
+    if (control.object->accLocation(left, top, width, height, control.child) == kS_OK)
+      found.push_back({action, name, {left - frame.left, top - frame.top}});
+    return false;  // every control, not only the first of a level
+  });
+  walk.Run(root, GetAccChildCount(*root), 1, 0, Text{});
+  return found;
+}
+
+std::optional<Point> FindControl(const std::vector<LocatedControl>& controls, const Text& action, const Text& name,
+                                 int skip) {
+  for (const auto& c : controls) {
+    if (c.action != action || c.name != name) continue;
+    if (skip-- == 0) return c.at;
+  }
+  return std::nullopt;
+}
+
+}  // namespace qv

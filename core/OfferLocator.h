@@ -1,0 +1,33 @@
+#pragma once
+// Where the offers' controls are now. The client lays its transfer list out
+// again when an offer is accepted or a transfer ends, so a point read by the
+// offer search can hold another control by the time it is clicked. The save
+// stage looks again right before each click.
+#include <optional>
+#include <vector>
+
+#include "core/accessibility.h"
+#include "platform/Platform.h"
+
+namespace qv {
+
+// One control that makes an offer, as the offer walk meets it.
+struct LocatedControl {
+  Text action;  // "另存为" or "继续接收"
+  Text name;    // the file it offers
+  Point at;     // its top-left corner, relative to the window's top-left corner
+  bool operator==(const LocatedControl&) const = default;
+};
+
+// Every offer control of the window, in the order the offer walk meets them
+// (going on past each, so controls side by side are all found); controls the
+// client cannot place are left out. Empty when the window has no accessible
+// object. Joins no apartment: call it on a thread that has.
+std::vector<LocatedControl> LocateOfferControls(Platform& p, RoleTextCache& roleTexts, HWnd window);
+
+// The control of this action and name that comes after skip others of the
+// same action and name, if the client still shows it.
+std::optional<Point> FindControl(const std::vector<LocatedControl>& controls, const Text& action, const Text& name,
+                                 int skip);
+
+}  // namespace qv
