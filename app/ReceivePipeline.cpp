@@ -1,6 +1,7 @@
 #include "app/ReceivePipeline.h"
 
 #include "core/FindAccName.h"
+#include "core/OfferLocator.h"
 #include "core/SaveServices.h"
 #include "core/UnitCheckFile.h"
 #include "core/UnitSaveFile.h"
@@ -21,12 +22,14 @@ std::optional<qv::Text> ReceivePipeline::Open(qv::Platform& platform, std::share
   std::shared_ptr<qv::ReceiveLog> log = qv::ReceiveLog::Open(appData, qv::ReadLogPassword(appData), platform.clock);
   auto ports = std::make_shared<qv::LogPorts>(log);
 
+  auto roleTexts = std::make_shared<qv::RoleTextCache>();
   auto save = std::make_shared<const qv::SaveServices>(qv::SaveServices{
       platform, shared, ports,
       [&platform](qv::HWnd window, const qv::Text& name) { return qv::FindAccNameInWindow(platform, window, name); },
-      std::move(refreshRecords)});
+      std::move(refreshRecords), std::make_shared<qv::TargetClaims>(),
+      [&platform, roleTexts](qv::HWnd window) { return qv::LocateOfferControls(platform, *roleTexts, window); }});
   auto offers = std::make_shared<const qv::OfferSearchServices>(qv::OfferSearchServices{
-      platform, shared, ports, std::make_shared<qv::SaveThreadStarter>(save), std::make_shared<qv::RoleTextCache>(),
+      platform, shared, ports, std::make_shared<qv::SaveThreadStarter>(save), roleTexts,
       std::make_shared<qv::WaitingSearches>()});
 
   log_ = log;
