@@ -11,7 +11,8 @@ namespace qv {
 inline constexpr int kPopupDialogLooks = 30;
 inline constexpr std::int32_t kPopupDialogLookMs = 200;
 
-// Runs on the main thread and returns when its search and its waits are over.
+// Returns when its search and its waits are over; made on a thread of its own
+// that has joined COM (StartPopupSearch).
 void ClickPopupSaveAs(Platform& p, HWnd popup);
 
 }  // namespace qv

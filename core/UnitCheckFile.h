@@ -32,6 +32,8 @@ struct OfferSearchServices {
   std::shared_ptr<ISaveStarter> saver;       // none: batches go nowhere
   std::shared_ptr<RoleTextCache> roleTexts;  // never none
   std::shared_ptr<WaitingSearches> waiting;  // none: no bound on waiting searches
+  // The popups whose search runs; none: no bound.
+  std::shared_ptr<WaitingSearches> popups = std::make_shared<WaitingSearches>();
 };
 
 class TRevFileThread {

@@ -1,6 +1,6 @@
 #include "core/WindowScanner.h"
 
-#include "core/ClickPopupSaveAs.h"
+#include "core/PopupSearchThread.h"
 #include "core/Identity.h"
 #include "platform/Primitives.h"
 #include "platform/QQClient.h"
@@ -33,7 +33,7 @@ void WindowScanner::ListenFileTimer(const Text& edtCkFileTime, const std::functi
     const std::int32_t height = r.Height();
     if (width >= qq::kChatMinWidth && height >= qq::kChatMinHeight)
       p.desktop.PostMessage(mainWindow_, WM_APP_NOTIFY, APPNOTIFY_CHAT_WINDOW, static_cast<std::intptr_t>(window));
-    if (width == qq::kPopupWidth && height == qq::kPopupHeight) ClickPopupSaveAs(p, window);
+    if (width == qq::kPopupWidth && height == qq::kPopupHeight) StartPopupSearch(services_, window);
   }
 }
 

@@ -1,8 +1,8 @@
 #pragma once
 // The periodic discovery of the client's windows: the scan tick lists them and
 // tells them apart by size, announcing chat windows to the main window and
-// searching popups at once; the announcement, handled later on the same
-// thread, checks the window again and starts one offer search for it.
+// starting a popup's search at once; the announcement, handled later on the
+// same thread, checks the window again and starts one offer search for it.
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -23,8 +23,7 @@ class WindowScanner {
       : services_(std::move(services)), mainWindow_(mainWindow) {}
 
   // One tick of ListenFile, on the main thread. setInterval gets the timer's
-  // interval first (a changed value restarts the timer's countdown there),
-  // before a popup search can hold the tick up.
+  // interval first (a changed value restarts the timer's countdown there).
   void ListenFileTimer(const Text& edtCkFileTime, const std::function<void(std::uint32_t)>& setInterval);
 
   // The APPNOTIFY_CHAT_WINDOW branch of the main window's WM_APP_NOTIFY

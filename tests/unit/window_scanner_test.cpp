@@ -79,7 +79,7 @@ TEST(WindowScanner, AnnouncesInListOrderAfterTheTick) {
   EXPECT_EQ(d.sim.threads.Pending(), 2);
 }
 
-TEST(WindowScanner, SearchesOnlyExactPopupSizesAtOnce) {
+TEST(WindowScanner, StartsASearchOnlyForExactPopupSizes) {
   struct Case {
     const char* label;
     std::int32_t width, height;
@@ -98,10 +98,24 @@ TEST(WindowScanner, SearchesOnlyExactPopupSizesAtOnce) {
     const HWnd popup = d.AddWindow(u"TXGuiFoundation", u"", {500, 400, 500 + c.width, 400 + c.height}, 77);
     d.sim.accessibility.SetTree(popup, Pane(u"root", {At(Button(u"另存为"), 520, 430)}));
     d.Tick();
+    EXPECT_TRUE(d.sim.desktop.MessagesTo(popup).empty()) << c.label << ": nothing on the main thread";
+    d.sim.threads.RunAll();
     const auto posted = d.sim.desktop.MessagesTo(popup);
     EXPECT_EQ(!posted.empty(), c.clicked) << c.label;
     EXPECT_TRUE(d.announced.empty()) << c.label;
   }
+}
+
+TEST(WindowScanner, OnePopupSearchPerPopupWhileItRuns) {
+  ScanDesk d;
+  const HWnd popup = d.AddWindow(u"TXGuiFoundation", u"", {500, 400, 720, 535});
+  d.sim.accessibility.SetTree(popup, Pane(u"root", {At(Button(u"另存为"), 520, 430)}));
+  d.Tick();
+  d.Tick();
+  EXPECT_EQ(d.sim.threads.Started(), 1) << "the first search has not run yet";
+  d.sim.threads.RunAll();
+  d.Tick();
+  EXPECT_EQ(d.sim.threads.Started(), 2) << "a later tick searches it again";
 }
 
 TEST(ApplicationMsg, StartsASearchOnlyForTheClientsChatWindows) {
