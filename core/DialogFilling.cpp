@@ -24,8 +24,8 @@ bool ShowsOffer(const DialogChild& box, const Text& revFile) {
   return !stem.empty() && ContainsText(revFile, stem);
 }
 
-void WriteNameBox(Platform& p, HWnd box, const Text& text) {
-  p.desktop.SendTextMessage(box, win::WM_SETTEXT, kNameBoxSetTextParam, text);
+bool WriteNameBox(Platform& p, HWnd box, const Text& text) {
+  return p.desktop.SendTextMessage(box, win::WM_SETTEXT, kNameBoxSetTextParam, text).has_value();
 }
 
 // Shared tail of both callbacks: the confirm button, and the press once both
@@ -44,7 +44,7 @@ DialogChild ReadDialogChild(Platform& p, HWnd child) {
   DialogChild read;
   read.className = FirstUsed(p.desktop.GetClassName(child, kDialogTextBuffer));
   const Text windowText = FirstUsed(p.desktop.GetWindowText(child, kDialogTextBuffer));
-  const Text controlText = FirstUsed(p.desktop.GetControlText(child, kDialogTextBuffer));
+  const Text controlText = FirstUsed(p.desktop.GetControlText(child, kDialogTextBuffer).value_or(Text()));
   read.caption = windowText.empty() ? controlText : windowText;
   return read;
 }
@@ -63,14 +63,14 @@ bool EnumOfferDialogChild(HWnd child, DialogFill& fill) {
   TSaveFile& rec = fill.record;
   const DialogChild read = ReadDialogChild(p, child);
   if (IsNameBox(read) && ShowsOffer(read, rec.RevFile)) {
-    if (rec.EditHandle == 0) {
+    if (!fill.targetChosen) {
+      fill.targetChosen = true;
       rec.SavePath = ExpandNameTemplate(p, rec.SavePath, rec);
       const Text name = ExpandNameTemplate(p, fill.config.SaveFile, rec);
       rec.SaveFile = UniqueTargetName(p, rec.SavePath, name, fill.inUse);
       if (fill.targetDecided) fill.targetDecided(rec);
     }
-    if (!rec.SaveFile.empty()) WriteNameBox(p, child, rec.SaveFile);
-    rec.EditHandle = child;
+    if (rec.SaveFile.empty() || WriteNameBox(p, child, rec.SaveFile)) rec.EditHandle = child;
   }
   return NoteButtonAndPress(child, read, fill);
 }
@@ -80,7 +80,8 @@ bool EnumBatchDialogChild(HWnd child, DialogFill& fill) {
   TSaveFile& rec = fill.record;
   const DialogChild read = ReadDialogChild(p, child);
   if (IsNameBox(read)) {
-    if (rec.EditHandle == 0) {
+    if (!fill.targetChosen) {
+      fill.targetChosen = true;
       rec.SavePath = ExpandNameTemplate(p, rec.SavePath, rec);
       // Creates the folder; the value only tells that a target could be made.
       rec.SaveFile = UniqueTargetName(p, rec.SavePath, rec.RevFile);
@@ -89,8 +90,7 @@ bool EnumBatchDialogChild(HWnd child, DialogFill& fill) {
       rec.SavePath = BatchFolderFreeOf(p, rec.SavePath, fill.batchNames, fill.inUse);
       if (fill.targetDecided) fill.targetDecided(rec);
     }
-    if (!rec.SaveFile.empty()) WriteNameBox(p, child, rec.SavePath);
-    rec.EditHandle = child;
+    if (rec.SaveFile.empty() || WriteNameBox(p, child, rec.SavePath)) rec.EditHandle = child;
   }
   return NoteButtonAndPress(child, read, fill);
 }

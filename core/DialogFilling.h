@@ -42,10 +42,14 @@ struct DialogFill {
   std::vector<Text> batchNames;
   // Targets of transfers still running, which a new target must not take.
   TargetInUse inUse;
+  // The target is chosen once per dialog, also when a name box did not take it.
+  bool targetChosen = false;
 };
 
 // One offer, in the save-as or the browse dialog: writes the full target into
-// every name box that shows this offer, then presses the confirm button.
+// every name box that shows this offer, then presses the confirm button. A
+// box that did not answer the write in time is not filled (EditHandle stays
+// unset), so the dialog is not confirmed with whatever it shows.
 bool EnumOfferDialogChild(HWnd child, DialogFill& fill);
 
 // A batch, in the browse dialog: writes the chosen folder into every name box,
