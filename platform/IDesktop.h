@@ -8,8 +8,8 @@
 
 namespace qv {
 
-// How long a message sent to a window may wait for the window's answer. A
-// window that another process serves can stop answering (the client hangs, or
+// How long a message sent to another process's window may wait for the
+// window's answer. Such a window can stop answering (the client hangs, or
 // waits on something of its own); the sender, and every lock it holds, must
 // not wait with it. A window the system already counts as hung fails at once.
 inline constexpr std::uint32_t kSendTimeoutMs = 2000;

@@ -20,11 +20,19 @@ Text ReadWindowString(int bufferChars, Reader read) {
   return FromW(buffer.data(), static_cast<std::size_t>(got < bufferChars ? got : bufferChars - 1));
 }
 
-// SendMessage with a time limit; every message of the seam goes through here.
+// Every message of the seam goes through here. Another process's window gets
+// a time limit. The program's own windows get the message as it is: a send
+// given up after its limit leaves the message queued, and within one process
+// a message carrying a pointer (WM_SETTEXT, WM_GETTEXT) would then be handled
+// after its buffer is gone; between processes the system copies it.
 std::optional<std::intptr_t> SendBounded(HWnd window, UINT msg, WPARAM wParam, LPARAM lParam) {
+  const HWND target = ToHwnd(window);
+  DWORD owner = 0;
+  ::GetWindowThreadProcessId(target, &owner);
+  if (owner != 0 && owner == ::GetCurrentProcessId()) return ::SendMessageW(target, msg, wParam, lParam);
   DWORD_PTR answer = 0;
-  if (!::SendMessageTimeoutW(ToHwnd(window), msg, wParam, lParam, SMTO_ABORTIFHUNG | SMTO_ERRORONEXIT,
-                             kSendTimeoutMs, &answer))
+  if (!::SendMessageTimeoutW(target, msg, wParam, lParam, SMTO_ABORTIFHUNG | SMTO_ERRORONEXIT, kSendTimeoutMs,
+                             &answer))
     return std::nullopt;
   return static_cast<std::intptr_t>(answer);
 }
