@@ -31,10 +31,19 @@ int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, PWSTR, int) {
   INITCOMMONCONTROLSEX controls{sizeof(controls), ICC_STANDARD_CLASSES | ICC_WIN95_CLASSES};
   ::InitCommonControlsEx(&controls);
 
+  // Workers are never stopped or awaited: a watcher may be waiting for a
+  // transfer that never ends, a search may be stuck in a client that stopped
+  // answering, a reply may still be typed. They hold this object by reference
+  // until they end, so it is never torn down: the process ends below, which
+  // stops them first, while it still stands.
   qv::win32::Win32Platform platform;
-  quorvel::TApplication application(instance);
-  application.SetTitle(qv::win32::W(qv::kApplicationTitle));
-  quorvel::TQuorvelForm form(application, platform.platform());
-  form.ShowAtStart();
-  return application.Run();
+  int exitCode = 0;
+  {
+    quorvel::TApplication application(instance);
+    application.SetTitle(qv::win32::W(qv::kApplicationTitle));
+    quorvel::TQuorvelForm form(application, platform.platform());
+    form.ShowAtStart();
+    exitCode = application.Run();
+  }
+  ::ExitProcess(static_cast<UINT>(exitCode));
 }

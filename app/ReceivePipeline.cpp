@@ -6,6 +6,8 @@
 #include "core/UnitCheckFile.h"
 #include "core/UnitSaveFile.h"
 #include "core/WindowScanner.h"
+#include "log/LogLocation.h"
+#include "log/LogOpenFailure.h"
 #include "log/LogPassword.h"
 #include "log/LogPorts.h"
 #include "log/ReceiveLog.h"
@@ -16,9 +18,11 @@ namespace quorvel {
 ReceivePipeline::ReceivePipeline() = default;
 ReceivePipeline::~ReceivePipeline() = default;
 
-std::optional<qv::Text> ReceivePipeline::Open(qv::Platform& platform, std::shared_ptr<qv::SharedState> shared,
-                                              const qv::Text& appData, qv::HWnd mainWindow,
-                                              std::function<void()> refreshRecords) {
+std::optional<qv::LogOpenFailure> ReceivePipeline::Open(qv::Platform& platform,
+                                                        std::shared_ptr<qv::SharedState> shared,
+                                                        const qv::Text& appData, qv::HWnd mainWindow,
+                                                        std::function<void()> refreshRecords) {
+  appData_ = appData;
   std::shared_ptr<qv::ReceiveLog> log = qv::ReceiveLog::Open(appData, qv::ReadLogPassword(appData), platform.clock);
   auto ports = std::make_shared<qv::LogPorts>(log);
 
@@ -34,8 +38,22 @@ std::optional<qv::Text> ReceivePipeline::Open(qv::Platform& platform, std::share
 
   log_ = log;
   scanner_ = std::make_unique<qv::WindowScanner>(offers, mainWindow);
-  if (log->IsOpen()) return std::nullopt;
-  return qv::Utf8ToText(log->FailureMessage());
+  return Failure();
+}
+
+std::optional<qv::LogOpenFailure> ReceivePipeline::Reopen(const std::optional<qv::Text>& asideName) {
+  if (!log_) return std::nullopt;
+  // The password may have been put into the settings meanwhile.
+  const std::string password = qv::ReadLogPassword(appData_);
+  if (asideName)
+    log_->SetAsideAndOpenFresh(appData_, password, *asideName);
+  else
+    log_->OpenAgain(appData_, password);
+  return Failure();
+}
+
+std::optional<qv::LogOpenFailure> ReceivePipeline::Failure() const {
+  return log_ ? qv::OpenFailureOf(*log_, appData_ + qv::kLogFileName) : std::nullopt;
 }
 
 void ReceivePipeline::ListenFileTimer(const qv::Text& edtCkFileTime,

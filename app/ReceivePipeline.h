@@ -8,6 +8,7 @@
 #include <memory>
 #include <optional>
 
+#include "core/ReceiveLogNotice.h"
 #include "core/UnitDefine.h"
 #include "platform/Platform.h"
 
@@ -25,11 +26,15 @@ class ReceivePipeline {
   ReceivePipeline(const ReceivePipeline&) = delete;
   ReceivePipeline& operator=(const ReceivePipeline&) = delete;
 
-  // Opens the log in the data folder and builds the scanner over it; the
-  // error text when the log does not open (the workers then keep no rows).
-  // refreshRecords runs on the main thread.
-  std::optional<qv::Text> Open(qv::Platform& platform, std::shared_ptr<qv::SharedState> shared,
-                               const qv::Text& appData, qv::HWnd mainWindow, std::function<void()> refreshRecords);
+  // Opens the log in the data folder and builds the scanner over it; why
+  // the log did not open, or none (the workers then keep no rows until it
+  // does). refreshRecords runs on the main thread.
+  std::optional<qv::LogOpenFailure> Open(qv::Platform& platform, std::shared_ptr<qv::SharedState> shared,
+                                         const qv::Text& appData, qv::HWnd mainWindow,
+                                         std::function<void()> refreshRecords);
+  // A log that did not open, tried again in place; with a name, its file is
+  // first kept under that name beside a fresh log (ReceiveLog).
+  std::optional<qv::LogOpenFailure> Reopen(const std::optional<qv::Text>& asideName);
 
   const std::shared_ptr<qv::ReceiveLog>& Log() const { return log_; }
   // ListenFile's tick; nothing before Open.
@@ -37,6 +42,9 @@ class ReceivePipeline {
   void ChatWindowNotify(const qv::TFormMsg& msg);
 
  private:
+  std::optional<qv::LogOpenFailure> Failure() const;
+
+  qv::Text appData_;
   std::shared_ptr<qv::ReceiveLog> log_;
   std::unique_ptr<qv::WindowScanner> scanner_;
 };

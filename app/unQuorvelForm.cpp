@@ -28,6 +28,9 @@ constexpr UINT_PTR kPathFieldSubclass = 1;
 constexpr wchar_t kFontName[] = L"宋体";
 constexpr int kFontPixels = 13;
 constexpr wchar_t kRecordPageCaption[] = L"接收记录";
+// Posted at creation: the notice about a receive log that did not open comes
+// once the window is up and receiving has started.
+constexpr UINT kLogNoticeMessage = WM_APP + 0x21;
 
 void RegisterFormClass(HINSTANCE instance, WNDPROC windowProc) {
   WNDCLASSEXW wc{};
@@ -84,6 +87,7 @@ TQuorvelForm::~TQuorvelForm() {
 qv::FormServices TQuorvelForm::Services() {
   qv::FormCallbacks callbacks;
   callbacks.openLog = [this] { return OpenLog(); };
+  callbacks.reopenLog = [this](const std::optional<Text>& asideName) { return ReopenLog(asideName); };
   callbacks.startWebPanel = [this] { StartWebPanel(); };
   callbacks.chooseFolder = [this](const qv::FolderChooserRequest& request) { return ChooseFolder(handle_, request); };
   callbacks.autoRunClick = [this](bool checked) { qv::ckAutoRunClick(platform_, FromHwnd(handle_), checked); };
@@ -101,6 +105,7 @@ void TQuorvelForm::FormCreate() {
                                      TTrayIco::Actions{[this] { RestoreFromTray(); }, [this] { TryClose(); }});
   SetPlanButton(model_->PlanCaption(), model_->PlanColour(), model_->RunFlag());
   model_->FormCreate();
+  ::PostMessageW(handle_, kLogNoticeMessage, 0, 0);
 }
 
 void TQuorvelForm::BuildControls() {
@@ -139,16 +144,22 @@ void TQuorvelForm::BuildControls() {
   ::SetWindowPos(tab_, HWND_BOTTOM, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
 }
 
-std::optional<Text> TQuorvelForm::OpenLog() {
+std::optional<qv::LogOpenFailure> TQuorvelForm::OpenLog() {
   refresher_ = std::make_shared<std::function<void()>>([this] { RefreshRecords(); });
   std::weak_ptr<std::function<void()>> weak = refresher_;
   auto refresh = [weak] {
     if (auto fn = weak.lock()) (*fn)();
   };
-  auto error = pipeline_.Open(platform_, shared_, shared_->GlobalConfig.Get()->AppData, FromHwnd(handle_), refresh);
+  auto failure = pipeline_.Open(platform_, shared_, shared_->GlobalConfig.Get()->AppData, FromHwnd(handle_), refresh);
   records_.SetLog(pipeline_.Log());
   RefreshRecords();
-  return error;
+  return failure;
+}
+
+std::optional<qv::LogOpenFailure> TQuorvelForm::ReopenLog(const std::optional<Text>& asideName) {
+  auto failure = pipeline_.Reopen(asideName);
+  RefreshRecords();
+  return failure;
 }
 
 void TQuorvelForm::StartWebPanel() {
@@ -295,6 +306,9 @@ LRESULT TQuorvelForm::HandleMessage(UINT msg, WPARAM wParam, LPARAM lParam) {
       return 0;
     case qv::WM_APP_NOTIFY:
       model_->ApplicationMsg(qv::TFormMsg::From(msg, wParam, lParam));
+      return 0;
+    case kLogNoticeMessage:
+      model_->ReceiveLogNotice();
       return 0;
     case WM_QUERYENDSESSION:
       return model_->QueryEndSession() ? TRUE : FALSE;

@@ -90,7 +90,8 @@ class TQuorvelForm final : public qv::IFormView,
   void OnTimer(UINT_PTR id);
   void TryClose();
   void RestoreFromTray();
-  std::optional<qv::Text> OpenLog();
+  std::optional<qv::LogOpenFailure> OpenLog();
+  std::optional<qv::LogOpenFailure> ReopenLog(const std::optional<qv::Text>& asideName);
   void StartWebPanel();
   void RefreshRecords();
   void ShowRevNum();

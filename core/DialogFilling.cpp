@@ -63,8 +63,8 @@ bool DecideTarget(DialogFill& fill) {
   return true;
 }
 
-void WriteNameBox(Platform& p, HWnd box, const Text& text) {
-  p.desktop.SendTextMessage(box, win::WM_SETTEXT, kNameBoxSetTextParam, text);
+bool WriteNameBox(Platform& p, HWnd box, const Text& text) {
+  return p.desktop.SendTextMessage(box, win::WM_SETTEXT, kNameBoxSetTextParam, text).has_value();
 }
 
 // Shared tail of both callbacks: the confirm button, and the press once both
@@ -83,7 +83,7 @@ DialogChild ReadDialogChild(Platform& p, HWnd child) {
   DialogChild read;
   read.className = FirstUsed(p.desktop.GetClassName(child, kDialogTextBuffer));
   const Text windowText = FirstUsed(p.desktop.GetWindowText(child, kDialogTextBuffer));
-  const Text controlText = FirstUsed(p.desktop.GetControlText(child, kDialogTextBuffer));
+  const Text controlText = FirstUsed(p.desktop.GetControlText(child, kDialogTextBuffer).value_or(Text()));
   read.caption = windowText.empty() ? controlText : windowText;
   return read;
 }
@@ -103,9 +103,11 @@ bool EnumOfferDialogChild(HWnd child, DialogFill& fill) {
   TSaveFile& rec = fill.record;
   const DialogChild read = ReadDialogChild(p, child);
   if (IsNameBox(read) && (fill.kind == OfferKind::Folder || ShowsOffer(read, rec.RevFile))) {
-    if (rec.EditHandle == 0 && !DecideTarget(fill)) return false;
-    WriteNameBox(p, child, rec.SaveFile);
-    rec.EditHandle = child;
+    if (!fill.targetChosen) {
+      fill.targetChosen = true;
+      if (!DecideTarget(fill)) return false;
+    }
+    if (WriteNameBox(p, child, rec.SaveFile)) rec.EditHandle = child;
   }
   return NoteButtonAndPress(child, read, fill);
 }
@@ -116,7 +118,8 @@ bool EnumBatchDialogChild(HWnd child, DialogFill& fill) {
   TSaveFile& rec = fill.record;
   const DialogChild read = ReadDialogChild(p, child);
   if (IsNameBox(read)) {
-    if (rec.EditHandle == 0) {
+    if (!fill.targetChosen) {
+      fill.targetChosen = true;
       rec.SavePath = ExpandNameTemplate(p, rec.SavePath, rec);
       if (!IsAbsoluteFolder(rec.SavePath)) {
         fill.failure = OfferFailure::FolderInvalid;
@@ -129,8 +132,7 @@ bool EnumBatchDialogChild(HWnd child, DialogFill& fill) {
       rec.SaveFile = rec.SavePath + rec.RevFile;
       if (fill.targetDecided) fill.targetDecided(rec);
     }
-    WriteNameBox(p, child, rec.SavePath);
-    rec.EditHandle = child;
+    if (WriteNameBox(p, child, rec.SavePath)) rec.EditHandle = child;
   }
   return NoteButtonAndPress(child, read, fill);
 }

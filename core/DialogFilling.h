@@ -49,6 +49,8 @@ struct DialogFill {
   // What the dialog asks for: the save dialog a file, the folder dialog the
   // folder into which the client puts the offered folder.
   OfferKind kind = OfferKind::File;
+  // The target is chosen once per dialog, also when a name box did not take it.
+  bool targetChosen = false;
   // Set when no target may be given: the dialog is then neither filled nor
   // confirmed, and is to be closed.
   std::optional<OfferFailure> failure;
@@ -59,7 +61,9 @@ struct DialogFill {
 // presses the confirm button. A file target is the full path from the file
 // name template; a folder target is the folder into which the client puts the
 // folder it names itself, which is only done for an offered name that is safe
-// as it stands.
+// as it stands. A box that did not answer the write in time is not filled
+// (EditHandle stays unset), so the dialog is not confirmed with whatever it
+// shows.
 bool EnumOfferDialogChild(HWnd child, DialogFill& fill);
 
 // A batch, in the browse dialog: writes the chosen folder into every name box,

@@ -6,6 +6,7 @@
 #include <optional>
 
 #include "core/FormControls.h"
+#include "core/ReceiveLogNotice.h"
 #include "core/UnitDefine.h"
 #include "platform/Types.h"
 
@@ -78,8 +79,12 @@ struct FolderChooserRequest {
 // The steps that belong to other parts of the program. Each may be left
 // empty in a test that does not reach it.
 struct FormCallbacks {
-  // Opens the receive log and fills the record view; the error message, or none.
-  std::function<std::optional<Text>()> openLog;
+  // Opens the receive log and fills the record view; why it did not open, or none.
+  std::function<std::optional<LogOpenFailure>()> openLog;
+  // Tries again to open a log that did not open; with a name, the file that
+  // did not open (with its companion files) is first kept under that name
+  // beside the fresh log, unchanged. Why it still did not open, or none.
+  std::function<std::optional<LogOpenFailure>(const std::optional<Text>& asideName)> reopenLog;
   std::function<void()> startWebPanel;
   // The chosen folder, or none when the user cancels.
   std::function<std::optional<Text>(const FolderChooserRequest&)> chooseFolder;

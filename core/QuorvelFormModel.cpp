@@ -27,8 +27,9 @@ bool QuorvelFormModel::FormCreate() {
 
   settings_.SetPath(appData_ + kSettingsFileName);
   if (auto error = LoadControlSettings()) return Fail(*error);
-  if (s_.callbacks.openLog)
-    if (auto error = s_.callbacks.openLog()) return Fail(*error);
+  // Without its log the program still receives; the user hears of it once
+  // the window is up.
+  if (s_.callbacks.openLog) logFailure_ = s_.callbacks.openLog();
 
   s_.view.FixWindowSize();
   controls_[kUnstoredMemo].visible = false;
@@ -36,7 +37,7 @@ bool QuorvelFormModel::FormCreate() {
   s_.view.ShowPage(kTabSoftSetting);
   if (s_.callbacks.startWebPanel) s_.callbacks.startWebPanel();
 
-  LoadNamedTexts(controls_, settings_, GetDesktopFolder(p));
+  LoadNamedTexts(controls_, settings_, GetDesktopFolder(p), &loaded_);
   for (const Text name : {u"GlobalPath", u"GlobalStyle", u"GlobalFile"}) Refresh(name);
 
   if (controls_[u"ckAutoStart"].checked) ActPlanExecute();
@@ -132,6 +133,6 @@ void QuorvelFormModel::RefreshAll() {
   for (const auto& c : controls_.All()) s_.view.ShowControl(c);
 }
 
-SettingsStores QuorvelFormModel::Stores() { return {settings_, s_.platform.files, s_.codePage, appData_}; }
+SettingsStores QuorvelFormModel::Stores() { return {settings_, s_.platform.files, s_.codePage, appData_, &loaded_}; }
 
 }  // namespace qv

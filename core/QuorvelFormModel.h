@@ -52,8 +52,14 @@ class QuorvelFormModel {
   explicit QuorvelFormModel(FormServices services);
 
   // The set-up at window creation, after the tray base's own. An error shows
-  // the error box and skips the remaining steps; false then.
+  // the error box and skips the remaining steps; false then. A receive log
+  // that does not open is no such error: the rest is set up, receiving
+  // included, and ReceiveLogNotice tells the user.
   bool FormCreate();
+  // Once the window is up: tells the user, once, that the receive log did not
+  // open, and carries out the remedy they choose (ReceiveLogNotice.h).
+  void ReceiveLogNotice();
+  bool LogOpen() const { return !logFailure_; }
   // Toggles receiving.
   void ActPlanExecute();
   // Enables the settings (true) or freezes them (false).
@@ -101,6 +107,10 @@ class QuorvelFormModel {
   int runFlag_ = 0;
   Text planCaption_;
   bool autoRunAttached_ = false;
+  // What the start read from the settings; the only settings a save writes.
+  LoadedSettings loaded_;
+  std::optional<LogOpenFailure> logFailure_;
+  bool logNoticeShown_ = false;
 };
 
 }  // namespace qv

@@ -5,13 +5,13 @@
 
 namespace qv {
 
-void SendReply(Platform& p, SharedState& state, HWnd window, const Text& text) {
-  if (text.empty()) return;
+bool SendReply(Platform& p, SharedState& state, HWnd window, const Text& text) {
+  if (text.empty()) return true;
   const Text message = text + u"\r\n" + kReplyFooter;
   std::lock_guard lock(state.ReplyLock);
-  SendTextToWindow(p, window, message);
+  if (!SendTextToWindow(p, window, message)) return false;
   DelayWithMessages(p, kReplySendPauseMs);
-  SendKeyCombo(p, window, win::VK_MENU, win::VK_S);
+  return SendKeyCombo(p, window, win::VK_MENU, win::VK_S);
 }
 
 }  // namespace qv

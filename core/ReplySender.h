@@ -15,6 +15,11 @@ inline constexpr std::int32_t kReplySendPauseMs = 500;
 // An empty text sends nothing. Holds state.ReplyLock throughout: the Shift and
 // Alt presses go through the system-wide input, so two replies must never
 // overlap.
-void SendReply(Platform& p, SharedState& state, HWnd window, const Text& text);
+//
+// True when the reply was sent, or there was nothing to send. False when the
+// chat did not take it: the window is gone, or did not answer a keystroke in
+// time (IDesktop::kSendTimeoutMs), in which case typing stops there, Alt+S is
+// not pressed and the lock is released at once.
+bool SendReply(Platform& p, SharedState& state, HWnd window, const Text& text);
 
 }  // namespace qv

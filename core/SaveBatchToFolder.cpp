@@ -55,7 +55,7 @@ void TSaveFileThread::SaveBatchToFolder(std::vector<TSaveFile>& batch) {
       if (!EnumBatchDialogChild(child, fill)) break;
     if (fill.failure) return failAll(*fill.failure);
     if (ElapsedSince(p, start) > kDialogFillLimitMs)
-      return failAll(first.EditHandle == 0 ? OfferFailure::NoNameBox : OfferFailure::NotConfirmed);
+      return failAll(fill.targetChosen ? OfferFailure::NotConfirmed : OfferFailure::NoNameBox);
     DelayWithMessages(p, kDialogPollMs);
   }
   if (first.EditHandle == 0 || IsBlank(first.SaveFile)) return failAll(OfferFailure::DialogClosed);

@@ -84,7 +84,7 @@ std::optional<OfferFailure> TSaveFileThread::FillOfferDialog(const TSaveFile& of
     // Not filled in time: no name box matched, no confirm button, or the
     // client keeps the dialog open. Nothing is recorded.
     if (ElapsedSince(p, start) > kDialogFillLimitMs)
-      return copy.EditHandle == 0 ? OfferFailure::NoNameBox : OfferFailure::NotConfirmed;
+      return fill.targetChosen ? OfferFailure::NotConfirmed : OfferFailure::NoNameBox;
     DelayWithMessages(p, kDialogPollMs);
     if (!browse && p.desktop.IsWindow(dialog))
       p.desktop.SetWindowPos(dialog, win::HWND_NOTOPMOST, 0, kHiddenDialogTop, 0, 0, win::SWP_NOSIZE);

@@ -8,8 +8,15 @@ namespace {
 constexpr char16_t kDefaultStyle[] = u"<日期>\\<昵称>";
 constexpr char16_t kDefaultFile[] = u"<文件名>";
 
+bool WasLoaded(const SettingsStores& stores, const Text& key) { return !stores.loaded || stores.loaded->count(key); }
+
+void NoteLoaded(SettingsStores& stores, const Text& key) {
+  if (stores.loaded) stores.loaded->insert(key);
+}
+
 std::optional<Text> PassControl(FormControls& controls, ControlState& c, SettingsStores& stores, bool iset) {
   const Text section = kSettingsSection;
+  if (iset && !WasLoaded(stores, c.name)) return std::nullopt;
   switch (c.kind) {
     case ControlKind::CheckBox:
       if (iset) {
@@ -17,6 +24,7 @@ std::optional<Text> PassControl(FormControls& controls, ControlState& c, Setting
       } else if (stores.ini.ValueExists(section, c.name)) {
         controls.SetChecked(c.name, stores.ini.ReadBool(section, c.name, c.checked));
       }
+      if (!iset) NoteLoaded(stores, c.name);
       return std::nullopt;
     case ControlKind::List:
       if (iset) {
@@ -25,6 +33,7 @@ std::optional<Text> PassControl(FormControls& controls, ControlState& c, Setting
         const int index = stores.ini.ReadInteger(section, c.name, c.itemIndex);
         if (index != c.itemIndex) controls.SelectListEntry(c.name, index);
       }
+      if (!iset) NoteLoaded(stores, c.name);
       return std::nullopt;
     case ControlKind::Memo: {
       if (c.name == kUnstoredMemo) return std::nullopt;
@@ -37,6 +46,7 @@ std::optional<Text> PassControl(FormControls& controls, ControlState& c, Setting
       const MessageFileRead read = ReadMessageFile(stores.files, stores.codePage, path);
       if (!read.ok) return u"Cannot open file \"" + path + u"\"";
       if (read.lines) c.lines = *read.lines;
+      NoteLoaded(stores, c.name);
       return std::nullopt;
     }
     default:
@@ -56,32 +66,36 @@ std::optional<Text> SetGetConfig(FormControls& controls, SettingsStores& stores,
   ControlState& group = controls[kShutdownGroup];
   ControlState& picker = controls[u"EdtShutTime"];
   if (iset) {
-    stores.ini.WriteBool(section, kShutdownGroup, group.checked);
-    stores.ini.WriteTime(section, u"EdtShutTime", picker.time);
+    if (WasLoaded(stores, kShutdownGroup)) stores.ini.WriteBool(section, kShutdownGroup, group.checked);
+    if (WasLoaded(stores, u"EdtShutTime")) stores.ini.WriteTime(section, u"EdtShutTime", picker.time);
   } else {
     controls.SetChecked(kShutdownGroup, stores.ini.ReadBool(section, kShutdownGroup, group.checked));
     picker.time = stores.ini.ReadTime(section, u"EdtShutTime", picker.time);
+    NoteLoaded(stores, kShutdownGroup);
+    NoteLoaded(stores, u"EdtShutTime");
   }
   return std::nullopt;
 }
 
-void LoadNamedTexts(FormControls& controls, SettingsFile& ini, const Text& defaultFolder) {
+void LoadNamedTexts(FormControls& controls, SettingsFile& ini, const Text& defaultFolder, LoadedSettings* loaded) {
   const Text section = kSettingsSection;
   controls[u"GlobalPath"].text = ini.ReadString(section, u"GlobalPath", defaultFolder);
   controls.SetListText(u"GlobalStyle", ini.ReadString(section, u"GlobalStyle", kDefaultStyle));
   controls.SetListText(u"GlobalFile", ini.ReadString(section, u"GlobalFile", kDefaultFile));
+  if (loaded)
+    for (const Text name : {u"GlobalPath", u"GlobalStyle", u"GlobalFile"}) loaded->insert(name);
 }
 
-void SaveNamedTexts(const FormControls& controls, SettingsFile& ini) {
+void SaveNamedTexts(const FormControls& controls, SettingsFile& ini, const LoadedSettings* loaded) {
   const Text section = kSettingsSection;
-  ini.WriteString(section, u"GlobalPath", controls[u"GlobalPath"].text);
-  ini.WriteString(section, u"GlobalStyle", controls[u"GlobalStyle"].text);
-  ini.WriteString(section, u"GlobalFile", controls[u"GlobalFile"].text);
+  for (const Text name : {u"GlobalPath", u"GlobalStyle", u"GlobalFile"})
+    if (!loaded || loaded->count(name)) ini.WriteString(section, name, controls[name].text);
 }
 
 std::optional<Text> SaveSettings(FormControls& controls, SettingsStores& stores) {
+  if (stores.loaded && stores.loaded->empty()) return std::nullopt;
   if (auto error = SetGetConfig(controls, stores, true)) return error;
-  SaveNamedTexts(controls, stores.ini);
+  SaveNamedTexts(controls, stores.ini, stores.loaded);
   if (!stores.ini.Flush()) return stores.ini.Error();
   return std::nullopt;
 }

@@ -4,6 +4,7 @@
 // under its own name), the two settings of the shutdown group by name, and the
 // three texts of the storage folder and templates.
 #include <optional>
+#include <set>
 
 #include "core/FormControls.h"
 #include "core/SettingsFile.h"
@@ -13,11 +14,18 @@ namespace qv {
 // The memo that is never stored.
 inline constexpr char16_t kUnstoredMemo[] = u"EdtLog";
 
+// The settings, by key, that a start has read into the controls. A save
+// writes only these: a start that stopped part-way must not replace what it
+// never read with the controls' defaults.
+using LoadedSettings = std::set<Text>;
+
 struct SettingsStores {
   SettingsFile& ini;
   IFileSystem& files;
   ICodePage& codePage;
   Text appData;  // the data folder, ending in a backslash; the reply files live there
+  // A load notes here what it read; a save then writes only that. None: all.
+  LoadedSettings* loaded = nullptr;
 };
 
 // iset false loads the controls, iset true writes them into the settings in
@@ -26,11 +34,13 @@ std::optional<Text> SetGetConfig(FormControls& controls, SettingsStores& stores,
 
 // "GlobalPath", "GlobalStyle" and "GlobalFile" as texts. A present key with an
 // empty value gives the empty text, not the default.
-void LoadNamedTexts(FormControls& controls, SettingsFile& ini, const Text& defaultFolder);
-void SaveNamedTexts(const FormControls& controls, SettingsFile& ini);
+void LoadNamedTexts(FormControls& controls, SettingsFile& ini, const Text& defaultFolder,
+                    LoadedSettings* loaded = nullptr);
+void SaveNamedTexts(const FormControls& controls, SettingsFile& ini, const LoadedSettings* loaded = nullptr);
 
 // The whole save: the control pass, the three texts, then the settings file
-// replaced once. The error message, or none.
+// replaced once; nothing at all when nothing was loaded. The error message,
+// or none.
 std::optional<Text> SaveSettings(FormControls& controls, SettingsStores& stores);
 
 }  // namespace qv

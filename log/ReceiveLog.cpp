@@ -7,6 +7,8 @@
 #include <fstream>
 #include <limits>
 #include <system_error>
+#include <utility>
+#include <vector>
 
 #include "log/LogLocation.h"
 #include "log/LogTime.h"
@@ -142,6 +144,14 @@ void ReceiveLog::OpenFile(const Text& dataFolder, const std::string& password, L
       }
       throw;
     }
+    // A database of another program, or one holding other tables: the log
+    // must not make it its own (the pragmas below would already change it).
+    if (exists) {
+      SqliteStatement tables(db_, "SELECT count(*),count(CASE WHEN name='RevFile' THEN 1 END) FROM sqlite_master "
+                                  "WHERE type='table'");
+      if (tables.Step() && tables.Int(0) > 0 && tables.Int(1) == 0)
+        return Fail(LogFailure::Damaged, "not a receive log (no table RevFile): " + shownPath);
+    }
     // WAL with a full sync at every commit: a call that has returned has its
     // row on disk, and a kill or power cut at any moment leaves the last
     // committed state. Readers (quorvel-log) do not block the program.
@@ -166,6 +176,56 @@ void ReceiveLog::OpenFile(const Text& dataFolder, const std::string& password, L
     return Fail(e.Kind() == LogFailure::Statement ? LogFailure::CannotOpen : e.Kind(),
                 "receive log " + shownPath + ": " + e.what());
   }
+}
+
+bool ReceiveLog::OpenAgain(const Text& dataFolder, const std::string& password) {
+  if (IsOpen()) return true;
+  failure_ = LogFailure::None;
+  failureMessage_.clear();
+  OpenFile(dataFolder, password, LogOpenMode::CreateIfMissing);
+  return IsOpen();
+}
+
+bool ReceiveLog::SetAsideAndOpenFresh(const Text& dataFolder, const std::string& password, const Text& asideName) {
+  if (IsOpen()) return true;
+  {
+    std::lock_guard lock(LogLock);
+    const Text log = DataFilePath(dataFolder, kLogFileName);
+    const Text aside = DataFilePath(dataFolder, asideName);
+    // The companions go first and come back if the file itself cannot move: a
+    // fresh log must never find the old one's write-ahead log beside it.
+    std::vector<std::pair<std::filesystem::path, std::filesystem::path>> moved;
+    const auto undo = [&] {
+      std::error_code ignored;
+      for (auto it = moved.rbegin(); it != moved.rend(); ++it) std::filesystem::rename(it->second, it->first, ignored);
+    };
+    for (const char16_t* suffix : {u"-wal", u"-shm", u""}) {
+      const auto from = ToFsPath(log + suffix);
+      const auto to = ToFsPath(aside + suffix);
+      std::error_code ec;
+      if (!std::filesystem::exists(from, ec)) {
+        if (*suffix) continue;
+        undo();
+        Fail(LogFailure::CannotOpen, "receive log not found: " + ToSqliteFileName(log));
+        return false;
+      }
+      if (std::filesystem::exists(to, ec)) {
+        undo();
+        Fail(LogFailure::CannotOpen, "cannot keep the receive log as " + ToSqliteFileName(aside + suffix) +
+                                         ": a file of that name exists");
+        return false;
+      }
+      std::filesystem::rename(from, to, ec);
+      if (ec) {
+        undo();
+        Fail(LogFailure::CannotOpen, "cannot keep the receive log as " + ToSqliteFileName(aside + suffix) + ": " +
+                                         ec.message());
+        return false;
+      }
+      moved.emplace_back(from, to);
+    }
+  }
+  return OpenAgain(dataFolder, password);
 }
 
 bool ReceiveLog::IsOpen() const {

@@ -58,6 +58,17 @@ class ReceiveLog {
   LogFailure Failure() const { return failure_; }
   const std::string& FailureMessage() const { return failureMessage_; }
 
+  // A log that did not open, opened again in place, so that everyone who
+  // holds this object sees the file once it opens (the other program let go
+  // of it). True when it is open.
+  bool OpenAgain(const Text& dataFolder, const std::string& password);
+  // A log that did not open because its file cannot be read: the file and its
+  // companions ("-wal", "-shm") are kept, unchanged, under asideName in the
+  // same folder, and a fresh log is opened in their place. Nothing is renamed
+  // over an existing file. True when the fresh log is open; otherwise the old
+  // files stay where they were and Failure() says why.
+  bool SetAsideAndOpenFresh(const Text& dataFolder, const std::string& password, const Text& asideName);
+
   // A new row in State 0 stamped with the clock's current time; its ID.
   std::int32_t InsertOffer(const Text& qq, const Text& nick, const Text& name);
   // The newest row with this QQ and Name whose File is set.

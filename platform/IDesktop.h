@@ -1,11 +1,18 @@
 #pragma once
 // Top-level and child windows, their facts, and messages to them.
 #include <cstdint>
+#include <optional>
 #include <vector>
 
 #include "platform/Types.h"
 
 namespace qv {
+
+// How long a message sent to another process's window may wait for the
+// window's answer. Such a window can stop answering (the client hangs, or
+// waits on something of its own); the sender, and every lock it holds, must
+// not wait with it. A window the system already counts as hung fails at once.
+inline constexpr std::uint32_t kSendTimeoutMs = 2000;
 
 class IDesktop {
  public:
@@ -23,8 +30,9 @@ class IDesktop {
   virtual Text GetWindowText(HWnd window, int bufferChars = 255) = 0;
   // SendMessage WM_GETTEXT into a buffer of bufferChars characters: the text
   // the control itself reports. For an edit box of another process this is its
-  // current content, which GetWindowText does not see.
-  virtual Text GetControlText(HWnd window, int bufferChars) = 0;
+  // current content, which GetWindowText does not see. None when the window
+  // did not answer (see SendMessage).
+  virtual std::optional<Text> GetControlText(HWnd window, int bufferChars) = 0;
   virtual bool IsWindow(HWnd window) = 0;
   virtual bool IsWindowVisible(HWnd window) = 0;
   virtual bool IsIconic(HWnd window) = 0;
@@ -40,10 +48,14 @@ class IDesktop {
   // insertAfter is a window or one of win::HWND_*; flags are win::SWP_*.
   virtual bool SetWindowPos(HWnd window, HWnd insertAfter, int x, int y, int cx, int cy, std::uint32_t flags) = 0;
 
-  virtual std::intptr_t SendMessage(HWnd window, std::uint32_t msg, std::uintptr_t wParam, std::intptr_t lParam) = 0;
+  // The window's answer, or none when it did not answer within kSendTimeoutMs
+  // or is gone: the message then counts as not delivered.
+  virtual std::optional<std::intptr_t> SendMessage(HWnd window, std::uint32_t msg, std::uintptr_t wParam,
+                                                   std::intptr_t lParam) = 0;
   virtual bool PostMessage(HWnd window, std::uint32_t msg, std::uintptr_t wParam, std::intptr_t lParam) = 0;
   // SendMessage whose lParam points at a zero-terminated text (WM_SETTEXT).
-  virtual std::intptr_t SendTextMessage(HWnd window, std::uint32_t msg, std::uintptr_t wParam, const Text& text) = 0;
+  virtual std::optional<std::intptr_t> SendTextMessage(HWnd window, std::uint32_t msg, std::uintptr_t wParam,
+                                                       const Text& text) = 0;
 
   // LOGPIXELSX of the screen's device context.
   virtual int GetScreenDpi() = 0;

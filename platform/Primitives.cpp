@@ -39,9 +39,10 @@ HWnd FirstWindowOfForegroundLevel(Platform& p) {
   return p.desktop.GetWindow(foreground, win::GW_HWNDFIRST);
 }
 
-void SendTextToWindow(Platform& p, HWnd window, const Text& text) {
-  if (!p.desktop.IsWindow(window)) return;
+bool SendTextToWindow(Platform& p, HWnd window, const Text& text) {
+  if (!p.desktop.IsWindow(window)) return false;
   for (std::size_t i = 0; i < text.size(); ++i) {
+    bool taken;
     if (text[i] == u'\r' && i + 1 < text.size() && text[i + 1] == u'\n') {
       // The client takes Shift+Enter as a line break inside one message; a
       // plain Enter would send the message.
@@ -49,15 +50,17 @@ void SendTextToWindow(Platform& p, HWnd window, const Text& text) {
       p.clock.Sleep(10);
       const std::intptr_t param = KeyParam(p, win::VK_RETURN);
       p.clock.Sleep(10);
-      p.desktop.SendMessage(window, win::WM_KEYDOWN, win::VK_RETURN, param);
+      taken = p.desktop.SendMessage(window, win::WM_KEYDOWN, win::VK_RETURN, param).has_value();
       p.clock.Sleep(10);
       p.input.KeybdEvent(win::VK_SHIFT, 0, win::KEYEVENTF_KEYUP);
       ++i;
     } else {
-      p.desktop.SendMessage(window, win::WM_IME_CHAR, text[i], 0);
+      taken = p.desktop.SendMessage(window, win::WM_IME_CHAR, text[i], 0).has_value();
     }
+    if (!taken) return false;
     p.clock.Sleep(5);
   }
+  return true;
 }
 
 void PostMouseClick(Platform& p, HWnd window, std::int32_t x, std::int32_t y, bool leftButton) {
@@ -67,17 +70,19 @@ void PostMouseClick(Platform& p, HWnd window, std::int32_t x, std::int32_t y, bo
   p.desktop.PostMessage(window, leftButton ? win::WM_LBUTTONUP : win::WM_RBUTTONUP, 0, point);
 }
 
-void SendKeyCombo(Platform& p, HWnd window, std::uint8_t modifierKey, std::uint16_t key) {
+bool SendKeyCombo(Platform& p, HWnd window, std::uint8_t modifierKey, std::uint16_t key) {
   p.input.KeybdEvent(modifierKey, 0, 0);
   p.clock.Sleep(10);
   const std::intptr_t param = KeyParam(p, key);
   p.clock.Sleep(10);
-  p.desktop.SendMessage(window, win::WM_KEYDOWN, key, param);
+  // A key that never went down needs no key-up.
+  bool taken = p.desktop.SendMessage(window, win::WM_KEYDOWN, key, param).has_value();
   p.clock.Sleep(10);
-  p.desktop.SendMessage(window, win::WM_KEYUP, key, param);
+  if (taken) taken = p.desktop.SendMessage(window, win::WM_KEYUP, key, param).has_value();
   p.clock.Sleep(10);
   p.input.KeybdEvent(modifierKey, 0, win::KEYEVENTF_KEYUP);
   p.clock.Sleep(10);
+  return taken;
 }
 
 void DelayWithMessages(Platform& p, std::int32_t milliseconds) {

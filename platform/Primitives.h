@@ -24,14 +24,19 @@ TWinHandle GetTopWindows(Platform& p, const Text& classPart, const Text& titlePa
 // away. 0 when there are no windows.
 HWnd FirstWindowOfForegroundLevel(Platform& p);
 
-// Types text as WM_IME_CHAR code units; CR LF becomes Shift+Enter.
-void SendTextToWindow(Platform& p, HWnd window, const Text& text);
+// Types text as WM_IME_CHAR code units; CR LF becomes Shift+Enter. True when
+// the window took every character; typing stops at the first one it did not
+// take (it is gone, or did not answer in time), and Shift is released all the
+// same.
+bool SendTextToWindow(Platform& p, HWnd window, const Text& text);
 
 // Posts a button down/up pair at client coordinates; the cursor does not move.
 void PostMouseClick(Platform& p, HWnd window, std::int32_t x, std::int32_t y, bool leftButton);
 
 // Modifier held in the system-wide stream while the key goes to the window.
-void SendKeyCombo(Platform& p, HWnd window, std::uint8_t modifierKey, std::uint16_t key);
+// True when the window took the key's down and up; the modifier is released
+// in any case.
+bool SendKeyCombo(Platform& p, HWnd window, std::uint8_t modifierKey, std::uint16_t key);
 
 // Waits while the calling thread's messages keep being dispatched.
 void DelayWithMessages(Platform& p, std::int32_t milliseconds);

@@ -55,6 +55,7 @@ inline constexpr int SW_RESTORE = 9;
 inline constexpr std::uint32_t MB_OK = 0x0;
 inline constexpr std::uint32_t MB_OKCANCEL = 0x1;
 inline constexpr std::uint32_t MB_YESNO = 0x4;
+inline constexpr std::uint32_t MB_RETRYCANCEL = 0x5;
 inline constexpr std::uint32_t MB_YESNOCANCEL = 0x3;
 inline constexpr std::uint32_t MB_ICONERROR = 0x10;
 inline constexpr std::uint32_t MB_ICONQUESTION = 0x20;
@@ -62,6 +63,7 @@ inline constexpr std::uint32_t MB_ICONWARNING = 0x30;
 inline constexpr std::uint32_t MB_ICONINFORMATION = 0x40;
 inline constexpr int IDOK = 1;
 inline constexpr int IDCANCEL = 2;
+inline constexpr int IDRETRY = 4;
 inline constexpr int IDYES = 6;
 inline constexpr int IDNO = 7;
 

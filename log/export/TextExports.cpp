@@ -2,6 +2,7 @@
 
 #include <string_view>
 
+#include "log/export/FormulaGuard.h"
 #include "platform/TextUtil.h"
 
 namespace qv {
@@ -24,7 +25,7 @@ void EachRow(const std::vector<GridCells>& rows, WriteRow write) {
 
 // A tab or a line break inside a value would start a new cell or row.
 std::string TextCell(const Text& value) {
-  std::string cell = TextToUtf8(value);
+  std::string cell = TextToUtf8(AsSpreadsheetText(value));
   for (char& c : cell) {
     if (c == '\t' || c == '\r' || c == '\n') c = ' ';
   }
@@ -32,7 +33,7 @@ std::string TextCell(const Text& value) {
 }
 
 std::string CsvCell(const Text& value) {
-  const std::string cell = TextToUtf8(value);
+  const std::string cell = TextToUtf8(AsSpreadsheetText(value));
   if (cell.find_first_of(",\"\r\n") == std::string::npos) return cell;
   std::string quoted = "\"";
   for (char c : cell) {
@@ -44,7 +45,8 @@ std::string CsvCell(const Text& value) {
 
 std::string HtmlEscape(const Text& value) {
   std::string out;
-  for (char c : TextToUtf8(value)) {
+  // A spreadsheet program that opens the page takes table cells as typed in.
+  for (char c : TextToUtf8(AsSpreadsheetText(value))) {
     switch (c) {
       case '&': out += "&amp;"; break;
       case '<': out += "&lt;"; break;

@@ -50,6 +50,11 @@ void SimDesktop::SetHandler(HWnd window, Handler handler) {
   if (auto it = windows_.find(window); it != windows_.end()) it->second.handler = std::move(handler);
 }
 
+void SimDesktop::SetAnswering(HWnd window, bool answering) {
+  std::lock_guard lock(mutex_);
+  if (auto it = windows_.find(window); it != windows_.end()) it->second.answering = answering;
+}
+
 void SimDesktop::SetTitle(HWnd window, const Text& title) {
   std::lock_guard lock(mutex_);
   if (auto it = windows_.find(window); it != windows_.end()) it->second.spec.title = title;
@@ -209,13 +214,12 @@ Text SimDesktop::GetWindowText(HWnd window, int bufferChars) {
   return it == windows_.end() ? Text{} : Cut(it->second.spec.title, bufferChars);
 }
 
-Text SimDesktop::GetControlText(HWnd window, int bufferChars) {
+std::optional<Text> SimDesktop::GetControlText(HWnd window, int bufferChars) {
+  if (!RecordSent(SimMessage{window, win::WM_GETTEXT, static_cast<std::uintptr_t>(bufferChars), 0, {}}))
+    return std::nullopt;
   std::lock_guard lock(mutex_);
-  SimEvent e = MakeEvent(SimEvent::Kind::Sent);
-  e.message = SimMessage{window, win::WM_GETTEXT, static_cast<std::uintptr_t>(bufferChars), 0, {}};
-  events_.push_back(e);
   auto it = windows_.find(window);
-  if (it == windows_.end()) return {};
+  if (it == windows_.end()) return std::nullopt;
   return Cut(it->second.spec.controlText.value_or(it->second.spec.title), bufferChars);
 }
 
@@ -350,26 +354,35 @@ std::intptr_t SimDesktop::Deliver(const SimMessage& m) {
   return handler ? handler(m) : 0;
 }
 
-std::intptr_t SimDesktop::SendMessage(HWnd window, std::uint32_t msg, std::uintptr_t wParam, std::intptr_t lParam) {
-  SimMessage m{window, msg, wParam, lParam, {}};
+bool SimDesktop::RecordSent(const SimMessage& m) {
+  bool answers = false;
   {
     std::lock_guard lock(mutex_);
+    auto it = windows_.find(m.window);
+    answers = it != windows_.end() && it->second.answering;
     SimEvent e = MakeEvent(SimEvent::Kind::Sent);
     e.message = m;
+    e.answered = answers;
     events_.push_back(e);
+    if (it == windows_.end()) return false;
   }
+  if (!answers) clock_.Sleep(static_cast<std::int32_t>(kSendTimeoutMs));
+  return answers;
+}
+
+std::optional<std::intptr_t> SimDesktop::Send(const SimMessage& m) {
+  if (!RecordSent(m)) return std::nullopt;
   return Deliver(m);
 }
 
-std::intptr_t SimDesktop::SendTextMessage(HWnd window, std::uint32_t msg, std::uintptr_t wParam, const Text& text) {
-  SimMessage m{window, msg, wParam, 0, text};
-  {
-    std::lock_guard lock(mutex_);
-    SimEvent e = MakeEvent(SimEvent::Kind::Sent);
-    e.message = m;
-    events_.push_back(e);
-  }
-  return Deliver(m);
+std::optional<std::intptr_t> SimDesktop::SendMessage(HWnd window, std::uint32_t msg, std::uintptr_t wParam,
+                                                   std::intptr_t lParam) {
+  return Send(SimMessage{window, msg, wParam, lParam, {}});
+}
+
+std::optional<std::intptr_t> SimDesktop::SendTextMessage(HWnd window, std::uint32_t msg, std::uintptr_t wParam,
+                                                       const Text& text) {
+  return Send(SimMessage{window, msg, wParam, 0, text});
 }
 
 bool SimDesktop::PostMessage(HWnd window, std::uint32_t msg, std::uintptr_t wParam, std::intptr_t lParam) {

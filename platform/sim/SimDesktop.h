@@ -33,6 +33,7 @@ struct SimEvent {
   std::uint8_t key = 0;     // KeyEvent: virtual key
   std::uint32_t keyFlags = 0;
   std::uint32_t tick = 0;   // clock tick when it happened
+  bool answered = true;     // Sent: the window took it (see SetAnswering)
   bool shiftDown = false;   // system-wide key state at that moment
   bool altDown = false;
   bool ctrlDown = false;
@@ -69,6 +70,10 @@ class SimDesktop : public IDesktop, public IInput {
   HWnd CreateWindow(const SimWindowSpec& spec);  // on top of the z-order of its level
   void DestroyWindow(HWnd window);               // with its children
   void SetHandler(HWnd window, Handler handler);
+  // A window that stops answering, as a hung client's does: a message sent to
+  // it waits kSendTimeoutMs of virtual time and is neither handled nor
+  // answered. Posted messages still reach it.
+  void SetAnswering(HWnd window, bool answering);
   void SetTitle(HWnd window, const Text& title);
   void SetControlText(HWnd window, const Text& text);
   void SetVisible(HWnd window, bool visible);
@@ -91,7 +96,7 @@ class SimDesktop : public IDesktop, public IInput {
   HWnd GetParent(HWnd window) override;
   Text GetClassName(HWnd window, int bufferChars) override;
   Text GetWindowText(HWnd window, int bufferChars) override;
-  Text GetControlText(HWnd window, int bufferChars) override;
+  std::optional<Text> GetControlText(HWnd window, int bufferChars) override;
   bool IsWindow(HWnd window) override;
   bool IsWindowVisible(HWnd window) override;
   bool IsIconic(HWnd window) override;
@@ -102,9 +107,11 @@ class SimDesktop : public IDesktop, public IInput {
   std::vector<HWnd> EnumChildWindows(HWnd parent) override;
   bool ShowWindow(HWnd window, int command) override;
   bool SetWindowPos(HWnd window, HWnd insertAfter, int x, int y, int cx, int cy, std::uint32_t flags) override;
-  std::intptr_t SendMessage(HWnd window, std::uint32_t msg, std::uintptr_t wParam, std::intptr_t lParam) override;
+  std::optional<std::intptr_t> SendMessage(HWnd window, std::uint32_t msg, std::uintptr_t wParam,
+                                           std::intptr_t lParam) override;
   bool PostMessage(HWnd window, std::uint32_t msg, std::uintptr_t wParam, std::intptr_t lParam) override;
-  std::intptr_t SendTextMessage(HWnd window, std::uint32_t msg, std::uintptr_t wParam, const Text& text) override;
+  std::optional<std::intptr_t> SendTextMessage(HWnd window, std::uint32_t msg, std::uintptr_t wParam,
+                                               const Text& text) override;
   int GetScreenDpi() override;
 
   // IInput
@@ -116,11 +123,16 @@ class SimDesktop : public IDesktop, public IInput {
     SimWindowSpec spec;
     Handler handler;
     std::vector<HWnd> children;  // z-order, top first
+    bool answering = true;
   };
 
   std::vector<HWnd>& LevelOf(HWnd window);  // lock held
   SimEvent MakeEvent(SimEvent::Kind kind);   // lock held
   std::intptr_t Deliver(const SimMessage& m);
+  // Records a sent message; true when the window exists and answers. One that
+  // does not answer costs the sender the time limit.
+  bool RecordSent(const SimMessage& m);
+  std::optional<std::intptr_t> Send(const SimMessage& m);
   static Text Cut(const Text& text, int bufferChars);
 
   SimClock& clock_;

@@ -68,6 +68,11 @@ void SimFileSystem::DenyReads(const Text& path) {
   unreadable_.insert(Normalize(path));
 }
 
+void SimFileSystem::AllowReads(const Text& path) {
+  std::lock_guard lock(mutex_);
+  unreadable_.erase(Normalize(path));
+}
+
 std::vector<Text> SimFileSystem::AllPaths() {
   std::lock_guard lock(mutex_);
   std::vector<Text> out;

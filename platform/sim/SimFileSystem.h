@@ -22,6 +22,8 @@ class SimFileSystem : public IFileSystem {
   void SetReadOnly(bool readOnly) { readOnly_ = readOnly; }
   // ReadFile of this existing file fails, as for a file locked by another program.
   void DenyReads(const Text& path);
+  // The other program let go of it.
+  void AllowReads(const Text& path);
   std::vector<Text> AllPaths();
 
   bool FileExists(const Text& path) override;

@@ -20,6 +20,23 @@ Text ReadWindowString(int bufferChars, Reader read) {
   return FromW(buffer.data(), static_cast<std::size_t>(got < bufferChars ? got : bufferChars - 1));
 }
 
+// Every message of the seam goes through here. Another process's window gets
+// a time limit. The program's own windows get the message as it is: a send
+// given up after its limit leaves the message queued, and within one process
+// a message carrying a pointer (WM_SETTEXT, WM_GETTEXT) would then be handled
+// after its buffer is gone; between processes the system copies it.
+std::optional<std::intptr_t> SendBounded(HWnd window, UINT msg, WPARAM wParam, LPARAM lParam) {
+  const HWND target = ToHwnd(window);
+  DWORD owner = 0;
+  ::GetWindowThreadProcessId(target, &owner);
+  if (owner != 0 && owner == ::GetCurrentProcessId()) return ::SendMessageW(target, msg, wParam, lParam);
+  DWORD_PTR answer = 0;
+  if (!::SendMessageTimeoutW(target, msg, wParam, lParam, SMTO_ABORTIFHUNG | SMTO_ERRORONEXIT, kSendTimeoutMs,
+                             &answer))
+    return std::nullopt;
+  return static_cast<std::intptr_t>(answer);
+}
+
 BOOL CALLBACK CollectChild(HWND child, LPARAM list) {
   reinterpret_cast<std::vector<HWnd>*>(list)->push_back(FromHwnd(child));
   return TRUE;
@@ -47,10 +64,15 @@ Text Win32Desktop::GetWindowText(HWnd window, int bufferChars) {
   return ReadWindowString(bufferChars, [&](wchar_t* b, int n) { return ::GetWindowTextW(ToHwnd(window), b, n); });
 }
 
-Text Win32Desktop::GetControlText(HWnd window, int bufferChars) {
-  return ReadWindowString(bufferChars, [&](wchar_t* b, int n) {
-    return static_cast<int>(::SendMessageW(ToHwnd(window), WM_GETTEXT, static_cast<WPARAM>(n), reinterpret_cast<LPARAM>(b)));
+std::optional<Text> Win32Desktop::GetControlText(HWnd window, int bufferChars) {
+  bool answered = true;
+  Text text = ReadWindowString(bufferChars, [&](wchar_t* b, int n) {
+    const auto got = SendBounded(window, WM_GETTEXT, static_cast<WPARAM>(n), reinterpret_cast<LPARAM>(b));
+    answered = got.has_value();
+    return static_cast<int>(got.value_or(0));
   });
+  if (!answered) return std::nullopt;
+  return text;
 }
 
 bool Win32Desktop::IsWindow(HWnd window) { return window != 0 && ::IsWindow(ToHwnd(window)) != FALSE; }
@@ -93,16 +115,18 @@ bool Win32Desktop::SetWindowPos(HWnd window, HWnd insertAfter, int x, int y, int
   return ::SetWindowPos(ToHwnd(window), ToHwnd(insertAfter), x, y, cx, cy, flags) != FALSE;
 }
 
-std::intptr_t Win32Desktop::SendMessage(HWnd window, std::uint32_t msg, std::uintptr_t wParam, std::intptr_t lParam) {
-  return ::SendMessageW(ToHwnd(window), msg, static_cast<WPARAM>(wParam), static_cast<LPARAM>(lParam));
+std::optional<std::intptr_t> Win32Desktop::SendMessage(HWnd window, std::uint32_t msg, std::uintptr_t wParam,
+                                                     std::intptr_t lParam) {
+  return SendBounded(window, msg, static_cast<WPARAM>(wParam), static_cast<LPARAM>(lParam));
 }
 
 bool Win32Desktop::PostMessage(HWnd window, std::uint32_t msg, std::uintptr_t wParam, std::intptr_t lParam) {
   return ::PostMessageW(ToHwnd(window), msg, static_cast<WPARAM>(wParam), static_cast<LPARAM>(lParam)) != FALSE;
 }
 
-std::intptr_t Win32Desktop::SendTextMessage(HWnd window, std::uint32_t msg, std::uintptr_t wParam, const Text& text) {
-  return ::SendMessageW(ToHwnd(window), msg, static_cast<WPARAM>(wParam), reinterpret_cast<LPARAM>(W(text)));
+std::optional<std::intptr_t> Win32Desktop::SendTextMessage(HWnd window, std::uint32_t msg, std::uintptr_t wParam,
+                                                         const Text& text) {
+  return SendBounded(window, msg, static_cast<WPARAM>(wParam), reinterpret_cast<LPARAM>(W(text)));
 }
 
 int Win32Desktop::GetScreenDpi() {

@@ -13,7 +13,7 @@ class Win32Desktop final : public IDesktop {
   HWnd GetParent(HWnd window) override;
   Text GetClassName(HWnd window, int bufferChars = 255) override;
   Text GetWindowText(HWnd window, int bufferChars = 255) override;
-  Text GetControlText(HWnd window, int bufferChars) override;
+  std::optional<Text> GetControlText(HWnd window, int bufferChars) override;
   bool IsWindow(HWnd window) override;
   bool IsWindowVisible(HWnd window) override;
   bool IsIconic(HWnd window) override;
@@ -24,9 +24,11 @@ class Win32Desktop final : public IDesktop {
   std::vector<HWnd> EnumChildWindows(HWnd parent) override;
   bool ShowWindow(HWnd window, int command) override;
   bool SetWindowPos(HWnd window, HWnd insertAfter, int x, int y, int cx, int cy, std::uint32_t flags) override;
-  std::intptr_t SendMessage(HWnd window, std::uint32_t msg, std::uintptr_t wParam, std::intptr_t lParam) override;
+  std::optional<std::intptr_t> SendMessage(HWnd window, std::uint32_t msg, std::uintptr_t wParam,
+                                           std::intptr_t lParam) override;
   bool PostMessage(HWnd window, std::uint32_t msg, std::uintptr_t wParam, std::intptr_t lParam) override;
-  std::intptr_t SendTextMessage(HWnd window, std::uint32_t msg, std::uintptr_t wParam, const Text& text) override;
+  std::optional<std::intptr_t> SendTextMessage(HWnd window, std::uint32_t msg, std::uintptr_t wParam,
+                                               const Text& text) override;
   int GetScreenDpi() override;
 };
 

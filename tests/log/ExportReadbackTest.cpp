@@ -138,6 +138,42 @@ TEST_F(ExportReadbackTest, EachFormatReadsBackCellForCell) {
   }
 }
 
+// Opened as a user opens them, columns not set to text: a cell that looks
+// like a formula shows as text, never as a result. The xls sheet holds text
+// cells, which show as they are; the others show the apostrophe put in front.
+TEST_F(ExportReadbackTest, CellsThatLookLikeFormulasShowAsText) {
+  // This import does evaluate what it takes for a formula.
+  const auto control = work_.Path() / "control.csv";
+  WriteBytes(control, "a,b\r\n=1+1,x\r\n");
+  const auto converted = Convert(control, "Text - txt - csv (StarCalc):44,34,76,1");
+  ASSERT_EQ(converted.size(), 1u);
+  ASSERT_EQ(ParseCsv(ReadBytes(converted[0])), (Table{{"a", "b"}, {"2", "x"}}));
+  std::filesystem::remove_all(work_.Path() / "out");
+
+  rows_ = {{u"2026/12/15 09:30:00", u"=1+1", u"+2+3", u"-4+1", u"@SUM(1;2)"},
+           {u"2026/12/14 09:30:00", u"小明", u"=HYPERLINK(\"http://x\";\"y\")", u"10001", u"D:\\收件\\"}};
+  const Table asIs = Expected(rows_);
+  Table guarded = asIs;
+  for (auto& row : guarded)
+    for (auto& cell : row)
+      if (!cell.empty() && std::string("=+-@").find(cell[0]) != std::string::npos) cell = "'" + cell;
+  struct Case {
+    ExportFormat format;
+    std::string infilter;
+    const Table& shows;
+  } cases[] = {
+      {ExportFormat::Xls, "", asIs},
+      {ExportFormat::Txt, "Text - txt - csv (StarCalc):9,34,76,1", guarded},
+      {ExportFormat::Csv, "Text - txt - csv (StarCalc):44,34,76,1", guarded},
+      {ExportFormat::Htm, "calc_HTML_WebQuery", guarded},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(TextToUtf8(ExportExtension(c.format)));
+    EXPECT_EQ(ReadBack(c.format, c.infilter), c.shows);
+    std::filesystem::remove_all(work_.Path() / "out");
+  }
+}
+
 TEST_F(ExportReadbackTest, AWorkbookLongerThanASheetGoesOnToFurtherSheets) {
   std::vector<GridCells> rows;
   for (int i = 0; i < 7; ++i) rows.push_back({u"2026/12/15 09:30:0" + IntToText(i), u"昵称" + IntToText(i), u"f", u"1", u"p"});

@@ -327,6 +327,78 @@ TEST_F(ReceiveLogTest, OpeningAnExistingLogOnlyNeverCreatesOne) {
   EXPECT_FALSE(std::filesystem::exists(LogFile()));
 }
 
+std::int64_t CountRows(const std::filesystem::path& file, const std::string& password) {
+  sqlite3* db = nullptr;
+  sqlite3_open_v2(file.string().c_str(), &db, SQLITE_OPEN_READONLY, nullptr);
+  sqlite3_key(db, password.data(), static_cast<int>(password.size()));
+  sqlite3_stmt* stmt = nullptr;
+  std::int64_t rows = -1;
+  if (sqlite3_prepare_v2(db, "SELECT count(*) FROM RevFile", -1, &stmt, nullptr) == SQLITE_OK &&
+      sqlite3_step(stmt) == SQLITE_ROW)
+    rows = sqlite3_column_int64(stmt, 0);
+  sqlite3_finalize(stmt);
+  sqlite3_close(db);
+  return rows;
+}
+
+TEST_F(ReceiveLogTest, AnotherProgramsDatabaseUnderThePasswordIsNotMadeALog) {
+  {
+    sqlite3* db = nullptr;
+    sqlite3_open(LogFile().string().c_str(), &db);
+    sqlite3_key(db, kTestPassword, 4);
+    sqlite3_exec(db, "CREATE TABLE Contacts(Name TEXT)", nullptr, nullptr, nullptr);
+    sqlite3_close(db);
+  }
+  const std::string before = ReadBytes(LogFile());
+  auto log = OpenLog();
+  EXPECT_FALSE(log->IsOpen());
+  EXPECT_EQ(log->Failure(), LogFailure::Damaged) << log->FailureMessage();
+  log.reset();
+  EXPECT_EQ(ReadBytes(LogFile()), before);
+  EXPECT_EQ(TableNames(LogFile(), kTestPassword), std::vector<std::string>{"Contacts"});
+}
+
+// A log left by a crash, its last rows still in the write-ahead log beside
+// it, opened with a password that does not fit: kept aside with its
+// companion, both unchanged and still a pair, and a fresh log in its place.
+TEST_F(ReceiveLogTest, SettingALogAsideKeepsItWithItsCompanionsAndOpensAFreshOne) {
+  TempFolder crash;
+  {
+    auto log = OpenLog();
+    for (int i = 0; i < 3; ++i) log->MarkReceived(log->InsertOffer(u"1", u"n", IntToText(i)));
+    // A copy while the connection is open is what a kill would leave.
+    for (const char* name : {"ovData.dll", "ovData.dll-wal"})
+      std::filesystem::copy_file(folder_.Path() / name, crash.Path() / name);
+  }
+  const std::string main = ReadBytes(crash.Path() / "ovData.dll");
+  const std::string wal = ReadBytes(crash.Path() / "ovData.dll-wal");
+  ASSERT_FALSE(wal.empty());
+
+  auto log = ReceiveLog::Open(crash.AsDataFolder(), "zzzz", clock_.Fn());
+  ASSERT_FALSE(log->IsOpen());
+  EXPECT_TRUE(log->SetAsideAndOpenFresh(crash.AsDataFolder(), "zzzz", u"ovData.dll.kept")) << log->FailureMessage();
+  EXPECT_TRUE(log->IsOpen());
+  EXPECT_EQ(log->ReceivedCount(), 0);
+  EXPECT_EQ(ReadBytes(crash.Path() / "ovData.dll.kept"), main);
+  EXPECT_EQ(ReadBytes(crash.Path() / "ovData.dll.kept-wal"), wal);
+  log.reset();
+  EXPECT_EQ(CountRows(crash.Path() / "ovData.dll.kept", kTestPassword), 3) << "the kept pair still reads whole";
+}
+
+TEST_F(ReceiveLogTest, SettingALogAsideNeverRenamesOverAFile) {
+  OpenLog()->InsertOffer(u"1", u"n", u"f");
+  WriteBytes(folder_.Path() / "taken", "someone's file");
+  const std::string before = ReadBytes(LogFile());
+  auto log = OpenLog("zzzz");
+  EXPECT_FALSE(log->SetAsideAndOpenFresh(folder_.AsDataFolder(), "zzzz", u"taken"));
+  EXPECT_FALSE(log->IsOpen());
+  EXPECT_EQ(log->Failure(), LogFailure::CannotOpen);
+  EXPECT_EQ(ReadBytes(folder_.Path() / "taken"), "someone's file");
+  EXPECT_EQ(ReadBytes(LogFile()), before);
+  EXPECT_TRUE(log->OpenAgain(folder_.AsDataFolder(), kTestPassword)) << "the right password opens it in place";
+  EXPECT_EQ(log->InsertOffer(u"1", u"n", u"g"), 2);
+}
+
 TEST_F(ReceiveLogTest, ThreadsShareTheLogOneOperationAtATime) {
   auto log = OpenLog();
   constexpr int kThreads = 4, kEach = 50;

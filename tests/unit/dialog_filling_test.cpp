@@ -77,6 +77,26 @@ TEST(EnumOfferDialogChild, NameBoxMatchesWhenItShowsTheOfferedName) {
   }
 }
 
+// The client's dialog stops answering: a name box that did not take the
+// target is not filled, and the dialog is not confirmed with what it shows.
+// The target stays the one chosen first when the box answers again.
+TEST(EnumOfferDialogChild, ANameBoxThatDoesNotTakeTheTargetIsNotFilled) {
+  FillFixture f;
+  f.Open({{u"Edit", u"report"}, {u"Button", u"保存(&S)"}});
+  f.s.desktop.SetAnswering(f.children[0], false);
+  f.Pass(EnumOfferDialogChild);
+  EXPECT_EQ(f.record.EditHandle, 0u);
+  EXPECT_EQ(f.EntersTo(f.children[1]), 0);
+  EXPECT_EQ(f.TextOf(f.children[0]), u"report");
+
+  f.s.desktop.SetAnswering(f.children[0], true);
+  f.Pass(EnumOfferDialogChild);
+  EXPECT_EQ(f.record.EditHandle, f.children[0]);
+  EXPECT_EQ(f.TextOf(f.children[0]), Text(kFolder) + u"report.docx");
+  EXPECT_EQ(f.EntersTo(f.children[1]), 1);
+  EXPECT_EQ(f.decided, 1);
+}
+
 TEST(EnumOfferDialogChild, EmptyWindowTextFallsBackToTheControlsOwnText) {
   FillFixture f;
   f.Open({{u"ComboBox", u""}, {u"Button", u"保存(&S)"}});

@@ -90,9 +90,13 @@ struct Recorder : IFormView, ITrayBalloons, IHookLibrary, IFormTimers {
 struct FormRun {
   explicit FormRun(sim::SimPlatform& sim, LongTimeFormat timeFormat = {}) : s(sim) {
     FormCallbacks callbacks;
-    callbacks.openLog = [this]() -> std::optional<Text> {
+    callbacks.openLog = [this]() -> std::optional<LogOpenFailure> {
       rec.Note("open log");
-      return logError;
+      return openLog ? openLog() : logFailure;
+    };
+    callbacks.reopenLog = [this](const std::optional<Text>& asideName) -> std::optional<LogOpenFailure> {
+      rec.Note("reopen log");
+      return reopenLog ? reopenLog(asideName) : std::nullopt;
     };
     callbacks.startWebPanel = [this] { rec.Note("web panel"); };
     callbacks.chooseFolder = [this](const FolderChooserRequest& r) {
@@ -108,7 +112,10 @@ struct FormRun {
   sim::SimPlatform& s;
   SharedState shared;
   Recorder rec;
-  std::optional<Text> logError;
+  // The log as the program opens it: a fixed answer, or a real log.
+  std::optional<LogOpenFailure> logFailure;
+  std::function<std::optional<LogOpenFailure>()> openLog;
+  std::function<std::optional<LogOpenFailure>(const std::optional<Text>&)> reopenLog;
   std::optional<Text> chosenFolder;
   std::vector<FolderChooserRequest> folderRequests;
   std::vector<bool> autoRunClicks;

@@ -51,35 +51,21 @@ TEST(FormCreate, RunsItsStepsInOrderAndSetsTheApplication) {
   EXPECT_TRUE(s.notices.Shown().empty());
 }
 
-TEST(FormCreate, AFailingStepShowsTheErrorAndSkipsTheRest) {
-  struct Case {
-    const char* label;
-    bool settingsUnreadable;
-    bool logFails;
-    std::vector<std::string> events;
-    Text message;
-  };
-  const std::vector<Case> cases = {
-      {"settings file locked", true, false, {"size", "caption"}, u"Cannot open file \"" + kSettingsPath + u"\""},
-      {"log cannot be opened", false, true, {"size", "caption", "open log"}, u"unable to open database file"},
-  };
-  for (const auto& c : cases) {
-    SimPlatform s;
-    PrepareMachine(s);
-    s.files.AddFile(kSettingsPath, "[SETTING]\r\nckAutoStart=1\r\n");
-    if (c.settingsUnreadable) s.files.DenyReads(kSettingsPath);
-    FormRun run(s);
-    if (c.logFails) run.logError = u"unable to open database file";
+TEST(FormCreate, AnUnreadableSettingsFileShowsTheErrorAndSkipsTheRest) {
+  SimPlatform s;
+  PrepareMachine(s);
+  s.files.AddFile(kSettingsPath, "[SETTING]\r\nckAutoStart=1\r\n");
+  s.files.DenyReads(kSettingsPath);
+  FormRun run(s);
 
-    EXPECT_FALSE(run.m().FormCreate()) << c.label;
-    EXPECT_EQ(run.rec.events, c.events) << c.label;
-    ASSERT_EQ(s.notices.Shown().size(), 1u) << c.label;
-    EXPECT_EQ(s.notices.Shown()[0].text, c.message) << c.label;
-    EXPECT_EQ(s.notices.Shown()[0].caption, u"Orvane软件") << c.label;
-    EXPECT_EQ(s.notices.Shown()[0].flags, win::MB_OK | win::MB_ICONERROR) << c.label;
-    EXPECT_EQ(run.c(u"GlobalPath").text, u"") << c.label;  // never reached
-    EXPECT_FALSE(run.m().Receiving()) << c.label;          // the auto start neither
-  }
+  EXPECT_FALSE(run.m().FormCreate());
+  EXPECT_EQ(run.rec.events, (std::vector<std::string>{"size", "caption"}));
+  ASSERT_EQ(s.notices.Shown().size(), 1u);
+  EXPECT_EQ(s.notices.Shown()[0].text, u"Cannot open file \"" + kSettingsPath + u"\"");
+  EXPECT_EQ(s.notices.Shown()[0].caption, u"Orvane软件");
+  EXPECT_EQ(s.notices.Shown()[0].flags, win::MB_OK | win::MB_ICONERROR);
+  EXPECT_EQ(run.c(u"GlobalPath").text, u"");  // never reached
+  EXPECT_FALSE(run.m().Receiving());          // the auto start neither
 }
 
 TEST(FormCreate, AutoStartSwitchesReceivingOnBeforeTheWindowIsShown) {

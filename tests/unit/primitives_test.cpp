@@ -176,6 +176,19 @@ TEST(SendKeyCombo, AltSArrivesAsSWithAltDown) {
   EXPECT_FALSE(s.desktop.KeyDown(win::VK_MENU));
 }
 
+TEST(SendKeyCombo, AWindowThatDoesNotAnswerGetsNoKeyUpAndTheModifierIsReleased) {
+  SimPlatform s;
+  const HWnd chat = AddTop(s, u"TXGuiFoundation", u"张三");
+  s.desktop.SetAnswering(chat, false);
+  EXPECT_FALSE(SendKeyCombo(s, chat, win::VK_MENU, 'S'));
+  const auto m = s.desktop.MessagesTo(chat);
+  ASSERT_EQ(m.size(), 1u);
+  EXPECT_EQ(m[0].msg, win::WM_KEYDOWN);
+  EXPECT_EQ(s.clock.ElapsedMs(), 50u + kSendTimeoutMs);
+  EXPECT_FALSE(s.desktop.KeyDown(win::VK_MENU));
+  EXPECT_TRUE(SendKeyCombo(s, AddTop(s, u"TXGuiFoundation", u"李四"), win::VK_MENU, 'S'));
+}
+
 TEST(DelayWithMessages, ZeroOrNegativeReturnsAtOnce) {
   for (int ms : {0, -1, -5000}) {
     SimPlatform s;

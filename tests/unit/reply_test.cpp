@@ -23,12 +23,12 @@ HWnd AddChat(SimPlatform& s) {
   return s.desktop.CreateWindow(spec);
 }
 
-// What the chat received, as a person would read it: characters, "\n" for a
+// What the chat took, as a person would read it: characters, "\n" for a
 // Shift+Enter, "[Alt+S]" for the send chord. Anything else shows as "?".
 Text Rendered(const std::vector<SimEvent>& events, HWnd window) {
   Text out;
   for (const auto& e : events) {
-    if (e.kind == SimEvent::Kind::KeyEvent || e.message.window != window) continue;
+    if (e.kind == SimEvent::Kind::KeyEvent || e.message.window != window || !e.answered) continue;
     const auto& m = e.message;
     if (m.msg == win::WM_IME_CHAR)
       out.push_back(static_cast<char16_t>(m.wParam));
@@ -78,14 +78,52 @@ TEST(SendReply, TextEndingInALineBreakLeavesAnEmptyLineBeforeTheFooter) {
   EXPECT_EQ(Rendered(s.desktop.Events(), chat), Text(u"ok\n\n") + kReplyFooter + u"[Alt+S]");
 }
 
-TEST(SendReply, ClosedChatGetsNoTextButTheWaitStillHappens) {
+// A chat that is gone, or stops answering before or inside the reply: typing
+// stops at the first keystroke not taken, no Alt+S is sent, no modifier is
+// left down, the lock is free again and the reply counts as not sent.
+TEST(SendReply, AChatThatDoesNotTakeTheReplyGetsNoSendAndTheReplyIsNotSent) {
+  struct Case {
+    const char* label;
+    bool closed;
+    int answeredChars;  // characters taken before the chat stops answering; -1: it always answers
+    Text typed;
+    std::uint64_t elapsedMs;
+  };
+  const std::vector<Case> cases = {
+      {"closed", true, -1, u"", 0},
+      {"not answering", false, 0, u"", kSendTimeoutMs},
+      // The line break's Enter is the keystroke not taken, with Shift down.
+      {"stops inside a line break", false, 1, u"a", 5 + 20 + kSendTimeoutMs + 10},
+  };
+  for (const auto& c : cases) {
+    SimPlatform s;
+    SharedState shared;
+    const HWnd chat = AddChat(s);
+    int taken = 0;
+    s.desktop.SetHandler(chat, [&](const sim::SimMessage& m) -> std::intptr_t {
+      if (m.msg == win::WM_IME_CHAR && ++taken == c.answeredChars) s.desktop.SetAnswering(chat, false);
+      return 0;
+    });
+    if (c.answeredChars == 0) s.desktop.SetAnswering(chat, false);
+    if (c.closed) s.desktop.DestroyWindow(chat);
+
+    EXPECT_FALSE(SendReply(s, shared, chat, u"a\r\nb")) << c.label;
+
+    EXPECT_EQ(Rendered(s.desktop.Events(), chat), c.typed) << c.label;  // no [Alt+S]
+    EXPECT_EQ(s.clock.ElapsedMs(), c.elapsedMs) << c.label;
+    EXPECT_FALSE(s.desktop.KeyDown(win::VK_SHIFT)) << c.label;
+    EXPECT_FALSE(s.desktop.KeyDown(win::VK_MENU)) << c.label;
+    EXPECT_TRUE(shared.ReplyLock.try_lock()) << c.label;
+    shared.ReplyLock.unlock();
+  }
+}
+
+TEST(SendReply, ASentReplyAndAnEmptyOneCountAsDone) {
   SimPlatform s;
   SharedState shared;
   const HWnd chat = AddChat(s);
-  s.desktop.DestroyWindow(chat);
-  SendReply(s, shared, chat, u"x");
-  for (const auto& e : s.desktop.Events()) EXPECT_NE(e.message.msg, win::WM_IME_CHAR);
-  EXPECT_EQ(s.clock.ElapsedMs(), 500u + 50u);
+  EXPECT_TRUE(SendReply(s, shared, chat, u"ok"));
+  EXPECT_TRUE(SendReply(s, shared, chat, u""));
 }
 
 // Two watchers that finish together, on real threads: the second reply starts

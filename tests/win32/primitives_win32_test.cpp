@@ -2,10 +2,13 @@
 // another process that writes down every message it receives.
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cstdio>
+#include <memory>
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "Win32TestSupport.h"
@@ -51,9 +54,15 @@ class RecorderWindow {
     });
   }
   ~RecorderWindow() {
-    if (window_) ::PostMessageW(window_, WM_CLOSE, 0, 0);
-    if (!process_.WaitForExit(5000)) process_.Terminate();
+    if (window_ && !hung_) ::PostMessageW(window_, WM_CLOSE, 0, 0);
+    if (hung_ || !process_.WaitForExit(5000)) process_.Terminate();
     ::DeleteFileW(log_.c_str());
+  }
+
+  // From the next message on, the window never answers again.
+  void StopAnswering() {
+    hung_ = true;
+    ::PostMessageW(window_, WM_APP + 0x51, 0, 0);
   }
 
   qv::HWnd Handle() const { return qv::win32::FromHwnd(window_); }
@@ -109,6 +118,7 @@ class RecorderWindow {
   std::wstring log_;
   std::wstring title_;
   HWND window_ = nullptr;
+  bool hung_ = false;
 };
 
 class PrimitivesWin32Test : public ::testing::Test {
@@ -189,6 +199,41 @@ TEST_F(PrimitivesWin32Test, KeyComboArrivesWithTheModifierDown) {
   }
   // Alt is let go again afterwards.
   EXPECT_TRUE(qvtest::WaitUntil([] { return (::GetAsyncKeyState(VK_MENU) & 0x8000) == 0; }));
+}
+
+// A client window that stops answering: each kind of send gives up after its
+// time limit and says so, typing stops, and the same sends to a window that
+// answers still go through.
+TEST_F(PrimitivesWin32Test, SendsToAWindowThatStopsAnsweringGiveUpAndSaySo) {
+  const qv::HWnd window = recorder_.Handle();
+  ASSERT_TRUE(p_.desktop.SendMessage(window, WM_NULL, 0, 0).has_value());
+  ASSERT_TRUE(p_.desktop.GetControlText(window, 64).has_value());
+  recorder_.StopAnswering();
+  ASSERT_TRUE(qvtest::WaitUntil([&] { return !recorder_.MessagesOf({WM_APP + 0x51}).empty(); }));
+
+  struct Outcome {
+    std::atomic<bool> done{false};
+    bool message = true, text = true, control = true, typed = true;
+  };
+  auto outcome = std::make_shared<Outcome>();
+  // Detached, so that a send that never came back fails the test instead of
+  // holding it; it shares only what it owns.
+  std::thread([outcome, window, &system = system_] {
+    qv::Platform& p = system.platform();
+    outcome->message = p.desktop.SendMessage(window, WM_NULL, 0, 0).has_value();
+    outcome->text = p.desktop.SendTextMessage(window, WM_SETTEXT, 0, u"x").has_value();
+    outcome->control = p.desktop.GetControlText(window, 64).has_value();
+    outcome->typed = qv::SendTextToWindow(p, window, u"abc");
+    outcome->done = true;
+  }).detach();
+  // Each send waits at most its limit; far less than this bound in all.
+  ASSERT_TRUE(qvtest::WaitUntil([&] { return outcome->done.load(); }, 8 * qv::kSendTimeoutMs))
+      << "a send to a window that stopped answering did not come back";
+  EXPECT_FALSE(outcome->message);
+  EXPECT_FALSE(outcome->text);
+  EXPECT_FALSE(outcome->control);
+  EXPECT_FALSE(outcome->typed);
+  EXPECT_TRUE(qvtest::WaitUntil([] { return (::GetAsyncKeyState(VK_SHIFT) & 0x8000) == 0; }));
 }
 
 }  // namespace

@@ -4,7 +4,8 @@
 //   tick message wParam lParam shift alt
 // (hexadecimal except tick; shift and alt are 1 when GetKeyState reports the
 // key down while this message is handled). The window's title is the second
-// argument, so that each test finds its own window.
+// argument, so that each test finds its own window. Posted WM_APP + 0x51,
+// the window stops answering for good, as a hung client's does.
 #include <windows.h>
 #include <shellapi.h>
 
@@ -37,6 +38,8 @@ LRESULT CALLBACK WindowProc(HWND window, UINT msg, WPARAM wParam, LPARAM lParam)
     case WM_DESTROY:
       ::PostQuitMessage(0);
       return 0;
+    case WM_APP + 0x51:
+      for (;;) ::Sleep(1000);
     default:
       return ::DefWindowProcW(window, msg, wParam, lParam);
   }

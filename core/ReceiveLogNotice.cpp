@@ -1,0 +1,35 @@
+#include "core/ReceiveLogNotice.h"
+
+namespace qv {
+
+namespace {
+
+Text TwoDigits(int value) {
+  return Text(1, static_cast<char16_t>(u'0' + value / 10 % 10)) + static_cast<char16_t>(u'0' + value % 10);
+}
+
+constexpr char16_t kUntouched[] =
+    u"这个文件没有被改动，设置也不会被改动。在它打开之前，收到的文件照常保存，但不记入接收记录。\r\n\r\n";
+
+}  // namespace
+
+Text AsideLogName(const Text& logPath, const LocalTime& now) {
+  const std::size_t slash = logPath.find_last_of(u"\\/");
+  const Text logName = slash == Text::npos ? logPath : logPath.substr(slash + 1);
+  return logName + u"." + TwoDigits(now.year / 100) + TwoDigits(now.year) + TwoDigits(now.month) +
+         TwoDigits(now.day) + u"-" + TwoDigits(now.hour) + TwoDigits(now.minute) + TwoDigits(now.second) + u".old";
+}
+
+Text UnreadableLogNotice(const LogOpenFailure& failure, const Text& asideName) {
+  return u"接收记录文件无法打开：\r\n" + failure.file +
+         u"\r\n\r\n它可能已损坏、不是本软件的接收记录，或是用别的密码加密的。" + kUntouched +
+         u"是否把它改名为“" + asideName +
+         u"”保留在原处，并新建一个接收记录？\r\n选“否”则本次不作处理，下次启动时再提示。";
+}
+
+Text UnavailableLogNotice(const LogOpenFailure& failure) {
+  return u"接收记录文件正被其他程序占用，或者无法访问：\r\n" + failure.file + u"\r\n\r\n" + kUntouched +
+         u"请关闭占用它的程序后点“重试”；点“取消”则本次不再尝试，下次启动时再打开。";
+}
+
+}  // namespace qv

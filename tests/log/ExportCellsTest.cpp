@@ -1,0 +1,60 @@
+// What each export writes for one cell: a cell that a spreadsheet program
+// would take for a formula gets an apostrophe in front in the csv, txt and htm
+// files (escaped in the page); every other cell, and every cell of the rtf
+// table, is written as it is.
+#include <gtest/gtest.h>
+
+#include "log/export/TextExports.h"
+#include "platform/TextUtil.h"
+
+namespace qv::test {
+namespace {
+
+// The row's last line in the file, for a row whose last cell is cell.
+std::string LastLine(const std::string& file, const std::string& end) {
+  const auto stop = file.rfind(end);
+  const auto start = file.rfind('\n', stop - 1);
+  return file.substr(start + 1, stop + end.size() - start - 1);
+}
+
+TEST(ExportCellsTest, FormulaLikeCellsAreWrittenAsTextAndOthersAsTheyAre) {
+  struct Case {
+    Text cell;
+    std::string csv, txt, htm;
+  };
+  const std::vector<Case> cases = {
+      // Ordinary cells, unchanged.
+      {u"小明", "小明", "小明", "小明"},
+      {u"a-b+c=d@e.txt", "a-b+c=d@e.txt", "a-b+c=d@e.txt", "a-b+c=d@e.txt"},
+      {u"12345678", "12345678", "12345678", "12345678"},
+      {u"", "", "", ""},
+      {u" =1+1", " =1+1", " =1+1", " =1+1"},
+      {u"＝1+1", "＝1+1", "＝1+1", "＝1+1"},
+      // Cells a spreadsheet program would evaluate.
+      {u"=1+1", "'=1+1", "'=1+1", "&#39;=1+1"},
+      {u"+86 138", "'+86 138", "'+86 138", "&#39;+86 138"},
+      {u"-2+3", "'-2+3", "'-2+3", "&#39;-2+3"},
+      {u"@SUM(A1:A9)", "'@SUM(A1:A9)", "'@SUM(A1:A9)", "&#39;@SUM(A1:A9)"},
+      {u"=HYPERLINK(\"http://x\",\"y\")", "\"'=HYPERLINK(\"\"http://x\"\",\"\"y\"\")\"",
+       "'=HYPERLINK(\"http://x\",\"y\")", "&#39;=HYPERLINK(&quot;http://x&quot;,&quot;y&quot;)"},
+      // The text file has no tab or line break inside a cell.
+      {u"\t=1+1", "'\t=1+1", "' =1+1", "&#39;\t=1+1"},
+      {u"\r=1+1", "\"'\r=1+1\"", "' =1+1", "&#39;\r=1+1"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(TextToUtf8(c.cell));
+    const std::vector<GridCells> rows = {{u"2026/12/15 09:30:00", u"n", u"f", u"1", c.cell}};
+    EXPECT_EQ(LastLine(ExportAsCsv(rows), "\r\n"), "2026/12/15 09:30:00,n,f,1," + c.csv + "\r\n");
+    EXPECT_EQ(LastLine(ExportAsText(rows), "\r\n"), "2026/12/15 09:30:00\tn\tf\t1\t" + c.txt + "\r\n");
+    EXPECT_NE(ExportAsHtml(rows).find("<td>1</td><td>" + c.htm + "</td></tr>"), std::string::npos);
+  }
+}
+
+TEST(ExportCellsTest, TheRtfTableKeepsEveryCellAsItIs) {
+  const std::vector<GridCells> rows = {{u"2026/12/15 09:30:00", u"=1+1", u"-f", u"@1", u"+p"}};
+  const std::string rtf = ExportAsRtf(rows);
+  EXPECT_NE(rtf.find("2026/12/15 09:30:00\\cell =1+1\\cell -f\\cell @1\\cell +p\\cell "), std::string::npos) << rtf;
+}
+
+}  // namespace
+}  // namespace qv::test

@@ -1,0 +1,147 @@
+// Closing Quorvel while its workers are busy with the client: a watcher
+// waiting for a transfer that never ends, an offer search stuck in a client
+// whose accessibility stopped answering, a start reply still being typed. The
+// close ends the program by itself, with code 0, within 2 s of "否".
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <string>
+
+#include "ExplorerSetting.h"
+#include "ProcessWindows.h"
+#include "QuorvelDataFolder.h"
+#include "QuorvelSession.h"
+#include "StandInClient.h"
+#include "log/LogPassword.h"
+#include "log/ReceiveLog.h"
+#include "platform/win32/WinText.h"
+
+namespace {
+
+using qvtest::Json;
+
+constexpr DWORD kStateMs = 60000;
+constexpr DWORD kExitMs = 2000;
+// About 15 s of typing at 5 ms a character: the reply is still being typed
+// whenever the program is closed during it.
+constexpr std::size_t kLongReplyChars = 3000;
+
+std::wstring SlashFree(std::wstring path) {
+  for (auto& c : path)
+    if (c == L'/') c = L'\\';
+  return path;
+}
+
+void WriteUtf8(const std::wstring& path, const std::string& text) {
+  std::ofstream out(std::filesystem::path(path), std::ios::binary);
+  out << "\xEF\xBB\xBF" << text;
+}
+
+class ExitStatesTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_FALSE(data_.Path().empty()) << "no roaming application data folder";
+    files_ = SlashFree(qvtest::TempPath(L"exit-files"));
+    ASSERT_TRUE(::CreateDirectoryW(files_.c_str(), nullptr));
+  }
+  void TearDown() override {
+    std::string ignored;
+    quorvel_.Close(ignored);
+    client_.Stop();
+    std::error_code error;
+    std::filesystem::remove_all(std::filesystem::path(files_), error);
+  }
+
+  // The settings a user leaves behind: a 3 s scan, files straight into the
+  // save folder, the start reply on or off.
+  void WriteSettings(bool startReply) {
+    ASSERT_TRUE(::CreateDirectoryW(data_.Path().c_str(), nullptr) || ::GetLastError() == ERROR_ALREADY_EXISTS);
+    WriteUtf8(data_.File(L"Setting.ini"),
+              "[SETTING]\r\nEdtCkFileTime=0\r\nCkStart=" + std::string(startReply ? "1" : "0") +
+                  "\r\nckEnd=0\r\nckFail=0\r\nGlobalStyle=\r\nGlobalFile=<文件名>\r\nGlobalPath=" +
+                  qvtest::Narrow(files_) + "\\\r\n");
+    if (startReply) WriteUtf8(data_.File(L"EdtSatrtMsg.dat"), std::string(kLongReplyChars, 'x') + "\r\n");
+  }
+
+  // Client and program up, receiving switched on.
+  void StartReceiving(const char* scenario) {
+    ASSERT_TRUE(client_.Start(Json::parse(scenario))) << "the stand-in client did not come up";
+    std::string why;
+    ASSERT_TRUE(quorvel_.Start(why)) << why;
+    ASSERT_TRUE(quorvel_.TogglePlan()) << qvtest::Describe(quorvel_.TopWindows());
+  }
+
+  // Switches receiving off, closes, answers "否" and times the end.
+  void CloseAndExpectCleanExit(const char* state) {
+    ASSERT_TRUE(quorvel_.TogglePlan()) << state << ": receiving could not be switched off";
+    quorvel_.PostClose();
+    HWND question = nullptr;
+    ASSERT_TRUE(qvtest::WaitUntil([&] { return (question = quorvel_.CloseQuestion()) != nullptr; }, 15000))
+        << state << ": no close question\n" << qvtest::Describe(quorvel_.TopWindows());
+    ASSERT_TRUE(qvtest::PressDialogButton(question, IDNO, qvtest::kNoCaption)) << state;
+    const DWORD answered = ::GetTickCount();
+    const bool ended = quorvel_.Process().WaitForExit(kExitMs);
+    const DWORD tookMs = ::GetTickCount() - answered;
+    ASSERT_TRUE(ended) << state << ": still running " << kExitMs << " ms after \"否\"\n"
+                       << qvtest::Describe(quorvel_.TopWindows());
+    EXPECT_EQ(quorvel_.Process().ExitCode(), 0u) << state << ": ended after " << tookMs << " ms";
+    std::printf("%s: ended %lu ms after the answer\n", state, static_cast<unsigned long>(tookMs));
+  }
+
+  // Rows of the receive log as the program has written them so far.
+  std::vector<qv::ReceiveRow> LogRows() const {
+    const qv::Text folder = qv::win32::FromW(data_.Path().c_str());
+    auto log = qv::ReceiveLog::Open(folder, qv::ReadLogPassword(folder), [] { return qv::LocalTime{}; },
+                                    qv::LogOpenMode::ExistingOnly);
+    std::vector<qv::ReceiveRow> rows;
+    log->ForEachRow(qv::RowScope::All, [&](const qv::ReceiveRow& row) { rows.push_back(row); });
+    return rows;
+  }
+
+  qvtest::QuorvelDataFolder data_;
+  qvform::HideFileExtSetting hideFileExt_{1};
+  std::wstring files_;
+  qvtest::StandInClient client_;
+  qvtest::QuorvelSession quorvel_;
+};
+
+TEST_F(ExitStatesTest, AWatcherWaitingForAStalledTransfer) {
+  WriteSettings(false);
+  StartReceiving(R"({"qq": "11223344", "windows": [{"title": "张三", "tree": [
+      {"role": 34, "name": "s.bin", "children": [{"role": 43, "name": "另存为"}]}]}],
+    "offers": {"s.bin": {"result": "stall"}}})");
+  ASSERT_TRUE(qvtest::WaitUntil([&] { return client_.Has("transfer_started", {{"offer", "s.bin"}}); }, kStateMs))
+      << "the transfer never started";
+  CloseAndExpectCleanExit("stalled transfer");
+}
+
+TEST_F(ExitStatesTest, AnOfferSearchStuckInAClientThatStoppedAnswering) {
+  WriteSettings(false);
+  StartReceiving(R"({"qq": "11223355", "windows": [{"title": "李四", "tree": [
+      {"role": 34, "name": "h.txt", "children": [{"role": 43, "name": "另存为"}]}]}],
+    "faults": {"acc_hang_from_ms": 0}})");
+  // The window's root object was handed out; the search's next call never returns.
+  ASSERT_TRUE(qvtest::WaitUntil([&] {
+    for (const Json& e : client_.Events())
+      if (e["event"] == "calls" && e.value("roots", 0) > 0) return true;
+    return false;
+  }, kStateMs)) << "the search never reached the client";
+  CloseAndExpectCleanExit("hung search");
+}
+
+TEST_F(ExitStatesTest, AStartReplyBeingTyped) {
+  WriteSettings(true);
+  StartReceiving(R"({"qq": "11223366", "windows": [{"title": "王五", "tree": [
+      {"role": 34, "name": "r.txt", "children": [{"role": 43, "name": "另存为"}]}]}]})");
+  // The search has recorded the offer and handed it on; the save stage types
+  // the start reply before it clicks anything.
+  ASSERT_TRUE(qvtest::WaitUntil([&] { return !LogRows().empty(); }, kStateMs)) << "the offer was never recorded";
+  ASSERT_FALSE(client_.Has("click")) << "the reply was already typed";
+  ASSERT_FALSE(client_.Has("message_sent"));
+  CloseAndExpectCleanExit("reply being typed");
+  EXPECT_FALSE(client_.Has("message_sent")) << "the reply cannot have been finished";
+}
+
+}  // namespace
