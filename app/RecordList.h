@@ -17,6 +17,8 @@ class RecordList {
   void Create(HWND parent, HINSTANCE instance, const RECT& area, HFONT font, int id, int dpi,
               std::function<void()> cleared);
   void SetLog(std::shared_ptr<qv::ReceiveLog> log);
+  // What a double click on a record does with its "File" (DBGridEh1DblClick).
+  void SetOpenFile(std::function<void(const qv::Text& file)> openFile) { openFile_ = std::move(openFile); }
   // Re-reads the count and drops the cached screen; today's count.
   std::int32_t Refresh();
   void SetVisible(bool visible);
@@ -30,9 +32,11 @@ class RecordList {
   const qv::ReceiveRow* Row(std::int32_t index);
   void ShowMenu();
   void Export();
+  void OpenRow(int index);
 
   HWND list_ = nullptr;
   std::function<void()> cleared_;
+  std::function<void(const qv::Text&)> openFile_;
   std::shared_ptr<qv::ReceiveLog> log_;
   std::int32_t cacheFirst_ = 0;
   std::vector<qv::ReceiveRow> cache_;
