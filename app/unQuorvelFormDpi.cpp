@@ -2,10 +2,11 @@
 // not the system's, and when it moves to a monitor with other scaling
 // (WM_DPICHANGED), the window takes the size for that density and every
 // control is placed and sized again.
+#include "app/unQuorvelForm.h"
+
 #include <commctrl.h>
 
 #include "app/FormLayout.h"
-#include "app/unQuorvelForm.h"
 #include "core/FormWindowSize.h"
 #include "log/GridColumns.h"
 #include "platform/Primitives.h"

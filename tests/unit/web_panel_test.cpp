@@ -129,8 +129,11 @@ TEST(WebPanel, TheSiteIsASettingThatSavingKeeps) {
     EXPECT_EQ(run.m().WebBaseAddress(), c.address);
     ASSERT_TRUE(run.CloseAnsweringNo());
     const std::string saved = test::FileBytes(s, test::kSettingsPath);
-    if (c.afterSave) EXPECT_NE(saved.find(c.afterSave), std::string::npos) << saved;
-    else EXPECT_EQ(saved.find("WebBaseAddress"), std::string::npos) << saved;
+    if (c.afterSave) {
+      EXPECT_NE(saved.find(c.afterSave), std::string::npos) << saved;
+    } else {
+      EXPECT_EQ(saved.find("WebBaseAddress"), std::string::npos) << saved;
+    }
   }
 }
 

@@ -2,6 +2,8 @@
 // from outside on the real Quorvel.exe over a log written before it starts.
 #include <gtest/gtest.h>
 
+#include "platform/win32/WinApi.h"
+
 #include <commctrl.h>
 
 #include <filesystem>

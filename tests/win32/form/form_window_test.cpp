@@ -185,5 +185,45 @@ TEST_F(FormWindowTest, AnotherDensityResizesTheWindowAndLaysOutEveryControlAgain
   EXPECT_EQ(ControlsCutOff(form), L"") << "back at 96 dpi";
 }
 
+// The system's density as Wine reads it when a program starts: the user's
+// "LogPixels" (what winecfg sets). Put back when the case ends.
+class SystemDpi {
+ public:
+  explicit SystemDpi(DWORD dpi) {
+    DWORD size = sizeof(old_);
+    had_ = ::RegGetValueW(HKEY_CURRENT_USER, kKey, kValue, RRF_RT_REG_DWORD, nullptr, &old_, &size) == ERROR_SUCCESS;
+    ::RegSetKeyValueW(HKEY_CURRENT_USER, kKey, kValue, REG_DWORD, &dpi, sizeof(dpi));
+  }
+  ~SystemDpi() {
+    if (had_)
+      ::RegSetKeyValueW(HKEY_CURRENT_USER, kKey, kValue, REG_DWORD, &old_, sizeof(old_));
+    else
+      ::RegDeleteKeyValueW(HKEY_CURRENT_USER, kKey, kValue);
+  }
+  SystemDpi(const SystemDpi&) = delete;
+  SystemDpi& operator=(const SystemDpi&) = delete;
+
+ private:
+  static constexpr wchar_t kKey[] = L"Control Panel\\Desktop";
+  static constexpr wchar_t kValue[] = L"LogPixels";
+  DWORD old_ = 0;
+  bool had_ = false;
+};
+
+TEST(FormAtHighDensity, StartsInTheSizeForItsDensityWithEveryControlWhole) {
+  SystemDpi dpi(144);
+  qvtest::QuorvelDataFolder data;
+  qvtest::QuorvelSession quorvel;
+  std::string why;
+  ASSERT_TRUE(quorvel.Start(why)) << why;
+  const qv::WindowSize at144 = qv::MainWindowSize(144);
+  EXPECT_EQ(SizeOf(quorvel.Form()).cx, at144.width) << "the program did not see 144 dpi";
+  EXPECT_EQ(SizeOf(quorvel.Form()).cy, at144.height);
+  const RECT plan = RectIn(quorvel.Form(), quorvel.PlanButton());
+  EXPECT_GT(plan.right - plan.left, 96 * 5 / 4) << "laid out larger than at 96 dpi";
+  EXPECT_EQ(ControlsCutOff(quorvel.Form()), L"");
+  EXPECT_TRUE(quorvel.Close(why)) << why;
+}
+
 }  // namespace
 }  // namespace qvform
