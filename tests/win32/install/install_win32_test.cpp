@@ -58,6 +58,22 @@ std::optional<DWORD> RunToEnd(const std::wstring& program, const std::wstring& a
   return process.ExitCode();
 }
 
+// Wine copies every Start-menu shortcut into the Linux desktop's menu with
+// its helper winemenubuilder; switched off while the installer runs here.
+class NoHostMenuEntries {
+ public:
+  NoHostMenuEntries() {
+    ::RegSetKeyValueW(HKEY_CURRENT_USER, kKey, kValue, REG_SZ, L"", sizeof(wchar_t));
+  }
+  ~NoHostMenuEntries() { ::RegDeleteKeyValueW(HKEY_CURRENT_USER, kKey, kValue); }
+  NoHostMenuEntries(const NoHostMenuEntries&) = delete;
+  NoHostMenuEntries& operator=(const NoHostMenuEntries&) = delete;
+
+ private:
+  static constexpr wchar_t kKey[] = L"Software\\Wine\\DllOverrides";
+  static constexpr wchar_t kValue[] = L"winemenubuilder.exe";
+};
+
 class InstallerTest : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -72,14 +88,13 @@ class InstallerTest : public ::testing::Test {
     ::DeleteFileW(StartMenuShortcut().c_str());
   }
 
+  NoHostMenuEntries noMenuEntries_;
   qvtest::QuorvelDataFolder data_;
   const std::wstring root_ = qvtest::TempPath(L"quorvel-install");
   const std::wstring folder_ = root_ + L"\\Programs\\Quorvel";
 };
 
 TEST_F(InstallerTest, SilentInstallRunsAndSilentUninstallLeavesNoProgramAndNoRunValue) {
-  // Wine would copy the Start-menu shortcut into the Linux desktop's menu.
-  ::SetEnvironmentVariableW(L"WINEDLLOVERRIDES", L"mscoree,mshtml=,winemenubuilder.exe=d");
   // /D comes last and unquoted, as NSIS wants it.
   ASSERT_EQ(RunToEnd(SetupExe(), L"/S /D=" + folder_), std::optional<DWORD>(0));
   for (const wchar_t* name : {L"Quorvel.exe", L"ovHelper.dll", L"quorvel-log.exe", L"Uninstall.exe"})
