@@ -113,14 +113,15 @@ TEST_F(InstallerTest, SilentInstallRunsAndSilentUninstallLeavesNoProgramAndNoRun
   SetRunValue(HKEY_CURRENT_USER, L"\"" + folder_ + L"\\Quorvel.exe\"");
   ASSERT_TRUE(data_.Exists(L"")) << "the running program made its data folder";
 
-  // The uninstaller runs on from a copy of itself in the temporary folder.
+  // The uninstaller runs on from a copy of itself in the temporary folder;
+  // the installed-programs entry is the last thing it removes.
   ASSERT_EQ(RunToEnd(folder_ + L"\\Uninstall.exe", L"/S"), std::optional<DWORD>(0));
   EXPECT_TRUE(qvtest::WaitUntil([&] { return installed.Ended(); }, 30000)) << "the running Quorvel is ended";
-  EXPECT_TRUE(qvtest::WaitUntil([&] { return !Exists(folder_); }, 60000))
-      << "the program's folder is gone; left: " << qvtest::Narrow(folder_);
+  EXPECT_TRUE(qvtest::WaitUntil([&] { return !ReadString(HKEY_CURRENT_USER, kUninstallKey, L"DisplayName"); }, 60000))
+      << "the installed-programs entry";
+  EXPECT_FALSE(Exists(folder_)) << "the program's folder; left: " << qvtest::Narrow(folder_);
   EXPECT_FALSE(ReadString(HKEY_LOCAL_MACHINE, kRunKey, kRunValue)) << "the machine's Run value";
   EXPECT_FALSE(ReadString(HKEY_CURRENT_USER, kRunKey, kRunValue)) << "the user's Run value";
-  EXPECT_FALSE(ReadString(HKEY_CURRENT_USER, kUninstallKey, L"DisplayName")) << "the installed-programs entry";
   EXPECT_FALSE(Exists(StartMenuShortcut())) << "the shortcut";
   EXPECT_TRUE(data_.Exists(L"")) << "run silently, the uninstaller keeps the data folder";
 }
