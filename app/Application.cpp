@@ -2,6 +2,8 @@
 
 #include <string>
 
+#include "app/AppIcon.h"
+
 namespace quorvel {
 
 namespace {
@@ -22,7 +24,9 @@ TApplication::TApplication(HINSTANCE instance) : instance_(instance) {
   wc.cbSize = sizeof(wc);
   wc.lpfnWndProc = WindowProc;
   wc.hInstance = instance_;
-  wc.hIcon = ::LoadIconW(nullptr, IDI_APPLICATION);
+  // The taskbar button is this window's: it shows this icon.
+  wc.hIcon = LoadAppIcon(false);
+  wc.hIconSm = LoadAppIcon(true);
   wc.lpszClassName = kApplicationWindowClass;
   ::RegisterClassExW(&wc);
   // Zero-sized and never painted: its only visible part is the taskbar button.
@@ -57,6 +61,14 @@ int TApplication::Run() {
   return static_cast<int>(msg.wParam);
 }
 
+void TApplication::HideToTray() {
+  // Nothing unwinds into the system's dispatch.
+  try {
+    onMinimize_();
+  } catch (...) {
+  }
+}
+
 void TApplication::ShowException(const std::exception* error) {
   const std::wstring text = error ? Widen(error->what()) : std::wstring(L"Unknown error");
   ::MessageBoxW(::GetActiveWindow(), text.c_str(), title_.c_str(), MB_OK | MB_ICONERROR);
@@ -77,9 +89,19 @@ LRESULT CALLBACK TApplication::WindowProc(HWND window, UINT msg, WPARAM wParam, 
     case WM_CLOSE:
       if (self && self->mainForm_) ::PostMessageW(self->mainForm_, WM_CLOSE, 0, 0);
       return 0;
+    case WM_SYSCOMMAND:
+      if ((wParam & 0xFFF0) == SC_MINIMIZE && self && self->onMinimize_) {
+        self->HideToTray();
+        return 0;
+      }
+      break;
+    case WM_SIZE:
+      if (wParam == SIZE_MINIMIZED && self && self->onMinimize_) self->HideToTray();
+      break;
     default:
-      return ::DefWindowProcW(window, msg, wParam, lParam);
+      break;
   }
+  return ::DefWindowProcW(window, msg, wParam, lParam);
 }
 
 }  // namespace quorvel

@@ -83,13 +83,11 @@ void ControlHost::Create(HWND parent, HINSTANCE instance, const RECT& pageArea, 
     Entry entry;
     entry.name = c.name;
     entry.page = PageOf(c.container);
-    RECT r = ScaleRect(ControlRect(c.name), dpi);
-    if (!entry.page.empty()) ::OffsetRect(&r, pageArea.left, pageArea.top);
+    const RECT r = Place(ControlRect(c.name), entry, pageArea, dpi);
     const Made made = MakeControl(parent, instance, c, r, id++);
     entry.window = made.window;
     if (c.kind == ControlKind::CheckGroup) {
-      RECT box = ScaleRect(kShutdownGroupArea, dpi);
-      ::OffsetRect(&box, pageArea.left, pageArea.top);
+      const RECT box = Place(kShutdownGroupArea, entry, pageArea, dpi);
       entry.frame = ::CreateWindowExW(0, WC_BUTTONW, L"", WS_CHILD | WS_CLIPSIBLINGS | BS_GROUPBOX, box.left,
                                       box.top, box.right - box.left, box.bottom - box.top, parent, nullptr, instance,
                                       nullptr);
@@ -103,6 +101,23 @@ void ControlHost::Create(HWND parent, HINSTANCE instance, const RECT& pageArea, 
   // box lie on them.
   for (const auto& entry : entries_)
     if (entry.frame) ::SetWindowPos(entry.frame, HWND_BOTTOM, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
+}
+
+RECT ControlHost::Place(const RECT& designRect, const Entry& entry, const RECT& pageArea, int dpi) {
+  RECT r = ScaleRect(designRect, dpi);
+  if (!entry.page.empty()) ::OffsetRect(&r, pageArea.left, pageArea.top);
+  return r;
+}
+
+void ControlHost::Layout(const RECT& pageArea, int dpi, HFONT font) {
+  const auto move = [&](HWND w, const RECT& r) {
+    ::SetWindowPos(w, nullptr, r.left, r.top, r.right - r.left, r.bottom - r.top, SWP_NOZORDER | SWP_NOACTIVATE);
+    ::SendMessageW(w, WM_SETFONT, reinterpret_cast<WPARAM>(font), TRUE);
+  };
+  for (const auto& entry : entries_) {
+    if (entry.window) move(entry.window, Place(ControlRect(entry.name), entry, pageArea, dpi));
+    if (entry.frame) move(entry.frame, Place(kShutdownGroupArea, entry, pageArea, dpi));
+  }
 }
 
 void ControlHost::Show(const qv::ControlState& c) {

@@ -21,6 +21,8 @@ class ControlHost {
 
   void Create(HWND parent, HINSTANCE instance, const RECT& pageArea, int dpi, HFONT font,
               const qv::FormControls& controls);
+  // Places every control again for another density (WM_DPICHANGED).
+  void Layout(const RECT& pageArea, int dpi, HFONT font);
   void Show(const qv::ControlState& state);
   void SelectPage(const qv::Text& page);
   const qv::Text& CurrentPage() const { return currentPage_; }
@@ -45,6 +47,7 @@ class ControlHost {
     bool visible = true;
   };
   void ApplyVisibility(Entry& entry);
+  static RECT Place(const RECT& designRect, const Entry& entry, const RECT& pageArea, int dpi);
   Entry* Find(const qv::Text& name);
   const Entry* Find(const qv::Text& name) const;
 

@@ -45,6 +45,12 @@ RECT ControlRect(const qv::Text& name) {
 
 int Scale(int length, int dpi) { return ::MulDiv(length, dpi, 96); }
 
+GdiObject<HFONT> MakeFormFont(int dpi) {
+  return GdiObject<HFONT>(::CreateFontW(-Scale(13, dpi), 0, 0, 0, FW_NORMAL, FALSE, FALSE, FALSE, GB2312_CHARSET,
+                                        OUT_DEFAULT_PRECIS, CLIP_DEFAULT_PRECIS, DEFAULT_QUALITY, DEFAULT_PITCH,
+                                        L"宋体"));
+}
+
 RECT ScaleRect(const RECT& rect, int dpi) {
   return RECT{Scale(rect.left, dpi), Scale(rect.top, dpi), Scale(rect.right, dpi), Scale(rect.bottom, dpi)};
 }

@@ -1,6 +1,7 @@
 #pragma once
 // Where the main window's controls sit, in pixels at 96 dpi. Page controls are
 // placed relative to the page area of the tab control.
+#include "app/GdiObject.h"
 #include "platform/Types.h"
 #include "platform/win32/WinApi.h"
 
@@ -19,5 +20,8 @@ RECT ControlRect(const qv::Text& name);
 // Pixel lengths scaled from 96 dpi.
 RECT ScaleRect(const RECT& rect, int dpi);
 int Scale(int length, int dpi);
+
+// The window's font, "宋体" 13 pixels high at 96 dpi.
+GdiObject<HFONT> MakeFormFont(int dpi);
 
 }  // namespace quorvel

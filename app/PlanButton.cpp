@@ -21,6 +21,14 @@ void PlanButton::Create(HWND parent, HINSTANCE instance, const RECT& area, HFONT
                               reinterpret_cast<HMENU>(static_cast<INT_PTR>(id)), instance, nullptr);
 }
 
+void PlanButton::Layout(const RECT& area, HFONT font, int dpi) {
+  font_ = font;
+  dpi_ = dpi;
+  ::SetWindowPos(button_, nullptr, area.left, area.top, area.right - area.left, area.bottom - area.top,
+                 SWP_NOZORDER | SWP_NOACTIVATE);
+  ::InvalidateRect(button_, nullptr, TRUE);
+}
+
 void PlanButton::Set(const qv::Text& caption, std::uint32_t colour, int imageIndex) {
   caption_ = caption;
   colour_ = colour;

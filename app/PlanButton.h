@@ -11,6 +11,8 @@ namespace quorvel {
 class PlanButton {
  public:
   void Create(HWND parent, HINSTANCE instance, const RECT& area, HFONT font, int id, int dpi);
+  // Placed again for another density.
+  void Layout(const RECT& area, HFONT font, int dpi);
   void Set(const qv::Text& caption, std::uint32_t colour, int imageIndex);
   // WM_DRAWITEM for this button.
   void Draw(const DRAWITEMSTRUCT& item) const;

@@ -40,6 +40,11 @@ void RecordList::Create(HWND parent, HINSTANCE instance, const RECT& area, HFONT
   SetColumns();
 }
 
+void RecordList::SetDpi(int dpi) {
+  dpi_ = dpi;
+  SetColumns();
+}
+
 void RecordList::SetColumns() {
   while (::SendMessageW(list_, LVM_DELETECOLUMN, 0, 0)) {
   }
@@ -111,6 +116,9 @@ bool RecordList::HandleNotify(const NMHDR& header, LRESULT* result) {
     case NM_RCLICK:
       ShowMenu();
       return true;
+    case NM_DBLCLK:
+      OpenRow(reinterpret_cast<const NMITEMACTIVATE&>(header).iItem);
+      return true;
     default:
       return false;
   }
@@ -140,8 +148,16 @@ void RecordList::ShowMenu() {
   }
 }
 
+void RecordList::OpenRow(int index) {
+  // A double click beside the rows means the current row.
+  if (index < 0) index = static_cast<int>(::SendMessageW(list_, LVM_GETNEXTITEM, static_cast<WPARAM>(-1), LVNI_FOCUSED));
+  if (!log_ || !openFile_ || index < 0) return;
+  if (const qv::ReceiveRow* row = Row(index)) openFile_(row->File);
+}
+
 void RecordList::Export() {
-  if (!log_) return;
+  // With no received records there is nothing to export: no dialog at all.
+  if (!log_ || log_->ReceivedCount() == 0) return;
   HWND owner = ::GetParent(list_);
   std::wstring filter = W(qv::kExportFilter);
   for (auto& ch : filter)

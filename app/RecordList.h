@@ -17,9 +17,13 @@ class RecordList {
   void Create(HWND parent, HINSTANCE instance, const RECT& area, HFONT font, int id, int dpi,
               std::function<void()> cleared);
   void SetLog(std::shared_ptr<qv::ReceiveLog> log);
+  // What a double click on a record does with its "File" (DBGridEh1DblClick).
+  void SetOpenFile(std::function<void(const qv::Text& file)> openFile) { openFile_ = std::move(openFile); }
   // Re-reads the count and drops the cached screen; today's count.
   std::int32_t Refresh();
   void SetVisible(bool visible);
+  // The columns' widths for another screen density.
+  void SetDpi(int dpi);
   HWND Handle() const { return list_; }
 
   // WM_NOTIFY from the list; true when handled (result in *result).
@@ -33,11 +37,13 @@ class RecordList {
   // The columns of the view shown: received files, or offers not received.
   void SetColumns();
   qv::RowScope Scope() const { return showUnfinished_ ? qv::RowScope::Unfinished : qv::RowScope::Received; }
+  void OpenRow(int index);
 
   HWND list_ = nullptr;
   int dpi_ = 96;
   bool showUnfinished_ = false;
   std::function<void()> cleared_;
+  std::function<void(const qv::Text&)> openFile_;
   std::shared_ptr<qv::ReceiveLog> log_;
   std::int32_t cacheFirst_ = 0;
   std::vector<qv::ReceiveRow> cache_;

@@ -2,9 +2,11 @@
 
 #include <commctrl.h>
 
+#include "app/AppIcon.h"
 #include "app/FolderChooser.h"
 #include "app/FormLayout.h"
 #include "core/Autostart.h"
+#include "core/ReceivedFileOpen.h"
 #include "core/ScheduledShutdown.h"
 #include "platform/Primitives.h"
 #include "platform/win32/WinHandle.h"
@@ -25,8 +27,6 @@ constexpr int kTabId = 902;
 constexpr int kRecordListId = 903;
 constexpr int kPathFieldDoubleClickId = 904;
 constexpr UINT_PTR kPathFieldSubclass = 1;
-constexpr wchar_t kFontName[] = L"宋体";
-constexpr int kFontPixels = 13;
 constexpr wchar_t kRecordPageCaption[] = L"接收记录";
 // Posted at creation: the notice about a receive log that did not open comes
 // once the window is up and receiving has started.
@@ -38,7 +38,8 @@ void RegisterFormClass(HINSTANCE instance, WNDPROC windowProc) {
   wc.style = CS_DBLCLKS;
   wc.lpfnWndProc = windowProc;
   wc.hInstance = instance;
-  wc.hIcon = ::LoadIconW(nullptr, IDI_APPLICATION);
+  wc.hIcon = LoadAppIcon(false);
+  wc.hIconSm = LoadAppIcon(true);
   wc.hCursor = ::LoadCursorW(nullptr, IDC_ARROW);
   wc.hbrBackground = static_cast<HBRUSH>(::GetStockObject(WHITE_BRUSH));
   // A second start finds the running instance by this class name alone.
@@ -105,13 +106,14 @@ void TQuorvelForm::FormCreate() {
                                      TTrayIco::Actions{[this] { RestoreFromTray(); }, [this] { TryClose(); }});
   SetPlanButton(model_->PlanCaption(), model_->PlanColour(), model_->RunFlag());
   model_->FormCreate();
+  FitToWindowDpi();
+  application_.SetOnMinimize([this] { MinimizeApplication(); });
   ::PostMessageW(handle_, kLogNoticeMessage, 0, 0);
 }
 
 void TQuorvelForm::BuildControls() {
   HINSTANCE instance = application_.Instance();
-  font_.Reset(::CreateFontW(-Scale(kFontPixels, dpi_), 0, 0, 0, FW_NORMAL, FALSE, FALSE, FALSE, GB2312_CHARSET,
-                            OUT_DEFAULT_PRECIS, CLIP_DEFAULT_PRECIS, DEFAULT_QUALITY, DEFAULT_PITCH, kFontName));
+  font_ = MakeFormFont(dpi_);
   const auto setFont = [this](HWND w) { ::SendMessageW(w, WM_SETFONT, reinterpret_cast<WPARAM>(font_.Get()), FALSE); };
 
   const RECT tabArea = ScaleRect(kTabArea, dpi_);
@@ -140,6 +142,7 @@ void TQuorvelForm::BuildControls() {
                       reinterpret_cast<DWORD_PTR>(this));
   plan_.Create(handle_, instance, ScaleRect(kPlanButtonArea, dpi_), font_.Get(), kPlanButtonId, dpi_);
   records_.Create(handle_, instance, pageArea, font_.Get(), kRecordListId, dpi_, [this] { RefreshRecords(); });
+  records_.SetOpenFile([this](const Text& file) { qv::DBGridEh1DblClick(platform_, file); });
   // The pages' controls are the tab's siblings and must paint over it.
   ::SetWindowPos(tab_, HWND_BOTTOM, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
 }
@@ -169,7 +172,8 @@ void TQuorvelForm::StartWebPanel() {
   });
   // Without a browser engine the strip stays empty and says nothing.
   if (!web_) return;
-  webPanel_ = std::make_unique<qv::WebPanel>(platform_, *web_, shared_->GlobalConfig.Get()->AppData, Text(),
+  webPanel_ = std::make_unique<qv::WebPanel>(platform_, *web_, shared_->GlobalConfig.Get()->AppData,
+                                             model_->WebBaseAddress(),
                                              FromHwnd(handle_),
                                              [this](bool on) { SetEnabled(qv::FormTimer::AdNavTimer, on); });
   webPanel_->Start();
@@ -301,6 +305,17 @@ LRESULT TQuorvelForm::HandleMessage(UINT msg, WPARAM wParam, LPARAM lParam) {
         return 0;
       }
       break;
+    case WM_SIZE:
+      // Minimised some other way than by its own button (Win+M, a program):
+      // to the notification area all the same.
+      if (wParam == SIZE_MINIMIZED) {
+        MinimizeApplication();
+        return 0;
+      }
+      break;
+    case WM_DPICHANGED:
+      OnDpiChanged(HIWORD(wParam), *reinterpret_cast<const RECT*>(lParam));
+      return 0;
     case WM_CLOSE:
       TryClose();
       return 0;
@@ -316,6 +331,7 @@ LRESULT TQuorvelForm::HandleMessage(UINT msg, WPARAM wParam, LPARAM lParam) {
       model_->EndSession(wParam != 0);
       return 0;
     case WM_DESTROY:
+      application_.SetOnMinimize(nullptr);
       for (UINT_PTR id = 1; id <= timers_.size(); ++id) ::KillTimer(handle_, id);
       webPanel_.reset();
       web_.reset();

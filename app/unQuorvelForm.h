@@ -95,6 +95,12 @@ class TQuorvelForm final : public qv::IFormView,
   void StartWebPanel();
   void RefreshRecords();
   void ShowRevNum();
+  // Density (unQuorvelFormDpi.cpp): the layout follows the window's monitor,
+  // at start and on WM_DPICHANGED.
+  int WindowDpi() const;
+  void FitToWindowDpi();
+  void OnDpiChanged(int dpi, const RECT& suggested);
+  void Relayout(int windowDpi);
 
   OleApartment ole_;
   TApplication& application_;
@@ -105,7 +111,7 @@ class TQuorvelForm final : public qv::IFormView,
   HWND handle_ = nullptr;
   HWND tab_ = nullptr;
   HWND pathButton_ = nullptr;
-  int dpi_ = 96;
+  int dpi_ = 96;  // what the controls are laid out for
   SIZE fixedSize_{};
   GdiObject<HFONT> font_;
   ControlHost controls_;

@@ -4,6 +4,8 @@
 
 #include <algorithm>
 
+#include "app/AboutPicture.h"
+#include "app/AppIcon.h"
 #include "platform/win32/WinText.h"
 
 namespace quorvel {
@@ -15,7 +17,7 @@ constexpr wchar_t kHint[] = L"Orvane软件 -Quorvel";
 constexpr char16_t kMinimizedTitle[] = u"OrvaneQuorvel";
 constexpr char16_t kMinimizedText[] = u"软件已经最小化,如果打开,请单击左键!";
 constexpr int kMinimizedSeconds = 10;
-enum MenuCommand : UINT { kMenuShowHide = 1, kMenuExit = 2 };
+enum MenuCommand : UINT { kMenuShowHide = 1, kMenuExit = 2, kMenuAbout = 3 };
 
 template <std::size_t N>
 void CopyText(wchar_t (&target)[N], const qv::Text& text) {
@@ -39,7 +41,7 @@ TTrayIco::TTrayIco(HWND window, HWND application, Actions actions)
       application_(application),
       actions_(std::move(actions)),
       taskbarCreated_(::RegisterWindowMessageW(L"TaskbarCreated")),
-      icon_(::LoadIconW(nullptr, IDI_APPLICATION)) {
+      icon_(LoadAppIcon(true)) {
   Add();
 }
 
@@ -84,6 +86,9 @@ void TTrayIco::ShowHidleExecute() {
 void TTrayIco::ShowMenu() {
   HMENU menu = ::CreatePopupMenu();
   if (!menu) return;
+  // BtnAbout: a picture only; choosing it does nothing.
+  if (!about_.Get()) about_ = MakeAboutPicture();
+  if (about_.Get()) ::AppendMenuW(menu, MF_BITMAP, kMenuAbout, reinterpret_cast<LPCWSTR>(about_.Get()));
   ::AppendMenuW(menu, MF_STRING, kMenuShowHide, L"显示/隐藏");
   ::AppendMenuW(menu, MF_SEPARATOR, 0, nullptr);
   ::AppendMenuW(menu, MF_STRING, kMenuExit, L"退出");

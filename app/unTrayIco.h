@@ -3,6 +3,7 @@
 // the menu, the balloons, and hiding the window there instead of minimising.
 #include <functional>
 
+#include "app/GdiObject.h"
 #include "platform/Types.h"
 #include "platform/win32/WinApi.h"
 
@@ -40,6 +41,7 @@ class TTrayIco {
   Actions actions_;
   UINT taskbarCreated_;
   HICON icon_;
+  GdiObject<HBITMAP> about_;
 };
 
 }  // namespace quorvel

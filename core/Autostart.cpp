@@ -5,6 +5,28 @@
 
 namespace qv {
 
+namespace {
+
+// The machine's key is only opened, never created: it exists on every Windows.
+bool WriteEntry(Platform& p, RegRoot root, const Text& command) {
+  auto key = p.registry.OpenKey(root, kRunKey, root == RegRoot::CurrentUser, true);
+  return key && key->WriteString(kAutostartValue, command);
+}
+
+// True when no entry is left under this root. An entry is looked for before
+// the key is opened for writing, so a user without rights to the machine's
+// key can still uncheck the box when only the user's key held the entry.
+bool RemoveEntry(Platform& p, RegRoot root) {
+  {
+    auto reading = p.registry.OpenKey(root, kRunKey, false, false);
+    if (!reading || !reading->ValueExists(kAutostartValue)) return true;
+  }
+  auto key = p.registry.OpenKey(root, kRunKey, false, true);
+  return key && key->DeleteValue(kAutostartValue);
+}
+
+}  // namespace
+
 Text AutostartCommand(const Text& exePath) {
   if (exePath.find(u' ') == Text::npos || exePath.starts_with(u"\"")) return exePath;
   return u"\"" + exePath + u"\"";
@@ -14,11 +36,20 @@ bool ckAutoRunClick(Platform& p, HWnd owner, bool checked) {
   constexpr std::uint32_t kWarn = win::MB_OK | win::MB_ICONWARNING;
   p.notices.MessageBox(owner, kAutostartNotice, kNoticeCaption, kWarn);
   bool ok = false;
-  if (auto key = p.registry.OpenKey(RegRoot::LocalMachine, kRunKey, false, true)) {
-    if (checked)
-      ok = key->WriteString(kAutostartValue, AutostartCommand(p.processes.GetOwnExecutablePath()));
-    else
-      ok = !key->ValueExists(kAutostartValue) || key->DeleteValue(kAutostartValue);
+  if (checked) {
+    const Text command = AutostartCommand(p.processes.GetOwnExecutablePath());
+    if (WriteEntry(p, RegRoot::LocalMachine, command)) {
+      // One entry only: a second one would start the program twice at logon,
+      // and the second start shows the hidden window.
+      RemoveEntry(p, RegRoot::CurrentUser);
+      ok = true;
+    } else {
+      ok = WriteEntry(p, RegRoot::CurrentUser, command);
+    }
+  } else {
+    const bool machine = RemoveEntry(p, RegRoot::LocalMachine);
+    const bool user = RemoveEntry(p, RegRoot::CurrentUser);
+    ok = machine && user;
   }
   p.notices.MessageBox(owner, ok ? kAutostartDone : kAutostartFailed, kNoticeCaption, kWarn);
   return ok;

@@ -1,5 +1,6 @@
 #pragma once
-// Starting the program with Windows through the machine-wide Run key.
+// Starting the program with Windows through a Run key: the machine's when the
+// user may write it, else the user's own.
 #include "platform/Platform.h"
 
 namespace qv {
@@ -15,6 +16,9 @@ inline constexpr char16_t kAutostartFailed[] = u"写入自动启动到注册表�
 Text AutostartCommand(const Text& exePath);
 
 // The click on "开机自动启动": writes or removes the entry and tells the user.
+// Checking writes the machine's Run key; where that is refused (every user
+// without administrator rights) the user's Run key, which starts the program
+// at this user's logon just the same. Unchecking removes the entry from both.
 // Returns whether the registry now says what the box says.
 bool ckAutoRunClick(Platform& p, HWnd owner, bool checked);
 

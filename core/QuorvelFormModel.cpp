@@ -2,7 +2,9 @@
 
 #include "core/Environment.h"
 #include "core/FormWindowSize.h"
+#include "core/WebPanel.h"
 #include "platform/Primitives.h"
+#include "platform/TextUtil.h"
 #include "platform/WinConst.h"
 
 namespace qv {
@@ -42,6 +44,10 @@ bool QuorvelFormModel::FormCreate() {
 
   if (controls_[u"ckAutoStart"].checked) ActPlanExecute();
   return true;
+}
+
+Text QuorvelFormModel::WebBaseAddress() {
+  return TrimText(settings_.ReadString(kSettingsSection, kWebBaseAddressKey, Text()));
 }
 
 std::optional<Text> QuorvelFormModel::LoadControlSettings() {

@@ -91,6 +91,10 @@ class QuorvelFormModel {
   const Text& PlanCaption() const { return planCaption_; }
   std::uint32_t PlanColour() const { return Receiving() ? kReceivingColour : kStoppedColour; }
   const FormControls& Controls() const { return controls_; }
+  // The web panel's site, "WebBaseAddress" in the settings file; none set
+  // (the default) shows the built-in page. No control edits it, and saving
+  // the settings keeps it as it is.
+  Text WebBaseAddress();
 
  private:
   bool Fail(const Text& message);

@@ -22,6 +22,8 @@ class IWebBrowserView {
 };
 
 inline constexpr char16_t kPromoPath[] = u"/static/Quorvel/index.htm?v=";
+// The settings key of the site's base address.
+inline constexpr char16_t kWebBaseAddressKey[] = u"WebBaseAddress";
 inline constexpr char16_t kFallbackFileName[] = u"OvLog.dat";
 inline constexpr char16_t kExpectedPageMark[] = u"WebMain";
 

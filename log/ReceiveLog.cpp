@@ -114,7 +114,7 @@ void ReceiveLog::OpenFile(const Text& dataFolder, const std::string& password, L
 
   std::error_code ec;
   const bool exists = std::filesystem::is_regular_file(fsPath, ec);
-  if (!exists && mode == LogOpenMode::ExistingOnly) {
+  if (!exists && mode != LogOpenMode::CreateIfMissing) {
     return Fail(LogFailure::Missing, "receive log not found: " + shownPath);
   }
   if (exists) {
@@ -123,7 +123,7 @@ void ReceiveLog::OpenFile(const Text& dataFolder, const std::string& password, L
     if (!ec && size % 512 != 0) return Fail(LogFailure::Damaged, "receive log is damaged (cut short): " + shownPath);
   }
 
-  int flags = SQLITE_OPEN_READWRITE | SQLITE_OPEN_FULLMUTEX;
+  int flags = (mode == LogOpenMode::ReadOnly ? SQLITE_OPEN_READONLY : SQLITE_OPEN_READWRITE) | SQLITE_OPEN_FULLMUTEX;
   if (mode == LogOpenMode::CreateIfMissing) flags |= SQLITE_OPEN_CREATE;
   int rc = sqlite3_open_v2(shownPath.c_str(), &db_, flags, nullptr);
   if (rc != SQLITE_OK) return Fail(LogFailure::CannotOpen, "cannot open the receive log " + shownPath + ": " + sqlite3_errstr(rc));
@@ -155,7 +155,8 @@ void ReceiveLog::OpenFile(const Text& dataFolder, const std::string& password, L
     // WAL with a full sync at every commit: a call that has returned has its
     // row on disk, and a kill or power cut at any moment leaves the last
     // committed state. Readers (quorvel-log) do not block the program.
-    ExecSql(db_, "PRAGMA journal_mode=WAL");
+    // A reader leaves the file's journal mode as the program set it.
+    if (mode != LogOpenMode::ReadOnly) ExecSql(db_, "PRAGMA journal_mode=WAL");
     ExecSql(db_, "PRAGMA synchronous=FULL");
     sqlite3_busy_timeout(db_, 5000);
     if (mode == LogOpenMode::CreateIfMissing) {

@@ -29,7 +29,8 @@ namespace qv {
 
 enum class LogOpenMode {
   CreateIfMissing,  // the program: creates the file and its tables
-  ExistingOnly,     // readers such as quorvel-log: never create or change the schema
+  ExistingOnly,     // never create or change the schema
+  ReadOnly,         // readers such as quorvel-log: an existing log, opened for reading only
 };
 
 enum class RowScope {

@@ -1,9 +1,12 @@
 #include "tools/LogTool.h"
 
+#include <filesystem>
 #include <optional>
 #include <stdexcept>
 #include <string>
 
+#include "core/UnitDefine.h"
+#include "log/LogLocation.h"
 #include "log/LogPassword.h"
 #include "log/ReceiveLog.h"
 #include "log/export/Export.h"
@@ -14,10 +17,36 @@ namespace qv {
 namespace {
 
 constexpr char kUsage[] =
-    "usage: quorvel-log [--data-dir DIR] list | count-today | export --format xls|txt|csv|htm|rtf --out FILE";
+    "usage: quorvel-log [--data-dir DIR] list | count-today | export --format xls|txt|csv|htm|rtf --out FILE\n"
+    "       quorvel-log --help | --version";
+
+constexpr char kHelp[] =
+    "Reads Quorvel's receive log (ovData.dll in the data folder %APPDATA%\\Orvane\\, or DIR)\n"
+    "without changing it; Quorvel may go on receiving meanwhile.\n"
+    "\n"
+    "commands:\n"
+    "  list          every row, newest first, one per line, tab-separated:\n"
+    "                ID, State (1 received, 0 not yet), iDate, QQ, Nick, Path, Name, File\n"
+    "  count-today   how many files were received today\n"
+    "  export        the received rows, as the record page shows them, to FILE:\n"
+    "                --format xls|txt|csv|htm|rtf --out FILE\n"
+    "\n"
+    "options:\n"
+    "  --data-dir DIR   the folder that holds ovData.dll and Setting.ini\n"
+    "  -h, --help       this text\n"
+    "  --version        the version\n"
+    "\n"
+    "exit codes:\n"
+    "  0  done\n"
+    "  1  wrong command line\n"
+    "  2  no receive log in the data folder\n"
+    "  3  the log does not open with the password in Setting.ini\n"
+    "  4  the log is damaged or is not a receive log\n"
+    "  5  the log exists but cannot be opened (in use, no access)\n"
+    "  6  a read or the export's write failed\n";
 
 struct Command {
-  std::string verb;
+  std::string verb;  // "help" and "version" too
   Text dataFolder;
   std::optional<ExportFormat> format;
   Text out;
@@ -26,6 +55,17 @@ struct Command {
 std::optional<Command> Parse(const std::vector<Text>& args, const Text& defaultDataFolder, std::string& problem) {
   Command command;
   command.dataFolder = defaultDataFolder;
+  // A request for help wins over everything else on the line.
+  for (const Text& arg : args) {
+    if (arg == u"--help" || arg == u"-h" || arg == u"/?") {
+      command.verb = "help";
+      return command;
+    }
+  }
+  if (args.size() == 1 && args[0] == u"--version") {
+    command.verb = "version";
+    return command;
+  }
   for (std::size_t i = 0; i < args.size(); ++i) {
     const std::string arg = TextToUtf8(args[i]);
     const bool hasValue = i + 1 < args.size();
@@ -88,30 +128,49 @@ void List(ReceiveLog& log, std::ostream& out) {
   });
 }
 
-}  // namespace
-
-int RunLogTool(const std::vector<Text>& args, const LogToolEnvironment& env, std::ostream& out, std::ostream& err) {
-  std::string problem;
-  const auto command = Parse(args, env.defaultDataFolder, problem);
-  if (!command) {
-    err << "quorvel-log: " << problem << '\n' << kUsage << '\n';
-    return kExitUsage;
+// A reader of a log in WAL mode makes the log's two companion files when
+// they are missing and, being a reader, leaves them behind. Those this run
+// made go again, while they hold nothing: an empty write-ahead log carries no
+// row. Where the program has them open they stay (Windows refuses to delete
+// a file SQLite holds).
+class CompanionFiles {
+ public:
+  explicit CompanionFiles(const Text& dataFolder) {
+    const std::filesystem::path log = ToFsPath(DataFilePath(dataFolder, kLogFileName));
+    wal_ = log.string() + "-wal";
+    shm_ = log.string() + "-shm";
+    std::error_code ec;
+    made_ = !std::filesystem::exists(wal_, ec) && !std::filesystem::exists(shm_, ec);
   }
-  auto log = ReceiveLog::Open(command->dataFolder, ReadLogPassword(command->dataFolder), env.now,
-                              LogOpenMode::ExistingOnly);
+  void RemoveIfMadeAndEmpty() const {
+    std::error_code ec;
+    if (!made_ || std::filesystem::file_size(wal_, ec) != 0 || ec) return;
+    if (std::filesystem::remove(wal_, ec)) std::filesystem::remove(shm_, ec);
+  }
+
+ private:
+  std::filesystem::path wal_, shm_;
+  bool made_ = false;
+};
+
+int ReadLog(const Command& command, const LogToolEnvironment& env, std::ostream& out, std::ostream& err) {
+  // Read-only: the tool never changes the log, and the program may go on
+  // writing it meanwhile.
+  auto log = ReceiveLog::Open(command.dataFolder, ReadLogPassword(command.dataFolder), env.now,
+                              LogOpenMode::ReadOnly);
   if (!log->IsOpen()) {
     err << "quorvel-log: " << log->FailureMessage() << '\n';
     return ExitFor(log->Failure());
   }
   try {
-    if (command->verb == "list") {
+    if (command.verb == "list") {
       List(*log, out);
-    } else if (command->verb == "count-today") {
+    } else if (command.verb == "count-today") {
       out << log->CountToday() << '\n';
     } else {
       const auto rows = ReceivedGridRows(*log);
       try {
-        ExportRows(*command->format, rows, command->out);
+        ExportRows(*command.format, rows, command.out);
       } catch (const std::exception& e) {
         err << "quorvel-log: export failed: " << e.what() << '\n';
         return kExitFailed;
@@ -121,6 +180,28 @@ int RunLogTool(const std::vector<Text>& args, const LogToolEnvironment& env, std
     err << "quorvel-log: reading the receive log failed: " << e.what() << '\n';
     return ExitFor(e.Kind());
   }
+  return kExitOk;
+}
+
+}  // namespace
+
+int RunLogTool(const std::vector<Text>& args, const LogToolEnvironment& env, std::ostream& out, std::ostream& err) {
+  std::string problem;
+  const auto command = Parse(args, env.defaultDataFolder, problem);
+  if (!command) {
+    err << "quorvel-log: " << problem << '\n' << kUsage << "\n(quorvel-log --help for more)\n";
+    return kExitUsage;
+  }
+  if (command->verb == "help" || command->verb == "version") {
+    if (command->verb == "help") out << kUsage << "\n\n" << kHelp;
+    else out << "quorvel-log " << TextToUtf8(kAppVersion) << '\n';
+    out.flush();
+    return out ? kExitOk : kExitFailed;
+  }
+  const CompanionFiles companions(command->dataFolder);
+  const int exit = ReadLog(*command, env, out, err);
+  companions.RemoveIfMadeAndEmpty();
+  if (exit != kExitOk) return exit;
   out.flush();
   if (!out) {
     err << "quorvel-log: cannot write the output\n";

@@ -1,9 +1,10 @@
 #pragma once
-// quorvel-log: reads the receive log from the command line.
+// quorvel-log: reads the receive log from the command line, never changing it.
 //
 //   quorvel-log [--data-dir DIR] list
 //   quorvel-log [--data-dir DIR] count-today
 //   quorvel-log [--data-dir DIR] export --format xls|txt|csv|htm|rtf --out FILE
+//   quorvel-log --help | -h | --version
 #include <functional>
 #include <ostream>
 #include <vector>
@@ -12,7 +13,8 @@
 
 namespace qv {
 
-// Exit codes: each failure its own, so scripts can tell them apart.
+// Exit codes: each failure its own, so scripts can tell them apart. --help
+// lists them.
 enum LogToolExit : int {
   kExitOk = 0,
   kExitUsage = 1,
@@ -29,6 +31,7 @@ struct LogToolEnvironment {
 };
 
 // args without the program name. Output is UTF-8; one line on err per failure.
+// --help and --version write to out and succeed.
 int RunLogTool(const std::vector<Text>& args, const LogToolEnvironment& env, std::ostream& out, std::ostream& err);
 
 }  // namespace qv

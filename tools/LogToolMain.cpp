@@ -8,11 +8,11 @@
 #include "tools/LogTool.h"
 
 #ifdef _WIN32
-#include <fcntl.h>
-#include <io.h>
 #include <windows.h>
 // After windows.h, which it builds on.
 #include <shellapi.h>
+
+#include "tools/ConsoleStream.h"
 #endif
 
 namespace {
@@ -74,8 +74,8 @@ int main(int argc, char** argv) {
 #ifdef _WIN32
   (void)argc;
   (void)argv;
-  // UTF-8 bytes pass through unchanged.
-  _setmode(_fileno(stdout), _O_BINARY);
+  qv::AttachToStandardHandle(std::cout, STD_OUTPUT_HANDLE);
+  qv::AttachToStandardHandle(std::cerr, STD_ERROR_HANDLE);
   const auto args = Arguments();
 #else
   const auto args = Arguments(argc, argv);

@@ -67,7 +67,7 @@ class ExportReadbackTest : public ::testing::Test {
     profile_ = nullptr;
   }
   void SetUp() override {
-    if (std::system("command -v soffice >/dev/null 2>&1") != 0) GTEST_SKIP() << "LibreOffice (soffice) not installed";
+    if (std::system("command -v soffice >/dev/null 2>&1") != 0) QV_SKIP_WITHOUT("LibreOffice (soffice)");
   }
 
   // Converts input with LibreOffice; the CSV files it wrote, by name.

@@ -40,7 +40,7 @@ TEST(LogPasswordTest, IsReadFromTheDataFolder) {
 
 #ifndef _WIN32
 TEST(LogPasswordTest, AStockSqliteCannotReadTheLog) {
-  if (std::system("command -v sqlite3 >/dev/null 2>&1") != 0) GTEST_SKIP() << "sqlite3 CLI not installed";
+  if (std::system("command -v sqlite3 >/dev/null 2>&1") != 0) QV_SKIP_WITHOUT("the sqlite3 command-line shell");
   TempFolder folder;
   ManualClock clock;
   ReceiveLog::Open(folder.AsDataFolder(), kTestPassword, clock.Fn())->InsertOffer(u"1", u"secret-nick", u"f");

@@ -8,6 +8,14 @@
 #include "log/ReceiveLog.h"
 #include "platform/TextUtil.h"
 
+// A test that needs an outside program: skipped where it is missing, except
+// in the test command, which must not count a suite it could not run.
+#ifdef QUORVEL_TESTS_REQUIRE_ALL
+#define QV_SKIP_WITHOUT(what) FAIL() << "missing test dependency: " << what
+#else
+#define QV_SKIP_WITHOUT(what) GTEST_SKIP() << what << " not installed"
+#endif
+
 namespace qv::test {
 
 class TempFolder {

@@ -127,5 +127,55 @@ TEST_F(LogToolTest, AFailedExportLeavesTheOldFileAndNoTemporaryFile) {
   EXPECT_TRUE(std::filesystem::is_directory(folder_.Path() / "out.xls"));
 }
 
+TEST_F(LogToolTest, HelpAndVersionGoToStandardOutputAndSucceed) {
+  for (const std::vector<Text>& args : std::vector<std::vector<Text>>{
+           {u"--help"}, {u"-h"}, {u"list", u"--help"}, {u"export", u"--format", u"pdf", u"-h"}}) {
+    const auto r = Run(args);
+    EXPECT_EQ(r.exit, kExitOk);
+    EXPECT_TRUE(r.err.empty()) << r.err;
+    EXPECT_EQ(r.out.rfind("usage: quorvel-log", 0), 0u) << r.out;
+    // Every exit code is explained.
+    for (int code : {kExitOk, kExitUsage, kExitMissing, kExitWrongPassword, kExitDamaged, kExitCannotOpen, kExitFailed})
+      EXPECT_NE(r.out.find("\n  " + std::to_string(code) + "  "), std::string::npos) << "exit code " << code;
+  }
+  const auto version = Run({u"--version"});
+  EXPECT_EQ(version.exit, kExitOk);
+  EXPECT_EQ(version.out, "quorvel-log 15.07.23\n");
+  const auto wrong = Run({u"lsit"});
+  EXPECT_EQ(wrong.exit, kExitUsage);
+  EXPECT_TRUE(wrong.out.empty());
+  EXPECT_NE(wrong.err.find("--help"), std::string::npos) << wrong.err;
+}
+
+// The tool reads; the log, and the folder it lies in, are as they were.
+TEST_F(LogToolTest, ReadingLeavesTheLogAndItsFolderAsTheyWere) {
+  Fill();
+  const auto listing = [&] {
+    std::vector<std::string> names;
+    for (const auto& e : std::filesystem::directory_iterator(folder_.Path())) names.push_back(e.path().filename().string());
+    std::sort(names.begin(), names.end());
+    return names;
+  };
+  const std::string bytes = ReadBytes(LogFile());
+  const auto before = listing();
+  const Text out = folder_.AsDataFolder() + u"x.txt";
+  for (const std::vector<Text>& args : std::vector<std::vector<Text>>{
+           {u"list"}, {u"count-today"}, {u"export", u"--format", u"txt", u"--out", out}}) {
+    const auto r = Run(args);
+    EXPECT_EQ(r.exit, kExitOk) << r.err;
+  }
+  std::filesystem::remove(ToFsPath(out));
+  EXPECT_EQ(ReadBytes(LogFile()), bytes);
+  EXPECT_EQ(listing(), before);
+
+  // Opened as the tool opens it, the log refuses every write.
+  auto reader = ReceiveLog::Open(folder_.AsDataFolder(), kDefaultLogPassword, clock_.Fn(), LogOpenMode::ReadOnly);
+  ASSERT_TRUE(reader->IsOpen()) << reader->FailureMessage();
+  EXPECT_THROW(reader->InsertOffer(u"1", u"n", u"f"), ReceiveLogError);
+  EXPECT_THROW(reader->Clear(), ReceiveLogError);
+  reader.reset();
+  EXPECT_EQ(ReadBytes(LogFile()), bytes);
+}
+
 }  // namespace
 }  // namespace qv::test

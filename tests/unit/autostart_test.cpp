@@ -1,6 +1,8 @@
 // The Run entry behind "开机自动启动".
 #include <gtest/gtest.h>
 
+#include <optional>
+
 #include "core/Autostart.h"
 #include "platform/WinConst.h"
 #include "platform/sim/SimPlatform.h"
@@ -47,13 +49,57 @@ TEST(ckAutoRunClick, UncheckingRemovesTheEntryOrReportsSuccessWithoutOne) {
   EXPECT_EQ(Texts(s), (std::vector<Text>{kNotice, u"操作成功!", kNotice, u"操作成功!"}));
 }
 
-TEST(ckAutoRunClick, ARefusedWriteShowsTheFailure) {
+TEST(ckAutoRunClick, ARefusedWriteInBothHivesShowsTheFailure) {
   SimPlatform s;
   s.registry.AddKey(RegRoot::LocalMachine, kRunKey);
+  s.registry.AddKey(RegRoot::CurrentUser, kRunKey);
   s.registry.DenyWrites(RegRoot::LocalMachine, kRunKey);
+  s.registry.DenyWrites(RegRoot::CurrentUser, kRunKey);
   EXPECT_FALSE(ckAutoRunClick(s, 0x10, true));
   EXPECT_EQ(Texts(s), (std::vector<Text>{kNotice, u"写入自动启动到注册表失败,请退出安全软件后重试!"}));
   EXPECT_EQ(s.registry.WriteCount(), 0);
+}
+
+// Without administrator rights the machine's key refuses every write; the
+// user's key then carries the entry, and the box works for everyone.
+TEST(ckAutoRunClick, EachHiveHoldsTheEntryAsTheUsersRightsAllow) {
+  using Entry = std::optional<Text>;
+  const Text exe = u"C:\\Users\\小王\\AppData\\Local\\Programs\\Quorvel\\Quorvel.exe";
+  struct Case {
+    const char* what;
+    bool machineWritable;
+    Entry machineBefore, userBefore;
+    bool checked;
+    Entry machineAfter, userAfter;
+    bool ok;
+  } cases[] = {
+      {"a normal user checks: the user's key", false, {}, {}, true, {}, exe, true},
+      {"an administrator checks: the machine's key, no second entry", true, {}, u"old", true, exe, {}, true},
+      {"a normal user unchecks: gone from the user's key", false, {}, exe, false, {}, {}, true},
+      {"an administrator unchecks: gone from both", true, exe, exe, false, {}, {}, true},
+      {"a normal user unchecks without any entry", false, {}, {}, false, {}, {}, true},
+      {"a normal user cannot remove the machine's entry", false, u"old", exe, false, u"old", {}, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    SimPlatform s;
+    s.processes.SetCurrentProcess(100, exe);
+    s.registry.AddKey(RegRoot::LocalMachine, kRunKey);
+    if (!c.machineWritable) s.registry.DenyWrites(RegRoot::LocalMachine, kRunKey);
+    if (c.machineBefore) s.registry.SetValue(RegRoot::LocalMachine, kRunKey, kAutostartValue, {win::REG_SZ, 0, *c.machineBefore});
+    if (c.userBefore) s.registry.SetValue(RegRoot::CurrentUser, kRunKey, kAutostartValue, {win::REG_SZ, 0, *c.userBefore});
+    EXPECT_EQ(ckAutoRunClick(s, 0x10, c.checked), c.ok);
+    const auto text = [&](RegRoot root) -> Entry {
+      const auto v = s.registry.GetValue(root, kRunKey, kAutostartValue);
+      if (!v) return std::nullopt;
+      EXPECT_EQ(v->type, win::REG_SZ);
+      return v->text;
+    };
+    // The path holds no blank: written as it is.
+    EXPECT_EQ(text(RegRoot::LocalMachine), c.machineAfter);
+    EXPECT_EQ(text(RegRoot::CurrentUser), c.userAfter);
+    EXPECT_EQ(Texts(s), (std::vector<Text>{kNotice, c.ok ? u"操作成功!" : u"写入自动启动到注册表失败,请退出安全软件后重试!"}));
+  }
 }
 
 }  // namespace

@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include "core/WebPanel.h"
+#include "form_fixture.h"
 #include "platform/TextUtil.h"
 #include "platform/WinConst.h"
 #include "platform/sim/SimPlatform.h"
@@ -103,6 +104,37 @@ TEST(WebPanel, LabelClickShowsDivMainAndFallsBackWhenTheSecondReadFails) {
   EXPECT_EQ(t.s.notices.Shown()[0].text, u"<b>hello</b>");
   EXPECT_EQ(t.s.notices.Shown()[0].caption, u"Orvane软件");
   EXPECT_EQ(t.panel.Tag(), 1);
+}
+
+// The site comes from the settings file; without it the built-in page shows,
+// and saving the settings never drops or invents it.
+TEST(WebPanel, TheSiteIsASettingThatSavingKeeps) {
+  struct Case {
+    const char* what;
+    const char* settings;
+    Text address;
+    const char* afterSave;
+  } cases[] = {
+      {"none set", "[SETTING]\r\nckEnd=1\r\n", u"", nullptr},
+      {"set", "[SETTING]\r\nWebBaseAddress= http://ad.example.test \r\n", u"http://ad.example.test",
+       "WebBaseAddress=http://ad.example.test\r\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    SimPlatform s;
+    test::PrepareMachine(s);
+    s.files.AddFile(test::kSettingsPath, c.settings);
+    test::FormRun run(s);
+    ASSERT_TRUE(run.m().FormCreate());
+    EXPECT_EQ(run.m().WebBaseAddress(), c.address);
+    ASSERT_TRUE(run.CloseAnsweringNo());
+    const std::string saved = test::FileBytes(s, test::kSettingsPath);
+    if (c.afterSave) {
+      EXPECT_NE(saved.find(c.afterSave), std::string::npos) << saved;
+    } else {
+      EXPECT_EQ(saved.find("WebBaseAddress"), std::string::npos) << saved;
+    }
+  }
 }
 
 }  // namespace

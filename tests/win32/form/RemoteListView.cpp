@@ -58,4 +58,18 @@ std::wstring RemoteListView::ItemText(int item, int column) const {
   return text;
 }
 
+std::optional<RECT> RemoteListView::ItemRect(int item) const {
+  if (!buffer_) return std::nullopt;
+  RECT rect{LVIR_BOUNDS, 0, 0, 0};
+  SIZE_T moved = 0;
+  if (!::WriteProcessMemory(process_.Get(), buffer_, &rect, sizeof(rect), &moved)) return std::nullopt;
+  DWORD_PTR got = 0;
+  if (!::SendMessageTimeoutW(list_, LVM_GETITEMRECT, static_cast<WPARAM>(item), reinterpret_cast<LPARAM>(buffer_),
+                             SMTO_ABORTIFHUNG, kAnswerMs, &got) ||
+      !got)
+    return std::nullopt;
+  if (!::ReadProcessMemory(process_.Get(), buffer_, &rect, sizeof(rect), &moved)) return std::nullopt;
+  return rect;
+}
+
 }  // namespace qvform

@@ -2,6 +2,7 @@
 // Reading a list view that lives in another process. Item texts come back
 // through a buffer in that process, since the list writes them where the
 // message points, and a pointer into this process means nothing there.
+#include <optional>
 #include <string>
 
 #include "platform/win32/UniqueHandle.h"
@@ -20,6 +21,8 @@ class RemoteListView {
   bool Usable() const { return buffer_ != nullptr; }
   int ItemCount() const;
   std::wstring ItemText(int item, int column) const;
+  // The item's rectangle in the list's client coordinates; none when it has none.
+  std::optional<RECT> ItemRect(int item) const;
 
  private:
   static constexpr std::size_t kTextChars = 512;

@@ -14,12 +14,14 @@ QuorvelSession::~QuorvelSession() {
   Close(ignored);
 }
 
-bool QuorvelSession::Start(std::string& why) {
+bool QuorvelSession::Start(std::string& why) { return Start(why, QuorvelExe()); }
+
+bool QuorvelSession::Start(std::string& why, const std::wstring& program) {
   if (::FindWindowW(kFormClass, nullptr)) {
     why = "another Quorvel runs on this desktop";
     return false;
   }
-  if (!process_.Start(QuorvelExe(), L"")) {
+  if (!process_.Start(program, L"")) {
     why = "Quorvel.exe did not start";
     return false;
   }

@@ -30,6 +30,8 @@ class QuorvelSession {
   // Starts the program and waits until its main window shows, with the
   // receiving switch on it. On failure, why says what was seen.
   bool Start(std::string& why);
+  // The same for another copy of the program (an installed one).
+  bool Start(std::string& why, const std::wstring& program);
   // Closes the program: receiving off, close, "否"; true when it ended by
   // itself. Otherwise why says what was seen, and the process is ended by
   // its handle.

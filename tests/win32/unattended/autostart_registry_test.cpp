@@ -1,6 +1,7 @@
 // "开机自动启动" against the real registry of the Wine prefix, whose machine
 // hive a user may write: the click writes or removes the Run entry and says
-// so, and a start with the box stored as checked leaves the entry alone.
+// so, a user whom the machine's key refuses gets the entry in the user's own
+// key, and a start with the box stored as checked leaves the entry alone.
 #include <gtest/gtest.h>
 
 #include <atomic>
@@ -26,9 +27,9 @@ const std::wstring kValue = W(qv::kAutostartValue);
 
 // The Run entry read straight from the registry; none when absent or not a
 // plain string.
-std::optional<std::wstring> RunEntry() {
+std::optional<std::wstring> RunEntry(HKEY root = HKEY_LOCAL_MACHINE) {
   HKEY key = nullptr;
-  if (::RegOpenKeyExW(HKEY_LOCAL_MACHINE, kRunKey.c_str(), 0, KEY_QUERY_VALUE, &key) != ERROR_SUCCESS)
+  if (::RegOpenKeyExW(root, kRunKey.c_str(), 0, KEY_QUERY_VALUE, &key) != ERROR_SUCCESS)
     return std::nullopt;
   DWORD type = 0;
   wchar_t data[1024] = {};
@@ -39,9 +40,9 @@ std::optional<std::wstring> RunEntry() {
   return std::wstring(data);
 }
 
-bool SetRunEntry(const std::optional<std::wstring>& data) {
+bool SetRunEntry(const std::optional<std::wstring>& data, HKEY root = HKEY_LOCAL_MACHINE) {
   HKEY key = nullptr;
-  if (::RegCreateKeyExW(HKEY_LOCAL_MACHINE, kRunKey.c_str(), 0, nullptr, 0, KEY_SET_VALUE, nullptr, &key, nullptr) !=
+  if (::RegCreateKeyExW(root, kRunKey.c_str(), 0, nullptr, 0, KEY_SET_VALUE, nullptr, &key, nullptr) !=
       ERROR_SUCCESS)
     return false;
   LONG result = ERROR_SUCCESS;
@@ -63,9 +64,26 @@ std::wstring OwnCommand() {
   return own.find(L' ') == std::wstring::npos ? own : L"\"" + own + L"\"";
 }
 
+// The registry as a user without administrator rights has it: the machine's
+// keys open for reading only.
+class UserRightsRegistry final : public qv::IRegistry {
+ public:
+  explicit UserRightsRegistry(qv::IRegistry& real) : real_(real) {}
+  std::unique_ptr<qv::IRegKey> OpenKey(qv::RegRoot root, const qv::Text& path, bool create, bool writable) override {
+    if (root == qv::RegRoot::LocalMachine && (create || writable)) return nullptr;
+    return real_.OpenKey(root, path, create, writable);
+  }
+
+ private:
+  qv::IRegistry& real_;
+};
+
 class AutostartRegistryTest : public ::testing::Test {
  protected:
-  void SetUp() override { ASSERT_TRUE(SetRunEntry(std::nullopt)); }
+  void SetUp() override {
+    ASSERT_TRUE(SetRunEntry(std::nullopt));
+    ASSERT_TRUE(SetRunEntry(std::nullopt, HKEY_CURRENT_USER));
+  }
   ~AutostartRegistryTest() override {
     // A box a failed case left open is answered, so that its worker ends.
     const bool ended = qvtest::WaitUntil([&] {
@@ -75,6 +93,7 @@ class AutostartRegistryTest : public ::testing::Test {
     }, 15000);
     if (!ended) (void)seams_.release();
     SetRunEntry(std::nullopt);
+    SetRunEntry(std::nullopt, HKEY_CURRENT_USER);
   }
   std::unique_ptr<qvtest::ObservedPlatform> seams_ = std::make_unique<qvtest::ObservedPlatform>();
 };
@@ -109,6 +128,23 @@ TEST_F(AutostartRegistryTest, ClickWritesOrRemovesTheRunEntryAndReportsSuccess) 
     }
     shownBefore = shown.size();
   }
+}
+
+TEST_F(AutostartRegistryTest, WithoutRightsToTheMachineKeyTheUsersKeyHoldsTheEntry) {
+  UserRightsRegistry userRights(seams_->system.platform().registry);
+  qv::Platform p = seams_->platform;
+  qv::Platform user{p.desktop, p.input, p.clock, p.accessibility, p.processes, p.files, userRights, p.shell, p.notices,
+                    p.threads};
+  seams_->notices.AnswerAtOnce(IDOK);
+  EXPECT_TRUE(qv::ckAutoRunClick(user, 0, true));
+  EXPECT_EQ(RunEntry(HKEY_CURRENT_USER), OwnCommand());
+  EXPECT_EQ(RunEntry(), std::nullopt);
+  EXPECT_TRUE(qv::ckAutoRunClick(user, 0, false));
+  EXPECT_EQ(RunEntry(HKEY_CURRENT_USER), std::nullopt);
+  const auto shown = seams_->notices.Shown();
+  ASSERT_EQ(shown.size(), 4u);
+  EXPECT_EQ(shown[1].text, qv::kAutostartDone) << "a normal user's tick succeeds";
+  EXPECT_EQ(shown[3].text, qv::kAutostartDone);
 }
 
 TEST_F(AutostartRegistryTest, RealBoxesAskFirstThenReportAndTheEntryIsWrittenBetween) {

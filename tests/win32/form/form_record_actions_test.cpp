@@ -1,0 +1,124 @@
+// What the record page does with a double click and with "导出表格", driven
+// from outside on the real Quorvel.exe over a log written before it starts.
+#include <gtest/gtest.h>
+
+#include "platform/win32/WinApi.h"
+
+#include <commctrl.h>
+
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <system_error>
+
+#include "ProcessWindows.h"
+#include "QuorvelDataFolder.h"
+#include "QuorvelSession.h"
+#include "RemoteListView.h"
+#include "log/LogPassword.h"
+#include "log/ReceiveLog.h"
+
+namespace qvform {
+namespace {
+
+constexpr int kRecordPage = 2;
+
+qv::Text ToText(const std::wstring& text) { return qv::Text(text.begin(), text.end()); }
+
+class FormRecordActionsTest : public ::testing::Test {
+ protected:
+  void SetUp() override { ASSERT_FALSE(data_.Path().empty()) << "no roaming application data folder"; }
+  void TearDown() override {
+    std::error_code ignored;
+    if (!work_.empty()) std::filesystem::remove_all(std::filesystem::path(work_), ignored);
+  }
+
+  // A log whose received rows have these targets, newest last.
+  void WriteLog(const std::vector<std::wstring>& targets) {
+    std::error_code error;
+    std::filesystem::create_directories(std::filesystem::path(data_.Path()), error);
+    const qv::Text folder = ToText(data_.Path());
+    auto log = qv::ReceiveLog::Open(folder, qv::ReadLogPassword(folder), [] { return qv::LocalTime{2024, 5, 6, 7, 8, 9, 0, 1}; });
+    ASSERT_TRUE(log->IsOpen());
+    for (const std::wstring& target : targets) {
+      const std::int32_t id = log->InsertOffer(u"10001", u"张三", ToText(target.substr(target.rfind(L'\\') + 1)));
+      log->SetTarget(id, ToText(target.substr(0, target.rfind(L'\\') + 1)), ToText(target));
+      log->MarkReceived(id);
+    }
+  }
+
+  void StartOnRecordPage() {
+    std::string why;
+    ASSERT_TRUE(quorvel_.Start(why)) << why;
+    HWND tab = qvtest::FindDescendant(quorvel_.Form(), WC_TABCONTROLW);
+    list_ = qvtest::FindDescendant(quorvel_.Form(), WC_LISTVIEWW);
+    ASSERT_NE(tab, nullptr);
+    ASSERT_NE(list_, nullptr);
+    DWORD_PTR ignored = 0;
+    ASSERT_TRUE(::SendMessageTimeoutW(tab, TCM_SETCURFOCUS, kRecordPage, 0, SMTO_ABORTIFHUNG, 10000, &ignored));
+    ASSERT_TRUE(qvtest::WaitUntil([&] { return ::IsWindowVisible(list_) != FALSE; }));
+  }
+
+  // A double click on the row as the mouse gives it.
+  void DoubleClickRow(int row) {
+    RemoteListView remote(list_);
+    ASSERT_TRUE(remote.Usable());
+    const auto rect = remote.ItemRect(row);
+    ASSERT_TRUE(rect) << "row " << row << " has no place on screen";
+    const LPARAM at = MAKELPARAM((rect->left + rect->right) / 2, (rect->top + rect->bottom) / 2);
+    ::PostMessageW(list_, WM_LBUTTONDBLCLK, MK_LBUTTON, at);
+    ::PostMessageW(list_, WM_LBUTTONUP, 0, at);
+    ASSERT_TRUE(qvtest::Synchronize(quorvel_.Form()));
+  }
+
+  qvtest::QuorvelDataFolder data_;
+  qvtest::QuorvelSession quorvel_;
+  std::wstring work_ = qvtest::TempPath(L"quorvel-opened");
+  HWND list_ = nullptr;
+};
+
+TEST_F(FormRecordActionsTest, ExportWithoutReceivedRecordsOpensNoDialog) {
+  WriteLog({});
+  ASSERT_NO_FATAL_FAILURE(StartOnRecordPage());
+  RECT client{};
+  ::GetClientRect(list_, &client);
+  const LPARAM at = MAKELPARAM(client.right / 2, client.bottom / 2);
+  ::PostMessageW(list_, WM_RBUTTONDOWN, MK_RBUTTON, at);
+  ::PostMessageW(list_, WM_RBUTTONUP, 0, at);
+  HWND menu = nullptr;
+  ASSERT_TRUE(qvtest::WaitUntil([&] { return (menu = qvtest::FindVisibleTopWindow(quorvel_.Id(), L"#32768")) != nullptr; }))
+      << "a right click opens the record menu";
+  for (WPARAM key : {VK_DOWN, VK_DOWN, VK_RETURN}) ::PostMessageW(menu, WM_KEYDOWN, key, 1);
+  ASSERT_TRUE(qvtest::WaitUntil([&] { return qvtest::FindVisibleTopWindow(quorvel_.Id(), L"#32768") == nullptr; }));
+  // The save dialog would be up before the window answers again.
+  ASSERT_TRUE(qvtest::Synchronize(quorvel_.Form()));
+  EXPECT_EQ(qvtest::FindDialog(quorvel_.Id()), nullptr) << qvtest::Describe(quorvel_.TopWindows());
+}
+
+TEST_F(FormRecordActionsTest, DoubleClickOpensTheReceivedFileOnly) {
+  // The received "file" is a command script: opening it leaves a mark.
+  ASSERT_TRUE(::CreateDirectoryW(work_.c_str(), nullptr));
+  const std::wstring mark = work_ + L"\\opened.txt";
+  const std::wstring script = work_ + L"\\收到的.cmd";
+  {
+    std::ofstream file(std::filesystem::path(script), std::ios::binary);
+    file << "@echo opened> \"" << qvtest::Narrow(mark) << "\"\r\n";
+  }
+  const std::wstring folder = work_ + L"\\收到的文件夹";
+  ASSERT_TRUE(::CreateDirectoryW(folder.c_str(), nullptr));
+  // A file since deleted beside them; every row gets its double click.
+  WriteLog({script, work_ + L"\\已删除.txt", folder});
+  ASSERT_NO_FATAL_FAILURE(StartOnRecordPage());
+
+  // A folder and a missing file open nothing; the script runs when opened.
+  ASSERT_NO_FATAL_FAILURE(DoubleClickRow(0));
+  ASSERT_NO_FATAL_FAILURE(DoubleClickRow(1));
+  ASSERT_NO_FATAL_FAILURE(DoubleClickRow(2));
+  ASSERT_TRUE(qvtest::WaitUntil([&] { return ::GetFileAttributesW(mark.c_str()) != INVALID_FILE_ATTRIBUTES; }, 30000))
+      << "double-clicking the received file opens it";
+  EXPECT_EQ(qvtest::FindDialog(quorvel_.Id()), nullptr) << "no box for the folder or the missing file";
+  EXPECT_FALSE(quorvel_.Ended());
+}
+
+}  // namespace
+}  // namespace qvform
