@@ -260,6 +260,13 @@ HWND CreateClientWindows(HINSTANCE instance, const std::wstring& stopFile) {
   RegisterClassExW(&wc);
 
   auto& model = Model::Get();
+  // The client's marker window is there before any window it shows, so the
+  // QQ number can be read as soon as a chat window is.
+  std::wstring markerTitle = kMarkerPrefix + model.scenario.qq;
+  HWND marker = CreateWindowExW(0, kClientClass, markerTitle.c_str(), WS_POPUP, 0, 0, 1, 1, nullptr,
+                                nullptr, instance, nullptr);
+  LogWindow("window_shown", marker, "marker", markerTitle, false);
+
   int screenW = GetSystemMetrics(SM_CXSCREEN);
   int screenH = GetSystemMetrics(SM_CYSCREEN);
   int chats = 0;
@@ -282,11 +289,6 @@ HWND CreateClientWindows(HINSTANCE instance, const std::wstring& stopFile) {
     WaitForSingleObject(created, INFINITE);
   }
   CloseHandle(created);
-
-  std::wstring markerTitle = kMarkerPrefix + model.scenario.qq;
-  HWND marker = CreateWindowExW(0, kClientClass, markerTitle.c_str(), WS_POPUP, 0, 0, 1, 1, nullptr,
-                                nullptr, instance, nullptr);
-  LogWindow("window_shown", marker, "marker", markerTitle, false);
 
   SetTimer(marker, kStopPollTimer, 100, nullptr);
   const auto& f = model.scenario.faults;
