@@ -1,5 +1,6 @@
 #include "core/ClickPopupSaveAs.h"
 
+#include "core/ClientDialogs.h"
 #include "core/accessibility.h"
 #include "platform/Primitives.h"
 #include "platform/QQClient.h"
@@ -9,20 +10,28 @@ namespace qv {
 
 namespace {
 
-// The save dialog the click made the client open: a "另存为" dialog of the
-// popup's own process. Another program's "另存为" (a user saving a document)
-// is not the client's to close.
+// The save dialog the click made the client open: a dialog of the popup's
+// own process, titled "另存为" on a Chinese system and known by its file-name
+// box on any other (ClientDialogKindOf). Another program's save dialog (a
+// user saving a document) is not the client's to close.
 HWnd FindClientSaveDialog(Platform& p, HWnd popup) {
   const Text dialogClass = qq::kDialogClass;
   const Text dialogTitle = qq::kSaveAsDialogTitle;
   std::uint32_t client = 0;
   p.desktop.GetWindowThreadProcessId(popup, &client);
-  for (HWnd dialog = p.desktop.FindWindowEx(0, 0, &dialogClass, &dialogTitle); dialog != 0;
-       dialog = p.desktop.FindWindowEx(0, dialog, &dialogClass, &dialogTitle)) {
+  const auto clients = [&](HWnd dialog) {
     std::uint32_t owner = 0;
     p.desktop.GetWindowThreadProcessId(dialog, &owner);
-    if (owner == client) return dialog;
-  }
+    return owner == client;
+  };
+  for (HWnd dialog = p.desktop.FindWindowEx(0, 0, &dialogClass, &dialogTitle); dialog != 0;
+       dialog = p.desktop.FindWindowEx(0, dialog, &dialogClass, &dialogTitle))
+    if (clients(dialog)) return dialog;
+  for (HWnd dialog = p.desktop.FindWindowEx(0, 0, &dialogClass, nullptr); dialog != 0;
+       dialog = p.desktop.FindWindowEx(0, dialog, &dialogClass, nullptr))
+    if (clients(dialog) && p.desktop.IsWindowVisible(dialog) &&
+        ClientDialogKindOf(p, dialog) == ClientDialogKind::SaveAs)
+      return dialog;
   return 0;
 }
 

@@ -46,6 +46,7 @@ DialogChild ReadDialogChild(Platform& p, HWnd child) {
   const Text windowText = FirstUsed(p.desktop.GetWindowText(child, kDialogTextBuffer));
   const Text controlText = FirstUsed(p.desktop.GetControlText(child, kDialogTextBuffer));
   read.caption = windowText.empty() ? controlText : windowText;
+  read.controlId = p.desktop.GetDlgCtrlID(child);
   return read;
 }
 
@@ -55,7 +56,8 @@ bool IsNameBox(const DialogChild& child) {
 
 bool IsConfirmButton(const DialogChild& child) {
   return child.className == qq::kButtonClass &&
-         (ContainsText(child.caption, qq::kConfirmSave) || ContainsText(child.caption, qq::kConfirmOk));
+         (ContainsText(child.caption, qq::kConfirmSave) || ContainsText(child.caption, qq::kConfirmOk) ||
+          child.controlId == win::IDOK);
 }
 
 bool EnumOfferDialogChild(HWnd child, DialogFill& fill) {

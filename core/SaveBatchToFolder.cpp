@@ -20,7 +20,7 @@ void TSaveFileThread::SaveBatchToFolder(std::vector<TSaveFile>& batch) {
   while (dialog == 0) {
     if (ElapsedSince(p, start) > kDialogAppearLimitMs) return;
     DelayWithMessages(p, kDialogPollMs);
-    dialog = FindOwnedDialog(p, qq::kBrowseFolderDialogTitle, first.txHwd);
+    dialog = FindClientDialog(p, first.txHwd, ClientDialogKind::BrowseFolder);
   }
   DialogCloser closer(p, dialog);
 

@@ -108,7 +108,7 @@ void TRevFileThread::GetChildTree(const std::shared_ptr<IAccessible>& parent, st
         RecordOffer(c.element, fName, name);
         return;
       }
-      if (role.text == qq::kLinkRoleText) return;
+      if (role.number == qq::kRoleLink) return;
     }
 
     if (leadsDeeper(i)) GetChildTree(c.element.object, *counts[i], levl + 1, iRole, fName);
