@@ -1,5 +1,6 @@
 #include "core/ClickPopupSaveAs.h"
 
+#include "core/ClientDialogs.h"
 #include "core/accessibility.h"
 #include "platform/Primitives.h"
 #include "platform/QQClient.h"
@@ -9,29 +10,41 @@ namespace qv {
 
 namespace {
 
-// The save dialog the click made the client open: a "另存为" dialog of the
-// popup's own process. Another program's "另存为" (a user saving a document)
-// is not the client's to close.
+// The save dialog the click made the client open: a dialog of the popup's
+// own process, titled "另存为" on a Chinese system and known by its file-name
+// box on any other (ClientDialogKindOf). Another program's save dialog (a
+// user saving a document) is not the client's to close.
 HWnd FindClientSaveDialog(Platform& p, HWnd popup) {
   const Text dialogClass = qq::kDialogClass;
   const Text dialogTitle = qq::kSaveAsDialogTitle;
   std::uint32_t client = 0;
   p.desktop.GetWindowThreadProcessId(popup, &client);
-  for (HWnd dialog = p.desktop.FindWindowEx(0, 0, &dialogClass, &dialogTitle); dialog != 0;
-       dialog = p.desktop.FindWindowEx(0, dialog, &dialogClass, &dialogTitle)) {
+  const auto clients = [&](HWnd dialog) {
     std::uint32_t owner = 0;
     p.desktop.GetWindowThreadProcessId(dialog, &owner);
-    if (owner == client) return dialog;
-  }
+    return owner == client;
+  };
+  for (HWnd dialog = p.desktop.FindWindowEx(0, 0, &dialogClass, &dialogTitle); dialog != 0;
+       dialog = p.desktop.FindWindowEx(0, dialog, &dialogClass, &dialogTitle))
+    if (clients(dialog)) return dialog;
+  for (HWnd dialog = p.desktop.FindWindowEx(0, 0, &dialogClass, nullptr); dialog != 0;
+       dialog = p.desktop.FindWindowEx(0, dialog, &dialogClass, nullptr))
+    if (clients(dialog) && p.desktop.IsWindowVisible(dialog) &&
+        ClientDialogKindOf(p, dialog) == ClientDialogKind::SaveAs)
+      return dialog;
   return 0;
 }
 
-void ClickAndCloseSaveDialog(Platform& p, HWnd popup, const AccElement& element) {
+void ClickAndCloseSaveDialog(Platform& p, HWnd popup, const AccElement& element, std::mutex* dialogLock) {
   // A click at a point the client cannot name would land somewhere else in it.
   Rect popupRect;
   if (!p.desktop.GetWindowRect(popup, popupRect)) return;
   std::int32_t left = 0, top = 0, width = 0, height = 0;
   if (element.object->accLocation(left, top, width, height, element.child) != kS_OK) return;
+  // The dialog is told from the chats' own dialogs only by its process, so no
+  // chat's dialog may be open for a save while this one is looked for.
+  std::unique_lock<std::mutex> lock;
+  if (dialogLock) lock = std::unique_lock(*dialogLock);
   PostMouseClick(p, popup, left - popupRect.left, top - popupRect.top, true);
 
   for (int look = 0; look < kPopupDialogLooks; ++look) {
@@ -43,27 +56,28 @@ void ClickAndCloseSaveDialog(Platform& p, HWnd popup, const AccElement& element)
   }
 }
 
-void SearchPopupLevel(Platform& p, HWnd popup, const std::shared_ptr<IAccessible>& parent, std::int32_t levl) {
+void SearchPopupLevel(Platform& p, HWnd popup, const std::shared_ptr<IAccessible>& parent, std::int32_t levl,
+                      std::mutex* dialogLock) {
   for (const AccChild& c : EnumAccChildren(p.accessibility, parent)) {
     Text name;
     GetAccName(p.accessibility, *c.element.object, c.element.child, name);
     if (name != kAccNoName) {
       const std::int32_t role = GetAccRole(*c.element.object, c.element.child);
       if ((role == qq::kRolePushButton || role == qq::kRoleStaticText) && name == qq::kActionSaveAs) {
-        ClickAndCloseSaveDialog(p, popup, c.element);
+        ClickAndCloseSaveDialog(p, popup, c.element, dialogLock);
         return;  // this level ends; enclosing levels go on
       }
     }
-    if (c.hasObject && levl < kMaxAccTreeDepth) SearchPopupLevel(p, popup, c.element.object, levl + 1);
+    if (c.hasObject && levl < kMaxAccTreeDepth) SearchPopupLevel(p, popup, c.element.object, levl + 1, dialogLock);
   }
 }
 
 }  // namespace
 
-void ClickPopupSaveAs(Platform& p, HWnd popup) {
+void ClickPopupSaveAs(Platform& p, HWnd popup, std::mutex* dialogLock) {
   std::shared_ptr<IAccessible> root;
   if (p.accessibility.AccessibleObjectFromWindow(popup, win::OBJID_CLIENT, root) != kS_OK || !root) return;
-  SearchPopupLevel(p, popup, root, 1);
+  SearchPopupLevel(p, popup, root, 1, dialogLock);
 }
 
 }  // namespace qv

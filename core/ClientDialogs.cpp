@@ -13,6 +13,40 @@ HWnd FindOwnedDialog(Platform& p, const Text& title, HWnd chatWindow) {
   return dialog;
 }
 
+HWnd FindClientDialog(Platform& p, HWnd chatWindow, ClientDialogKind kind) {
+  const Text title = kind == ClientDialogKind::SaveAs ? qq::kSaveAsDialogTitle : qq::kBrowseFolderDialogTitle;
+  if (const HWnd titled = FindOwnedDialog(p, title, chatWindow)) return titled;
+
+  std::uint32_t client = 0;
+  p.desktop.GetWindowThreadProcessId(chatWindow, &client);
+  if (client == 0) return 0;
+  const Text dialogClass = qq::kDialogClass;
+  for (HWnd dialog = p.desktop.FindWindowEx(0, 0, &dialogClass, nullptr); dialog != 0;
+       dialog = p.desktop.FindWindowEx(0, dialog, &dialogClass, nullptr)) {
+    if (p.desktop.GetWindow(dialog, win::GW_OWNER) != chatWindow) continue;
+    std::uint32_t process = 0;
+    p.desktop.GetWindowThreadProcessId(dialog, &process);
+    // A dialog is shown once its controls are all there; before that a file
+    // dialog could pass for a folder dialog.
+    if (process != client || !p.desktop.IsWindowVisible(dialog)) continue;
+    if (ClientDialogKindOf(p, dialog) == kind) return dialog;
+  }
+  return 0;
+}
+
+std::optional<ClientDialogKind> ClientDialogKindOf(Platform& p, HWnd dialog) {
+  bool nameBox = false, okButton = false;
+  for (HWnd child : p.desktop.EnumChildWindows(dialog)) {
+    const int id = p.desktop.GetDlgCtrlID(child);
+    if (id == win::cmb13 || id == win::edt1) return ClientDialogKind::SaveAs;
+    const Text cls = p.desktop.GetClassName(child, 256);
+    if (cls == qq::kNameBoxEditClass || cls == qq::kNameBoxComboClass) nameBox = true;
+    if (cls == qq::kButtonClass && id == win::IDOK) okButton = true;
+  }
+  if (nameBox && okButton) return ClientDialogKind::BrowseFolder;
+  return std::nullopt;
+}
+
 void CloseDialogIfOpen(Platform& p, HWnd dialog) {
   if (dialog != 0 && p.desktop.IsWindow(dialog)) p.desktop.PostMessage(dialog, win::WM_CLOSE, 0, 0);
 }
@@ -26,13 +60,13 @@ void CloseDialogAndWait(Platform& p, HWnd dialog) {
 }
 
 bool ChatHasDialog(Platform& p, HWnd chatWindow) {
-  return FindOwnedDialog(p, qq::kSaveAsDialogTitle, chatWindow) != 0 ||
-         FindOwnedDialog(p, qq::kBrowseFolderDialogTitle, chatWindow) != 0;
+  return FindClientDialog(p, chatWindow, ClientDialogKind::SaveAs) != 0 ||
+         FindClientDialog(p, chatWindow, ClientDialogKind::BrowseFolder) != 0;
 }
 
 void CloseChatDialogs(Platform& p, HWnd chatWindow) {
-  for (const Text title : {Text(qq::kSaveAsDialogTitle), Text(qq::kBrowseFolderDialogTitle)})
-    CloseDialogAndWait(p, FindOwnedDialog(p, title, chatWindow));
+  for (const auto kind : {ClientDialogKind::SaveAs, ClientDialogKind::BrowseFolder})
+    CloseDialogAndWait(p, FindClientDialog(p, chatWindow, kind));
 }
 
 std::uint32_t ElapsedSince(Platform& p, std::uint32_t startTick) { return p.clock.GetTickCount() - startTick; }

@@ -1,5 +1,7 @@
 #pragma once
 // Finding and dismissing the dialogs the client opens for a chat window.
+#include <optional>
+
 #include "platform/Platform.h"
 
 namespace qv {
@@ -20,6 +22,25 @@ inline constexpr int kHiddenDialogTop = 10800;
 // window owns it; 0 otherwise. Such a window of another owner hides this chat
 // window's dialog for as long as it exists.
 HWnd FindOwnedDialog(Platform& p, const Text& title, HWnd chatWindow);
+
+// The two dialogs the client opens for an accepted offer: the system's save
+// dialog for a file, a folder dialog for a folder or a batch.
+enum class ClientDialogKind { SaveAs, BrowseFolder };
+
+// The client's open dialog of this kind for the chat window, or 0. The client
+// speaks Chinese, but these dialogs and their titles are the system's and
+// follow its display language. The Chinese title ("另存为", "浏览文件夹") is
+// looked for first (FindOwnedDialog); otherwise the dialog is known by what it
+// is: a shown "#32770" window of the chat's process that the chat window owns,
+// of the kind ClientDialogKindOf tells. Another program's dialog never counts.
+HWnd FindClientDialog(Platform& p, HWnd chatWindow, ClientDialogKind kind);
+
+// The kind of a dialog by its controls, whatever its title and captions: a
+// dialog with the file-name box is the save dialog; one with another name box
+// ("Edit" or "ComboBox") and an OK button the folder dialog; none otherwise
+// (a message box, for one). Reads only the child windows' own facts, so no
+// message reaches the client.
+std::optional<ClientDialogKind> ClientDialogKindOf(Platform& p, HWnd dialog);
 
 // Asks a dialog that is still open to close, as Cancel does.
 void CloseDialogIfOpen(Platform& p, HWnd dialog);

@@ -85,6 +85,7 @@ DialogChild ReadDialogChild(Platform& p, HWnd child) {
   const Text windowText = FirstUsed(p.desktop.GetWindowText(child, kDialogTextBuffer));
   const Text controlText = FirstUsed(p.desktop.GetControlText(child, kDialogTextBuffer).value_or(Text()));
   read.caption = windowText.empty() ? controlText : windowText;
+  read.controlId = p.desktop.GetDlgCtrlID(child);
   return read;
 }
 
@@ -94,7 +95,8 @@ bool IsNameBox(const DialogChild& child) {
 
 bool IsConfirmButton(const DialogChild& child) {
   return child.className == qq::kButtonClass &&
-         (ContainsText(child.caption, qq::kConfirmSave) || ContainsText(child.caption, qq::kConfirmOk));
+         (ContainsText(child.caption, qq::kConfirmSave) || ContainsText(child.caption, qq::kConfirmOk) ||
+          child.controlId == win::IDOK);
 }
 
 bool EnumOfferDialogChild(HWnd child, DialogFill& fill) {

@@ -26,12 +26,14 @@ inline constexpr std::uintptr_t kNameBoxSetTextParam = 255;
 struct DialogChild {
   Text className;
   Text caption;  // the window text, or the control's own text when that is empty
+  int controlId = 0;
 };
 
 DialogChild ReadDialogChild(Platform& p, HWnd child);
 // "ComboBox" or "Edit".
 bool IsNameBox(const DialogChild& child);
-// "Button" whose caption holds "保存" or "确定", as "保存(&S)" does.
+// "Button" whose caption holds "保存" or "确定", as "保存(&S)" does, or, in a
+// system of another display language, the dialog's OK button (IDOK).
 bool IsConfirmButton(const DialogChild& child);
 
 // One record being saved through one dialog, as the callbacks see it.

@@ -106,7 +106,7 @@ OfferWalk::Effect OfferWalk::Settle(Level& level, const Child& child) {
   if (level.iRole == qq::kRoleListItem &&
       (role.number == qq::kRolePushButton || role.number == qq::kRoleStaticText) && IsActionName(child.name))
     return Effect::Offer;
-  if (role.text == qq::kLinkRoleText) return Effect::EndsLevel;
+  if (role.number == qq::kRoleLink) return Effect::EndsLevel;
   return Effect::None;
 }
 

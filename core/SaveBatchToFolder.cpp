@@ -27,7 +27,7 @@ void TSaveFileThread::SaveBatchToFolder(std::vector<TSaveFile>& batch) {
   while (dialog == 0) {
     if (ElapsedSince(p, start) > kDialogAppearLimitMs) return failAll(OfferFailure::DialogNotOpened);
     DelayWithMessages(p, kDialogPollMs);
-    dialog = FindOwnedDialog(p, qq::kBrowseFolderDialogTitle, first.txHwd);
+    dialog = FindClientDialog(p, first.txHwd, ClientDialogKind::BrowseFolder);
   }
   DialogCloser closer(p, dialog);
 

@@ -19,8 +19,8 @@ bool TSaveFileThread::SaveFilePro(const TSaveFile& offer) {
   HWnd browse = 0, saveAs = 0;
   for (;;) {
     if (ElapsedSince(p, start) > kDialogAppearLimitMs) break;
-    browse = FindOwnedDialog(p, qq::kBrowseFolderDialogTitle, offer.txHwd);
-    saveAs = FindOwnedDialog(p, qq::kSaveAsDialogTitle, offer.txHwd);
+    browse = FindClientDialog(p, offer.txHwd, ClientDialogKind::BrowseFolder);
+    saveAs = FindClientDialog(p, offer.txHwd, ClientDialogKind::SaveAs);
     if (browse != 0 || saveAs != 0) break;
     DelayWithMessages(p, kDialogPollMs);
   }

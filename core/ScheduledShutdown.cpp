@@ -48,27 +48,39 @@ void TimeShutDown(Platform& p, std::int32_t delayTime, HWnd owner) {
   p.shell.ExitWindowsEx(kShutdownFlags);
 }
 
+ShutdownButton FindShutdownOkButton(Platform& p, HWnd box) {
+  const Text buttonClass = qq::kButtonClass;
+  const Text ok = qq::kConfirmOk;
+  if (const HWnd chinese = p.desktop.FindWindowEx(box, 0, &buttonClass, &ok)) return {chinese, ok};
+  // The box's own buttons follow the system's display language ("OK" on an
+  // English system). Their captions are final once the box is shown.
+  if (!p.desktop.IsWindowVisible(box)) return {};
+  const HWnd button = p.desktop.GetDlgItem(box, win::IDOK);
+  if (button == 0 || p.desktop.GetClassName(button, 256) != buttonClass) return {};
+  return {button, p.desktop.GetWindowText(button, 256)};
+}
+
 void RunShutdownCountdown(Platform& p, std::int32_t delayTime) {
   const Text dialogClass = qq::kDialogClass;
   const Text caption = kShutdownCaption;
-  const Text buttonClass = qq::kButtonClass;
-  const Text ok = qq::kConfirmOk;
-  HWnd box = 0, button = 0;
+  HWnd box = 0;
+  ShutdownButton button;
   std::int32_t i = 0;
   std::uint32_t lookedMs = 0;
   for (;;) {
     if (box == 0) box = p.desktop.FindWindow(&dialogClass, &caption);
-    if (box != 0 && button == 0) button = p.desktop.FindWindowEx(box, 0, &buttonClass, &ok);
-    if (button != 0) {
+    if (box != 0 && button.window == 0) button = FindShutdownOkButton(p, box);
+    if (button.window != 0) {
       ++i;
       p.clock.Sleep(900);
       if (p.desktop.IsWindow(box))
-        p.desktop.SendTextMessage(button, win::WM_SETTEXT, 0, u"确定(" + IntToText(delayTime - i) + u")");
+        p.desktop.SendTextMessage(button.window, win::WM_SETTEXT, 0,
+                                  button.caption + u"(" + IntToText(delayTime - i) + u")");
     }
     if (box != 0 && !p.desktop.IsWindow(box)) return;  // answered
     if (delayTime < 0 || i >= delayTime) {
       // The box's own modal loop turns Enter on its default button into OK.
-      if (button != 0) p.desktop.PostMessage(button, win::WM_KEYDOWN, win::VK_RETURN, 0);
+      if (button.window != 0) p.desktop.PostMessage(button.window, win::WM_KEYDOWN, win::VK_RETURN, 0);
       return;
     }
     if (box == 0 && lookedMs >= kCountdownLookLimitMs) return;

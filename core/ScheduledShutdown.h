@@ -37,7 +37,17 @@ void RunShutdownTask(Platform& p, const ShutdownSettings& settings, HWnd owner);
 // Asks (with the countdown on a thread of its own) and shuts down on OK.
 void TimeShutDown(Platform& p, std::int32_t delayTime, HWnd owner);
 
-// The countdown: relabels "确定" each second and presses it at the end.
+// The box's OK button and its caption as the system gave it: "确定" on a
+// Chinese system, found by that caption; on any other the box's IDOK button,
+// whatever it reads. None while it cannot be told yet.
+struct ShutdownButton {
+  HWnd window = 0;
+  Text caption;
+};
+ShutdownButton FindShutdownOkButton(Platform& p, HWnd box);
+
+// The countdown: relabels the OK button each second ("确定(29)" on a Chinese
+// system, "OK(29)" on an English one) and presses it at the end.
 void RunShutdownCountdown(Platform& p, std::int32_t delayTime);
 
 Text ShutdownQuestion(std::int32_t delayTime);

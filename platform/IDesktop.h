@@ -39,6 +39,11 @@ class IDesktop {
   virtual bool GetWindowRect(HWnd window, Rect& rect) = 0;
   // Thread id of the creator, 0 for no window; the process id goes to *processId.
   virtual std::uint32_t GetWindowThreadProcessId(HWnd window, std::uint32_t* processId) = 0;
+  // A control's identifier in its dialog (the id of its template item), 0 for
+  // none. Read from the window itself: no message reaches its process.
+  virtual int GetDlgCtrlID(HWnd window) = 0;
+  // The direct child of a dialog with that identifier, or 0.
+  virtual HWnd GetDlgItem(HWnd dialog, int controlId) = 0;
   // An empty optional matches any class or title, as a null pointer does on Windows.
   virtual HWnd FindWindow(const Text* className, const Text* title) = 0;
   virtual HWnd FindWindowEx(HWnd parent, HWnd childAfter, const Text* className, const Text* title) = 0;

@@ -33,6 +33,10 @@ inline constexpr char16_t kActionSaveAs[] = u"另存为";
 inline constexpr char16_t kActionContinue[] = u"继续接收";
 inline constexpr char16_t kMessageView[] = u"MsgView";
 inline constexpr char16_t kSearchBoxMark[] = u"搜索";
+// A link ends its level of the walk. Told by its role number: the role text
+// is the system's and follows its display language.
+inline constexpr std::int32_t kRoleLink = 30;
+// The link's role text on a Chinese system, as the literal walk compares it.
 inline constexpr char16_t kLinkRoleText[] = u"链接";
 
 // Dialogs the client opens for an accepted offer.

@@ -66,6 +66,10 @@ inline constexpr int IDCANCEL = 2;
 inline constexpr int IDRETRY = 4;
 inline constexpr int IDYES = 6;
 inline constexpr int IDNO = 7;
+// The file dialogs' file-name box (dlgs.h): cmb13 in the Explorer-style
+// dialog and the newer one, edt1 in the older one.
+inline constexpr int cmb13 = 0x47C;
+inline constexpr int edt1 = 0x480;
 
 // Wait results
 inline constexpr std::uint32_t WAIT_OBJECT_0 = 0;

@@ -292,8 +292,20 @@ HResult SimAccessibility::AccessibleChildren(IAccessible& parent, std::int32_t s
   return kS_OK;
 }
 
-// The role and state texts of a Chinese Windows.
+void SimAccessibility::SetRoleTexts(std::map<std::uint32_t, Text> texts, Text unknown) {
+  std::lock_guard lock(mutex_);
+  roleTexts_.emplace(std::move(texts), std::move(unknown));
+}
+
+// The role and state texts of a Chinese Windows, unless set otherwise.
 Text SimAccessibility::GetRoleText(std::uint32_t role) {
+  {
+    std::lock_guard lock(mutex_);
+    if (roleTexts_) {
+      auto it = roleTexts_->first.find(role);
+      return it == roleTexts_->first.end() ? roleTexts_->second : it->second;
+    }
+  }
   static const std::map<std::uint32_t, Text> texts = {
       {9, u"窗口"},       {10, u"客户端"},   {20, u"组合"},   {30, u"链接"},     {33, u"列表"},
       {34, u"列表项目"},  {41, u"静态文本"}, {42, u"可编辑文本"}, {43, u"按下按钮"}, {46, u"组合框"},

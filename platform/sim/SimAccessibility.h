@@ -115,6 +115,9 @@ class SimAccessibility : public IAccessibility {
   SimCallCounter& Calls() { return *counter_; }
   int ApartmentsJoined() const { return joined_.load(); }
   int ApartmentsLeft() const { return left_.load(); }
+  // The role texts of a system in another display language, in place of the
+  // Chinese ones; a role not given reads as that system's unknown object.
+  void SetRoleTexts(std::map<std::uint32_t, Text> texts, Text unknown);
 
   HResult AccessibleObjectFromWindow(HWnd window, std::int32_t objectId, std::shared_ptr<IAccessible>& out) override;
   HResult AccessibleChildren(IAccessible& parent, std::int32_t start, std::int32_t count,
@@ -127,6 +130,7 @@ class SimAccessibility : public IAccessibility {
   std::shared_ptr<SimCallCounter> counter_;
   std::mutex mutex_;
   std::map<HWnd, std::shared_ptr<SimAccObject>> trees_;
+  std::optional<std::pair<std::map<std::uint32_t, Text>, Text>> roleTexts_;
   std::atomic<int> joined_{0};
   std::atomic<int> left_{0};
 };

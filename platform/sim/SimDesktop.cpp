@@ -202,6 +202,21 @@ HWnd SimDesktop::GetParent(HWnd window) {
   return it->second.spec.parent != 0 ? it->second.spec.parent : it->second.spec.owner;
 }
 
+int SimDesktop::GetDlgCtrlID(HWnd window) {
+  std::lock_guard lock(mutex_);
+  auto it = windows_.find(window);
+  return it == windows_.end() || it->second.spec.parent == 0 ? 0 : it->second.spec.controlId;
+}
+
+HWnd SimDesktop::GetDlgItem(HWnd dialog, int controlId) {
+  std::lock_guard lock(mutex_);
+  auto it = windows_.find(dialog);
+  if (it == windows_.end()) return 0;
+  for (HWnd child : it->second.children)
+    if (windows_.at(child).spec.controlId == controlId) return child;
+  return 0;
+}
+
 Text SimDesktop::GetClassName(HWnd window, int bufferChars) {
   std::lock_guard lock(mutex_);
   auto it = windows_.find(window);

@@ -48,6 +48,7 @@ struct SimWindowSpec {
   HWnd owner = 0;   // GW_OWNER / GetParent of an owned popup
   HWnd parent = 0;  // a child window's parent; 0 for a top-level window
   std::uint32_t processId = 1;
+  int controlId = 0;  // GetDlgCtrlID of a child window
   std::uint32_t threadId = 1;
   // Posted messages wait in the window's queue for PumpMessages (a window of
   // the program's own thread) instead of being handled at once (the client's
@@ -102,6 +103,8 @@ class SimDesktop : public IDesktop, public IInput {
   bool IsIconic(HWnd window) override;
   bool GetWindowRect(HWnd window, Rect& rect) override;
   std::uint32_t GetWindowThreadProcessId(HWnd window, std::uint32_t* processId) override;
+  int GetDlgCtrlID(HWnd window) override;
+  HWnd GetDlgItem(HWnd dialog, int controlId) override;
   HWnd FindWindow(const Text* className, const Text* title) override;
   HWnd FindWindowEx(HWnd parent, HWnd childAfter, const Text* className, const Text* title) override;
   std::vector<HWnd> EnumChildWindows(HWnd parent) override;

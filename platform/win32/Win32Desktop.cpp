@@ -95,6 +95,10 @@ std::uint32_t Win32Desktop::GetWindowThreadProcessId(HWnd window, std::uint32_t*
   return thread;
 }
 
+int Win32Desktop::GetDlgCtrlID(HWnd window) { return ::GetDlgCtrlID(ToHwnd(window)); }
+
+HWnd Win32Desktop::GetDlgItem(HWnd dialog, int controlId) { return FromHwnd(::GetDlgItem(ToHwnd(dialog), controlId)); }
+
 HWnd Win32Desktop::FindWindow(const Text* className, const Text* title) {
   return FromHwnd(::FindWindowW(WOrNull(className), WOrNull(title)));
 }

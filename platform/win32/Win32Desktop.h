@@ -19,6 +19,8 @@ class Win32Desktop final : public IDesktop {
   bool IsIconic(HWnd window) override;
   bool GetWindowRect(HWnd window, Rect& rect) override;
   std::uint32_t GetWindowThreadProcessId(HWnd window, std::uint32_t* processId) override;
+  int GetDlgCtrlID(HWnd window) override;
+  HWnd GetDlgItem(HWnd dialog, int controlId) override;
   HWnd FindWindow(const Text* className, const Text* title) override;
   HWnd FindWindowEx(HWnd parent, HWnd childAfter, const Text* className, const Text* title) override;
   std::vector<HWnd> EnumChildWindows(HWnd parent) override;

@@ -75,6 +75,7 @@ class FakeTargetLog : public ITargetLog {
 struct DialogPlan {
   Text title = qq::kSaveAsDialogTitle;
   std::vector<std::pair<Text, Text>> children;  // class and caption, in enumeration order
+  std::vector<int> controlIds;                   // of the children, by position; 0 beyond
   std::uint64_t openAfterMs = 500;  // 0: opens within the click
   // How long after the Enter the client closes the dialog (0: within the
   // Enter); none: never.
@@ -128,11 +129,13 @@ class FakeSaveClient {
     spec.processId = 7;
     const HWnd dialog = s_.desktop.CreateWindow(spec);
     HWnd nameBox = 0;
-    for (const auto& [cls, caption] : plan.children) {
+    for (std::size_t i = 0; i < plan.children.size(); ++i) {
+      const auto& [cls, caption] = plan.children[i];
       sim::SimWindowSpec child;
       child.className = cls;
       child.title = caption;
       child.parent = dialog;
+      child.controlId = i < plan.controlIds.size() ? plan.controlIds[i] : 0;
       const HWnd h = s_.desktop.CreateWindow(child);
       if (nameBox == 0 && (cls == u"Edit" || cls == u"ComboBox")) nameBox = h;
       if (cls == u"Button")

@@ -97,16 +97,38 @@ struct Box {
   HWnd button;
 };
 
-Box ShowBox(SimPlatform& s, const Text& buttonCaption) {
+// The message box as the system shows it: its OK button has the identifier
+// IDOK and the system's caption for OK.
+Box ShowBox(SimPlatform& s, const Text& buttonCaption, int buttonId = win::IDOK, bool shown = true) {
   sim::SimWindowSpec spec;
   spec.className = u"#32770";
   spec.title = u"定时关机提示";
+  spec.visible = shown;
   const HWnd box = s.desktop.CreateWindow(spec);
   sim::SimWindowSpec b;
   b.className = u"Button";
   b.title = buttonCaption;
   b.parent = box;
+  b.controlId = buttonId;
   return {box, s.desktop.CreateWindow(b)};
+}
+
+struct Countdown {
+  std::vector<Text> captions;
+  std::vector<std::uint64_t> pressedAt;
+};
+
+Countdown CountdownOn(SimPlatform& s, HWnd button) {
+  Countdown c;
+  for (const auto& e : s.desktop.Events()) {
+    if (e.message.window != button) continue;
+    if (e.message.msg == win::WM_SETTEXT) c.captions.push_back(e.message.text);
+    if (e.message.msg == win::WM_KEYDOWN && e.kind == sim::SimEvent::Kind::Posted) {
+      EXPECT_EQ(e.message.wParam, win::VK_RETURN);
+      c.pressedAt.push_back(e.tick);
+    }
+  }
+  return c;
 }
 
 TEST(ShutdownCountdown, RelabelsEachSecondThenPressesOk) {
@@ -114,25 +136,54 @@ TEST(ShutdownCountdown, RelabelsEachSecondThenPressesOk) {
   Box box{};
   s.clock.Schedule(250, [&] { box = ShowBox(s, u"确定"); });
   RunShutdownCountdown(s, 3);
-  std::vector<Text> captions;
-  std::vector<std::uint64_t> pressedAt;
-  for (const auto& e : s.desktop.Events()) {
-    if (e.message.window != box.button) continue;
-    if (e.message.msg == win::WM_SETTEXT) captions.push_back(e.message.text);
-    if (e.message.msg == win::WM_KEYDOWN && e.kind == sim::SimEvent::Kind::Posted) {
-      EXPECT_EQ(e.message.wParam, win::VK_RETURN);
-      pressedAt.push_back(e.tick);
-    }
-  }
-  EXPECT_EQ(captions, (std::vector<Text>{u"确定(2)", u"确定(1)", u"确定(0)"}));
-  ASSERT_EQ(pressedAt.size(), 1u);
+  const Countdown c = CountdownOn(s, box.button);
+  EXPECT_EQ(c.captions, (std::vector<Text>{u"确定(2)", u"确定(1)", u"确定(0)"}));
+  ASSERT_EQ(c.pressedAt.size(), 1u);
   EXPECT_NEAR(static_cast<double>(s.clock.ElapsedMs()), 300 + 3 * 900 + 2 * 100, 100);
+}
+
+// The box's buttons speak the system's language; the countdown keeps the
+// system's caption and presses the OK button on any system.
+TEST(ShutdownCountdown, CountsDownOnTheOkButtonInTheSystemsOwnCaption) {
+  struct Case {
+    Text ok;
+    std::vector<Text> captions;
+  };
+  for (const Case& c : {Case{u"确定", {u"确定(2)", u"确定(1)", u"确定(0)"}}, Case{u"OK", {u"OK(2)", u"OK(1)", u"OK(0)"}},
+                        Case{u"&OK", {u"&OK(2)", u"&OK(1)", u"&OK(0)"}}}) {
+    SimPlatform s;
+    Box box{};
+    s.clock.Schedule(250, [&] { box = ShowBox(s, c.ok); });
+    // A countdown that never finds the button waits for the user; he answers.
+    s.clock.Schedule(60000, [&] { s.desktop.DestroyWindow(box.box); });
+    RunShutdownCountdown(s, 3);
+    const Countdown seen = CountdownOn(s, box.button);
+    EXPECT_EQ(seen.captions, c.captions) << TextToUtf8(c.ok);
+    EXPECT_EQ(seen.pressedAt.size(), 1u) << TextToUtf8(c.ok);
+  }
+}
+
+// A box is shown once its buttons bear the system's captions; one found while
+// it is still being made up is looked at again until then.
+TEST(ShutdownCountdown, ReadsTheOkCaptionOnceTheBoxIsShown) {
+  SimPlatform s;
+  Box box = ShowBox(s, u"", win::IDOK, false);
+  s.clock.Schedule(350, [&] {
+    s.desktop.SetTitle(box.button, u"OK");
+    s.desktop.SetVisible(box.box, true);
+  });
+  s.clock.Schedule(60000, [&] { s.desktop.DestroyWindow(box.box); });
+  RunShutdownCountdown(s, 2);
+  const Countdown c = CountdownOn(s, box.button);
+  EXPECT_EQ(c.captions, (std::vector<Text>{u"OK(1)", u"OK(0)"}));
+  EXPECT_EQ(c.pressedAt.size(), 1u);
 }
 
 TEST(ShutdownCountdown, ButtonNotFoundWaitsForTheUserUntilTheBoxCloses) {
   SimPlatform s;
   Box box{};
-  s.clock.Schedule(100, [&] { box = ShowBox(s, u"OK"); });
+  // A box without a "确定" and without an IDOK button.
+  s.clock.Schedule(100, [&] { box = ShowBox(s, u"OK", win::IDCANCEL); });
   s.clock.Schedule(45000, [&] { s.desktop.DestroyWindow(box.box); });
   RunShutdownCountdown(s, 30);
   for (const auto& e : s.desktop.Events()) EXPECT_NE(e.message.msg, win::WM_KEYDOWN);

@@ -60,10 +60,26 @@ class TemplateWriter {
   std::vector<WORD> words_;
 };
 
+// The folder dialog is the system's: its title and buttons follow the
+// system's display language, as a real folder dialog's do ("浏览文件夹" and
+// "确定" on a Chinese system, "Browse For Folder" and "OK" on an English
+// one). The prompt is the client's own and stays Chinese.
+struct SystemCaptions {
+  const wchar_t* title;
+  const wchar_t* ok;
+  const wchar_t* cancel;
+};
+
+SystemCaptions CaptionsOfThisSystem() {
+  if (PRIMARYLANGID(GetUserDefaultUILanguage()) == LANG_CHINESE) return {L"浏览文件夹", L"确定", L"取消"};
+  return {L"Browse For Folder", L"OK", L"Cancel"};
+}
+
 struct FolderContext {
   std::string purpose;
   std::wstring offer;
   HWND owner;
+  std::wstring title;
   DialogResult result;
 };
 
@@ -79,12 +95,12 @@ INT_PTR CALLBACK FolderProc(HWND dlg, UINT msg, WPARAM wParam, LPARAM lParam) {
       f["offer"] = Narrow(ctx->offer);
       f["hwnd"] = HandleValue(dlg);
       f["owner"] = HandleValue(ctx->owner);
-      f["title"] = Narrow(L"浏览文件夹");
+      f["title"] = Narrow(ctx->title);
       Transcript::Get().Write("dialog_opened", f);
       return TRUE;
     }
     case WM_COMMAND:
-      // Enter (the dialog manager's default button), a click on "确定", and
+      // Enter (the dialog manager's default button), a click on OK, and
       // WM_CLOSE (turned into IDCANCEL by the dialog manager) all end here.
       if (LOWORD(wParam) == IDOK) {
         wchar_t text[1024] = {};
@@ -107,15 +123,16 @@ INT_PTR CALLBACK FolderProc(HWND dlg, UINT msg, WPARAM wParam, LPARAM lParam) {
 }  // namespace
 
 DialogResult RunFolderDialog(HWND owner, const std::string& purpose, const std::wstring& offer) {
+  const SystemCaptions captions = CaptionsOfThisSystem();
   TemplateWriter t;
   t.Dialog(DS_MODALFRAME | DS_SETFONT | DS_CENTER | WS_POPUP | WS_CAPTION | WS_SYSMENU | WS_VISIBLE,
-           240, 88, L"浏览文件夹", 4);
+           240, 88, captions.title, 4);
   t.Item(SS_LEFT, 8, 8, 224, 10, kLabelId, 0x0082, L"请选择保存文件的文件夹:");
   t.Item(ES_AUTOHSCROLL | WS_BORDER | WS_TABSTOP, 8, 24, 224, 14, kEditId, 0x0081, L"");
-  t.Item(BS_DEFPUSHBUTTON | WS_TABSTOP, 120, 64, 52, 16, IDOK, 0x0080, L"确定");
-  t.Item(BS_PUSHBUTTON | WS_TABSTOP, 180, 64, 52, 16, IDCANCEL, 0x0080, L"取消");
+  t.Item(BS_DEFPUSHBUTTON | WS_TABSTOP, 120, 64, 52, 16, IDOK, 0x0080, captions.ok);
+  t.Item(BS_PUSHBUTTON | WS_TABSTOP, 180, 64, 52, 16, IDCANCEL, 0x0080, captions.cancel);
 
-  FolderContext ctx{purpose, offer, owner, {}};
+  FolderContext ctx{purpose, offer, owner, captions.title, {}};
   DialogBoxIndirectParamW(GetModuleHandleW(nullptr), t.Get(), owner, FolderProc,
                           reinterpret_cast<LPARAM>(&ctx));
   Fields f;

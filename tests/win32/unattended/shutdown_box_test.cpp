@@ -1,10 +1,13 @@
 // The scheduled shutdown's question on the real desktop: the system's message
-// box, the countdown on its "确定" button, and the power-off request that
-// follows OK, caught at the shell seam so that the session lives on.
+// box, the countdown on its OK button ("确定" on a Chinese system, "OK" on an
+// English one), and the power-off request that follows OK, caught at the shell
+// seam so that the session lives on.
 #include <gtest/gtest.h>
 
+#include <iostream>
 #include <memory>
 #include <regex>
+#include <thread>
 
 #include "ObservedPlatform.h"
 #include "ProcessWindows.h"
@@ -15,6 +18,24 @@
 namespace {
 
 const std::wstring kCaption = qv::win32::W(qv::kShutdownCaption);
+
+// What the system writes on a message box's OK button, read from a box of the
+// test's own: "确定" on a Chinese system, "OK" on an English one.
+std::wstring SystemOkCaption() {
+  static const wchar_t kReference[] = L"Quorvel reference box";
+  std::thread shower([] { ::MessageBoxW(nullptr, L"reference", kReference, MB_OKCANCEL); });
+  std::wstring ok;
+  HWND box = nullptr;
+  qvtest::WaitUntil([&] {
+    box = qvtest::FindDialog(::GetCurrentProcessId(), kReference);
+    return box != nullptr && !(ok = qvtest::WindowText(::GetDlgItem(box, IDOK))).empty();
+  });
+  if (box != nullptr) qvtest::PressDialogButton(box, IDCANCEL);
+  shower.join();
+  return ok;
+}
+
+bool ChineseSystem() { return PRIMARYLANGID(::GetUserDefaultUILanguage()) == LANG_CHINESE; }
 
 class ShutdownBoxTest : public ::testing::Test {
  protected:
@@ -44,20 +65,33 @@ class ShutdownBoxTest : public ::testing::Test {
   std::unique_ptr<qvtest::ObservedPlatform> seams_ = std::make_unique<qvtest::ObservedPlatform>();
 };
 
-// The countdown numbers of the button's captions, in the order they were seen.
-std::vector<int> CountdownOf(const std::vector<std::wstring>& captions, std::string& others) {
-  static const std::wregex countdown(L"确定\\((\\d+)\\)");
+// The countdown numbers of the button's captions ("确定(3)" ... on a Chinese
+// system), in the order they were seen.
+std::vector<int> CountdownOf(const std::wstring& ok, const std::vector<std::wstring>& captions, std::string& others) {
   std::vector<int> numbers;
   for (const auto& caption : captions) {
     std::wsmatch match;
-    if (std::regex_match(caption, match, countdown)) numbers.push_back(std::stoi(match[1].str()));
-    else if (caption != L"确定") others += " \"" + qvtest::Narrow(caption) + "\"";
+    if (caption.starts_with(ok + L"(") && caption.ends_with(L")") &&
+        std::regex_match(caption.begin() + static_cast<std::ptrdiff_t>(ok.size()), caption.end(), match,
+                         std::wregex(L"\\((\\d+)\\)")))
+      numbers.push_back(std::stoi(match[1].str()));
+    else if (caption != ok)
+      others += " \"" + qvtest::Narrow(caption) + "\"";
   }
   return numbers;
 }
 
+TEST(SystemOkCaption, IsTheChineseOneOnAChineseSystem) {
+  const std::wstring ok = SystemOkCaption();
+  std::cout << "the system's OK caption: \"" << qvtest::Narrow(ok) << "\"\n";
+  ASSERT_FALSE(ok.empty());
+  if (ChineseSystem()) EXPECT_EQ(ok, L"确定");
+}
+
 TEST_F(ShutdownBoxTest, UnansweredBoxCountsDownPressesOkAndPowerOffIsRequested) {
   constexpr std::int32_t kDelay = 4;
+  const std::wstring systemOk = SystemOkCaption();
+  ASSERT_FALSE(systemOk.empty());
   StartQuestion(kDelay);
   HWND box = WaitForBox();
   ASSERT_NE(box, nullptr) << "no box \"定时关机提示\"; windows:\n"
@@ -79,8 +113,11 @@ TEST_F(ShutdownBoxTest, UnansweredBoxCountsDownPressesOkAndPowerOffIsRequested) 
   const DWORD shownFor = ::GetTickCount() - shownAt;
   ASSERT_TRUE(answered) << "the countdown did not answer the box";
 
+  std::cout << "countdown captions:";
+  for (const auto& caption : captions) std::cout << " \"" << qvtest::Narrow(caption) << "\"";
+  std::cout << "\n";
   std::string others;
-  const std::vector<int> numbers = CountdownOf(captions, others);
+  const std::vector<int> numbers = CountdownOf(systemOk, captions, others);
   EXPECT_TRUE(others.empty()) << "unexpected captions:" << others;
   // Each caption stands about a second; the last one (0) only until Enter is
   // taken, so it may pass unseen.
@@ -98,12 +135,13 @@ TEST_F(ShutdownBoxTest, UnansweredBoxCountsDownPressesOkAndPowerOffIsRequested) 
 
 TEST_F(ShutdownBoxTest, CancelEndsTheCountdownAndRequestsNothing) {
   constexpr std::int32_t kDelay = 30;
+  const std::wstring counting = SystemOkCaption() + L"(29)";
   StartQuestion(kDelay);
   HWND box = WaitForBox();
   ASSERT_NE(box, nullptr);
   HWND ok = ::GetDlgItem(box, IDOK);
   // Cancel once the countdown is seen at work, so that its end is its own doing.
-  ASSERT_TRUE(qvtest::WaitUntil([&] { return qvtest::WindowText(ok) == L"确定(29)"; }, 5000))
+  ASSERT_TRUE(qvtest::WaitUntil([&] { return qvtest::WindowText(ok) == counting; }, 5000))
       << "caption: " << qvtest::Narrow(qvtest::WindowText(ok));
   ASSERT_TRUE(qvtest::PressDialogButton(box, IDCANCEL));
   EXPECT_TRUE(qvtest::WaitUntil([&] { return !::IsWindow(box); }));
