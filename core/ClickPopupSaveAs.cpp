@@ -75,6 +75,7 @@ void SearchPopupLevel(Platform& p, HWnd popup, const std::shared_ptr<IAccessible
 }  // namespace
 
 void ClickPopupSaveAs(Platform& p, HWnd popup, std::mutex* dialogLock) {
+  if (!WindowAnswers(p, popup)) return;
   std::shared_ptr<IAccessible> root;
   if (p.accessibility.AccessibleObjectFromWindow(popup, win::OBJID_CLIENT, root) != kS_OK || !root) return;
   SearchPopupLevel(p, popup, root, 1, dialogLock);

@@ -14,6 +14,7 @@ Text OfferFailureText(OfferFailure failure) {
     case OfferFailure::FolderInvalid: return u"保存文件夹无效";
     case OfferFailure::SaveError: return u"保存过程出错";
     case OfferFailure::ControlGone: return u"聊天窗口中已没有该文件的接收按钮";
+    case OfferFailure::NotAnswering: return u"聊天窗口没有响应";
   }
   return u"未知原因";
 }

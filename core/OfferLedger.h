@@ -29,6 +29,7 @@ enum class OfferFailure {
   FolderInvalid,    // the save folder is not a full path
   SaveError,        // the save stage ended on an error before the offer was done
   ControlGone,      // the client no longer showed the offer's control when it was to be clicked
+  NotAnswering,     // the chat window did not answer in time
 };
 
 // The text the user sees for a failure.

@@ -1,6 +1,7 @@
 #include "core/OfferLocator.h"
 
 #include "core/OfferWalk.h"
+#include "platform/Primitives.h"
 #include "platform/WinConst.h"
 
 namespace qv {
@@ -8,7 +9,7 @@ namespace qv {
 std::vector<LocatedControl> LocateOfferControls(Platform& p, RoleTextCache& roleTexts, HWnd window) {
   std::vector<LocatedControl> found;
   Rect frame;
-  if (!p.desktop.GetWindowRect(window, frame)) return found;
+  if (!p.desktop.GetWindowRect(window, frame) || !WindowAnswers(p, window)) return found;
   std::shared_ptr<IAccessible> root;
   if (p.accessibility.AccessibleObjectFromWindow(window, win::OBJID_CLIENT, root) != kS_OK || !root) return found;
   OfferWalk walk(p.accessibility, roleTexts, [&](const AccElement& control, const Text& name, const Text& action) {

@@ -6,6 +6,7 @@
 #include "core/NameTemplate.h"
 #include "core/OfferLedger.h"
 #include "core/OfferWalk.h"
+#include "platform/Primitives.h"
 #include "platform/QQClient.h"
 #include "platform/TextUtil.h"
 #include "platform/WinConst.h"
@@ -57,6 +58,9 @@ void TRevFileThread::Search() {
   // use, and a second batch behind it would click points read before the
   // first one changed the window.
   if (config_->Offers && config_->Offers->BatchInFlight(txHwd)) return;
+  // A chat window that stops answering would hold this search, and with it
+  // ReceiveLock and every other chat's search, for as long as it hangs.
+  if (!WindowAnswers(p, txHwd)) return;
   apartment = p.accessibility.JoinMultithreadedApartment();
   {
     // Released before the apartment is left, as COM requires.

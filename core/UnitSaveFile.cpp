@@ -111,9 +111,10 @@ void TSaveFileThread::Run() {
       // A dialog that opened too late for the offer before would take this
       // click's place: the client ignores clicks while it is open.
       CloseChatDialogs(p, offer.txHwd);
-      const auto at = WhereToClick(offer, accepted[{offer.Action, offer.RevFile}]);
+      OfferFailure why{};
+      const auto at = WhereToClick(offer, accepted[{offer.Action, offer.RevFile}], why);
       if (!at) {
-        ReportFailure(offer, OfferFailure::ControlGone);
+        ReportFailure(offer, why);
         continue;
       }
       PostMouseClick(p, offer.txHwd, at->x, at->y, true);
@@ -135,9 +136,10 @@ void TSaveFileThread::AcceptContinuedOffers() {
   std::map<Text, int> accepted;
   for (const auto& offer : svFile) {
     if (offer.Action != qq::kActionContinue) continue;
-    const auto at = WhereToClick(offer, accepted[offer.RevFile]);
+    OfferFailure why{};
+    const auto at = WhereToClick(offer, accepted[offer.RevFile], why);
     if (!at) {
-      ReportFailure(offer, OfferFailure::ControlGone);
+      ReportFailure(offer, why);
       continue;
     }
     ++accepted[offer.RevFile];
@@ -149,7 +151,12 @@ void TSaveFileThread::AcceptContinuedOffers() {
   }
 }
 
-std::optional<Point> TSaveFileThread::WhereToClick(const TSaveFile& offer, int acceptedBefore) {
+std::optional<Point> TSaveFileThread::WhereToClick(const TSaveFile& offer, int acceptedBefore, OfferFailure& why) {
+  if (!WindowAnswers(services_->platform, offer.txHwd)) {
+    why = OfferFailure::NotAnswering;
+    return std::nullopt;
+  }
+  why = OfferFailure::ControlGone;
   if (!services_->locateControls) return offer.ActPoint;
   const int ordinal = offer.Ticket ? offer.Ticket->Key().ordinal : 0;
   if (ordinal < acceptedBefore) return std::nullopt;

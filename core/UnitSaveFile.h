@@ -47,10 +47,10 @@ class TSaveFileThread {
  private:
   void Run();
   void AcceptContinuedOffers();
-  // Where the offer's control is right now; none when the client no longer
-  // shows it. acceptedBefore: offers of this batch with the same control and
+  // Where the offer's control is right now; none, with why, when it cannot be
+  // clicked. acceptedBefore: offers of this batch with the same control and
   // name accepted before it, whose controls the client took away.
-  std::optional<Point> WhereToClick(const TSaveFile& offer, int acceptedBefore);
+  std::optional<Point> WhereToClick(const TSaveFile& offer, int acceptedBefore, OfferFailure& why);
   std::optional<OfferFailure> FillOfferDialog(const TSaveFile& offer, HWnd dialog, OfferKind kind);
   void RecordAndWatch(const TSaveFile& record, const Text& path, const Text& file, TargetBefore before,
                       TargetClaims::Claim claim);

@@ -96,6 +96,10 @@ void TWathFileThread::WaitForFolder() {
 bool TWathFileThread::Arrived() { return TargetArrived(before_, services_->platform.files.GetFileInfo(RevFile.SaveFile)); }
 
 bool TWathFileThread::ClientShowsTransfer() {
+  // A chat window that does not answer cannot be asked; it still stands, and
+  // its transfer may still run, so the watch goes on.
+  Platform& p = services_->platform;
+  if (p.desktop.IsWindow(RevFile.txHwd) && !WindowAnswers(p, RevFile.txHwd)) return true;
   if (services_->findAccName) return services_->findAccName(RevFile.txHwd, RevFile.RevFile);
   return FindAccNameInWindow(services_->platform, RevFile.txHwd, RevFile.RevFile);
 }

@@ -99,4 +99,6 @@ void DelayWithMessages(Platform& p, std::int32_t milliseconds) {
 
 int GetScreenDpi(Platform& p) { return p.desktop.GetScreenDpi(); }
 
+bool WindowAnswers(Platform& p, HWnd window) { return p.desktop.SendMessage(window, win::WM_NULL, 0, 0).has_value(); }
+
 }  // namespace qv

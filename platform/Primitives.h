@@ -41,6 +41,11 @@ bool SendKeyCombo(Platform& p, HWnd window, std::uint8_t modifierKey, std::uint1
 // Waits while the calling thread's messages keep being dispatched.
 void DelayWithMessages(Platform& p, std::int32_t milliseconds);
 
+// Whether the window answers a message within the send limit. Accessibility
+// starts with a message to the window (WM_GETOBJECT) that has no limit of its
+// own, so a window that does not answer is not asked for its tree.
+bool WindowAnswers(Platform& p, HWnd window);
+
 int GetScreenDpi(Platform& p);
 
 // lParam of a mouse message: x in the low word, y in the high word.

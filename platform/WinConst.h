@@ -6,6 +6,7 @@
 namespace qv::win {
 
 // Messages
+inline constexpr std::uint32_t WM_NULL = 0x0000;
 inline constexpr std::uint32_t WM_CLOSE = 0x0010;
 inline constexpr std::uint32_t WM_SETTEXT = 0x000C;
 inline constexpr std::uint32_t WM_GETTEXT = 0x000D;
