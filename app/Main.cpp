@@ -45,5 +45,6 @@ int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, PWSTR, int) {
     form.ShowAtStart();
     exitCode = application.Run();
   }
+  platform.ReleaseHeldKeys();
   ::ExitProcess(static_cast<UINT>(exitCode));
 }

@@ -1,5 +1,6 @@
 #include "app/ReceivePipeline.h"
 
+#include "core/DeliveredWhileAway.h"
 #include "core/FindAccName.h"
 #include "core/OfferLocator.h"
 #include "core/SaveServices.h"
@@ -38,7 +39,21 @@ std::optional<qv::LogOpenFailure> ReceivePipeline::Open(qv::Platform& platform,
 
   log_ = log;
   scanner_ = std::make_unique<qv::WindowScanner>(offers, mainWindow);
+  MarkDeliveredWhileAway(platform);
   return Failure();
+}
+
+void ReceivePipeline::MarkDeliveredWhileAway(qv::Platform& platform) {
+  if (!log_ || !log_->IsOpen()) return;
+  std::vector<qv::RecordedTarget> pending;
+  try {
+    log_->ForEachRow(qv::RowScope::Unfinished, [&pending](const qv::ReceiveRow& row) {
+      if (!row.File.empty()) pending.push_back({row.ID, row.File});
+    });
+    for (const std::int32_t id : qv::DeliveredWhileAway(platform, pending)) log_->MarkReceived(id);
+  } catch (const std::exception&) {
+    // A log that fails here fails again for the refresh, which shows it.
+  }
 }
 
 std::optional<qv::LogOpenFailure> ReceivePipeline::Reopen(const std::optional<qv::Text>& asideName) {

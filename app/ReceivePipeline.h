@@ -42,6 +42,9 @@ class ReceivePipeline {
   void ChatWindowNotify(const qv::TFormMsg& msg);
 
  private:
+  // Rows whose transfer ended while the program was not running (it was
+  // ended between recording a target and marking its row) are marked now.
+  void MarkDeliveredWhileAway(qv::Platform& platform);
   std::optional<qv::LogOpenFailure> Failure() const;
 
   qv::Text appData_;

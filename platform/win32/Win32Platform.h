@@ -23,6 +23,8 @@ class Win32Platform {
   Win32Platform& operator=(const Win32Platform&) = delete;
 
   Platform& platform() { return platform_; }
+  // Right before the process ends (Win32Input::ReleaseHeldKeys).
+  void ReleaseHeldKeys() { input_.ReleaseHeldKeys(); }
 
  private:
   Win32Desktop desktop_;

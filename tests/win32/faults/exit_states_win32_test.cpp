@@ -1,7 +1,8 @@
 // Closing Quorvel while its workers are busy with the client: a watcher
 // waiting for a transfer that never ends, an offer search stuck in a client
 // whose accessibility stopped answering, a start reply still being typed. The
-// close ends the program by itself, with code 0, within 2 s of "否".
+// close ends the program by itself, with code 0, within 2 s of "否", and leaves
+// no key of the reply held down.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -24,9 +25,10 @@ using qvtest::Json;
 
 constexpr DWORD kStateMs = 60000;
 constexpr DWORD kExitMs = 2000;
-// About 15 s of typing at 5 ms a character: the reply is still being typed
-// whenever the program is closed during it.
-constexpr std::size_t kLongReplyChars = 3000;
+// About 24 s of typing, 40 ms a line, most of it with Shift held for the line
+// break: the reply is still being typed whenever the program is closed
+// during it, and most likely with Shift down.
+constexpr std::size_t kLongReplyLines = 600;
 
 std::wstring SlashFree(std::wstring path) {
   for (auto& c : path)
@@ -50,6 +52,9 @@ class ExitStatesTest : public ::testing::Test {
     std::string ignored;
     quorvel_.Close(ignored);
     client_.Stop();
+    // A key a failed case left down would disturb every later one.
+    for (const BYTE key : {VK_SHIFT, VK_MENU})
+      if (::GetAsyncKeyState(key) & 0x8000) ::keybd_event(key, 0, KEYEVENTF_KEYUP, 0);
     std::error_code error;
     std::filesystem::remove_all(std::filesystem::path(files_), error);
   }
@@ -62,7 +67,11 @@ class ExitStatesTest : public ::testing::Test {
               "[SETTING]\r\nEdtCkFileTime=0\r\nCkStart=" + std::string(startReply ? "1" : "0") +
                   "\r\nckEnd=0\r\nckFail=0\r\nGlobalStyle=\r\nGlobalFile=<文件名>\r\nGlobalPath=" +
                   qvtest::Narrow(files_) + "\\\r\n");
-    if (startReply) WriteUtf8(data_.File(L"EdtSatrtMsg.dat"), std::string(kLongReplyChars, 'x') + "\r\n");
+    if (startReply) {
+      std::string lines;
+      for (std::size_t i = 0; i < kLongReplyLines; ++i) lines += "x\r\n";
+      WriteUtf8(data_.File(L"EdtSatrtMsg.dat"), lines);
+    }
   }
 
   // Client and program up, receiving switched on.
@@ -136,12 +145,17 @@ TEST_F(ExitStatesTest, AStartReplyBeingTyped) {
   StartReceiving(R"({"qq": "11223366", "windows": [{"title": "王五", "tree": [
       {"role": 34, "name": "r.txt", "children": [{"role": 43, "name": "另存为"}]}]}]})");
   // The search has recorded the offer and handed it on; the save stage types
-  // the start reply before it clicks anything.
+  // the start reply before it clicks anything, Shift held at each line break.
   ASSERT_TRUE(qvtest::WaitUntil([&] { return !LogRows().empty(); }, kStateMs)) << "the offer was never recorded";
+  ASSERT_TRUE(qvtest::WaitUntil([] { return (::GetAsyncKeyState(VK_SHIFT) & 0x8000) != 0; }, kStateMs))
+      << "the reply's line breaks were never seen";
   ASSERT_FALSE(client_.Has("click")) << "the reply was already typed";
   ASSERT_FALSE(client_.Has("message_sent"));
   CloseAndExpectCleanExit("reply being typed");
   EXPECT_FALSE(client_.Has("message_sent")) << "the reply cannot have been finished";
+  EXPECT_TRUE(qvtest::WaitUntil([] {
+    return (::GetAsyncKeyState(VK_SHIFT) & 0x8000) == 0 && (::GetAsyncKeyState(VK_MENU) & 0x8000) == 0;
+  }, 3000)) << "the reply's Shift or Alt stayed down after the program ended";
 }
 
 }  // namespace
