@@ -344,5 +344,18 @@ TEST(TRevFileThread, TwoOffersOfOneNameInOneChatStayTwo) {
   EXPECT_NE(d.Offers()[0].Ticket, d.Offers()[1].Ticket);
 }
 
+TEST(TRevFileThread, AChatThatStopsAnsweringIsNotAskedAndHoldsUpNoOther) {
+  ClientDesk d;
+  const HWnd hung = d.AddChat(u"张三", Pane(u"root", {Item(u"a.txt", {Button(u"另存为")})}));
+  const HWnd healthy = d.AddChat(u"李四", Pane(u"root", {Item(u"b.txt", {Button(u"另存为")})}));
+  d.sim.desktop.SetAnswering(hung, false);
+  d.Search(hung);
+  EXPECT_TRUE(d.Offers().empty());
+  EXPECT_EQ(d.sim.accessibility.Calls().Total(), 0) << "its tree is never asked for";
+  d.Search(healthy);
+  ASSERT_EQ(d.Offers().size(), 1u);
+  EXPECT_EQ(d.Offers()[0].RevFile, u"b.txt");
+}
+
 }  // namespace
 }  // namespace qv
