@@ -9,9 +9,13 @@ bool SendReply(Platform& p, SharedState& state, HWnd window, const Text& text) {
   if (text.empty()) return true;
   const Text message = text + u"\r\n" + kReplyFooter;
   std::lock_guard lock(state.ReplyLock);
-  if (!SendTextToWindow(p, window, message)) return false;
+  // Everything goes to the chat window as messages: a locked workstation
+  // sends system-wide key presses to its own desktop, where the client never
+  // sees them, and an Alt pressed system-wide would reach whatever program the
+  // user is working in.
+  if (!SendTextToWindow(p, window, message, LineBreaks::Characters)) return false;
   DelayWithMessages(p, kReplySendPauseMs);
-  return SendKeyCombo(p, window, win::VK_MENU, win::VK_S);
+  return SendAltChord(p, window, win::VK_S);
 }
 
 }  // namespace qv

@@ -11,10 +11,10 @@ inline constexpr char16_t kReplyFooter[] = u"本软件由【Orvane软件】提�
 // character before it sends.
 inline constexpr std::int32_t kReplySendPauseMs = 500;
 
-// Types text, a line break and the footer into the chat window, then Alt+S.
-// An empty text sends nothing. Holds state.ReplyLock throughout: the Shift and
-// Alt presses go through the system-wide input, so two replies must never
-// overlap.
+// Types text, a line break and the footer into the chat window, then Alt+S,
+// all as messages to the window: line breaks as the characters CR LF, Alt+S
+// as a system key carrying Alt. An empty text sends nothing. Holds
+// state.ReplyLock throughout, so two replies to one chat never interleave.
 //
 // True when the reply was sent, or there was nothing to send. False when the
 // chat did not take it: the window is gone, or did not answer a keystroke in

@@ -39,11 +39,11 @@ HWnd FirstWindowOfForegroundLevel(Platform& p) {
   return p.desktop.GetWindow(foreground, win::GW_HWNDFIRST);
 }
 
-bool SendTextToWindow(Platform& p, HWnd window, const Text& text) {
+bool SendTextToWindow(Platform& p, HWnd window, const Text& text, LineBreaks lineBreaks) {
   if (!p.desktop.IsWindow(window)) return false;
   for (std::size_t i = 0; i < text.size(); ++i) {
     bool taken;
-    if (text[i] == u'\r' && i + 1 < text.size() && text[i + 1] == u'\n') {
+    if (lineBreaks == LineBreaks::ShiftEnter && text[i] == u'\r' && i + 1 < text.size() && text[i + 1] == u'\n') {
       // The client takes Shift+Enter as a line break inside one message; a
       // plain Enter would send the message.
       p.input.KeybdEvent(win::VK_SHIFT, 0, 0);
@@ -83,6 +83,17 @@ bool SendKeyCombo(Platform& p, HWnd window, std::uint8_t modifierKey, std::uint1
   p.input.KeybdEvent(modifierKey, 0, win::KEYEVENTF_KEYUP);
   p.clock.Sleep(10);
   return taken;
+}
+
+bool SendAltChord(Platform& p, HWnd window, std::uint16_t key) {
+  // The context code (bit 29) tells the window that Alt is down; a key-up
+  // also carries the previous state (bit 30) and the transition (bit 31).
+  constexpr std::uintptr_t kAltDown = 1u << 29;
+  constexpr std::uintptr_t kKeyUp = (1u << 30) | (1u << 31);
+  const auto param = static_cast<std::uintptr_t>(KeyParam(p, key)) | kAltDown;
+  if (!p.desktop.SendMessage(window, win::WM_SYSKEYDOWN, key, static_cast<std::intptr_t>(param))) return false;
+  p.clock.Sleep(10);
+  return p.desktop.SendMessage(window, win::WM_SYSKEYUP, key, static_cast<std::intptr_t>(param | kKeyUp)).has_value();
 }
 
 void DelayWithMessages(Platform& p, std::int32_t milliseconds) {

@@ -24,11 +24,16 @@ TWinHandle GetTopWindows(Platform& p, const Text& classPart, const Text& titlePa
 // away. 0 when there are no windows.
 HWnd FirstWindowOfForegroundLevel(Platform& p);
 
-// Types text as WM_IME_CHAR code units; CR LF becomes Shift+Enter. True when
-// the window took every character; typing stops at the first one it did not
-// take (it is gone, or did not answer in time), and Shift is released all the
-// same.
-bool SendTextToWindow(Platform& p, HWnd window, const Text& text);
+// How a line break (CR LF) reaches the window.
+enum class LineBreaks {
+  ShiftEnter,  // Shift held in the system-wide stream, Enter sent to the window
+  Characters,  // CR and LF as WM_IME_CHAR, like any other character
+};
+
+// Types text as WM_IME_CHAR code units, line breaks as asked. True when the
+// window took every character; typing stops at the first one it did not take
+// (it is gone, or did not answer in time), and Shift is released all the same.
+bool SendTextToWindow(Platform& p, HWnd window, const Text& text, LineBreaks lineBreaks = LineBreaks::ShiftEnter);
 
 // Posts a button down/up pair at client coordinates; the cursor does not move.
 void PostMouseClick(Platform& p, HWnd window, std::int32_t x, std::int32_t y, bool leftButton);
@@ -37,6 +42,13 @@ void PostMouseClick(Platform& p, HWnd window, std::int32_t x, std::int32_t y, bo
 // True when the window took the key's down and up; the modifier is released
 // in any case.
 bool SendKeyCombo(Platform& p, HWnd window, std::uint8_t modifierKey, std::uint16_t key);
+
+// Alt+key as the window itself sees a key pressed while Alt is held:
+// WM_SYSKEYDOWN and WM_SYSKEYUP with the context code (Alt down) in their
+// lParam. Nothing goes through the system-wide input, so it reaches the window
+// on a locked workstation too, and no other program sees an Alt press. True
+// when the window took both.
+bool SendAltChord(Platform& p, HWnd window, std::uint16_t key);
 
 // Waits while the calling thread's messages keep being dispatched.
 void DelayWithMessages(Platform& p, std::int32_t milliseconds);

@@ -189,6 +189,30 @@ TEST(SendKeyCombo, AWindowThatDoesNotAnswerGetsNoKeyUpAndTheModifierIsReleased) 
   EXPECT_TRUE(SendKeyCombo(s, AddTop(s, u"TXGuiFoundation", u"李四"), win::VK_MENU, 'S'));
 }
 
+TEST(SendAltChord, SArrivesAsASystemKeyWithAltInItsContextAndNothingSystemWide) {
+  SimPlatform s;
+  const HWnd chat = AddTop(s, u"TXGuiFoundation", u"张三");
+  EXPECT_TRUE(SendAltChord(s, chat, 'S'));
+  const auto m = s.desktop.MessagesTo(chat);
+  ASSERT_EQ(m.size(), 2u);
+  EXPECT_EQ(m[0].msg, win::WM_SYSKEYDOWN);
+  EXPECT_EQ(m[0].wParam, 'S');
+  EXPECT_EQ(static_cast<std::uint32_t>(m[0].lParam), (1u << 29) | (0x1Fu << 16) | 1u);
+  EXPECT_EQ(m[1].msg, win::WM_SYSKEYUP);
+  EXPECT_EQ(static_cast<std::uint32_t>(m[1].lParam), 0xE0000000u | (0x1Fu << 16) | 1u);
+  for (const auto& e : s.desktop.Events()) EXPECT_NE(e.kind, SimEvent::Kind::KeyEvent);
+  s.desktop.SetAnswering(chat, false);
+  EXPECT_FALSE(SendAltChord(s, chat, 'S'));
+}
+
+TEST(SendTextToWindow, LineBreaksAsCharactersGoAsTheyStand) {
+  SimPlatform s;
+  const HWnd chat = AddTop(s, u"TXGuiFoundation", u"张三");
+  EXPECT_TRUE(SendTextToWindow(s, chat, u"a\r\nb", LineBreaks::Characters));
+  EXPECT_EQ(Typed(s), (std::vector<std::string>{"char:97", "char:13", "char:10", "char:98"}));
+  EXPECT_EQ(s.clock.ElapsedMs(), 20u);
+}
+
 TEST(DelayWithMessages, ZeroOrNegativeReturnsAtOnce) {
   for (int ms : {0, -1, -5000}) {
     SimPlatform s;

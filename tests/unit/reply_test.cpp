@@ -23,20 +23,23 @@ HWnd AddChat(SimPlatform& s) {
   return s.desktop.CreateWindow(spec);
 }
 
-// What the chat took, as a person would read it: characters, "\n" for a
-// Shift+Enter, "[Alt+S]" for the send chord. Anything else shows as "?".
+// What the chat took, as a person would read it, on a locked workstation
+// where the client never sees the system-wide key state: characters, "\n" for
+// the characters CR LF, "[Alt+S]" for S sent as a system key with Alt in its
+// context code. Anything else shows as "?".
 Text Rendered(const std::vector<SimEvent>& events, HWnd window) {
   Text out;
   for (const auto& e : events) {
     if (e.kind == SimEvent::Kind::KeyEvent || e.message.window != window || !e.answered) continue;
     const auto& m = e.message;
-    if (m.msg == win::WM_IME_CHAR)
+    const bool altContext = (static_cast<std::uintptr_t>(m.lParam) & (1u << 29)) != 0;
+    if (m.msg == win::WM_IME_CHAR && m.wParam == u'\n' && !out.empty() && out.back() == u'\r')
+      out.back() = u'\n';
+    else if (m.msg == win::WM_IME_CHAR)
       out.push_back(static_cast<char16_t>(m.wParam));
-    else if (m.msg == win::WM_KEYDOWN && m.wParam == win::VK_RETURN)
-      out += e.shiftDown ? u"\n" : u"?";
-    else if (m.msg == win::WM_KEYDOWN && m.wParam == win::VK_S)
-      out += e.altDown ? u"[Alt+S]" : u"?";
-    else if (m.msg != win::WM_KEYUP)
+    else if (m.msg == win::WM_SYSKEYDOWN && m.wParam == win::VK_S)
+      out += altContext ? u"[Alt+S]" : u"?";
+    else if (m.msg != win::WM_SYSKEYUP)
       out += u"?";
   }
   return out;
@@ -50,15 +53,13 @@ TEST(SendReply, TypesTextFooterThenPausesAndSendsWithAltS) {
   const auto events = s.desktop.Events();
   EXPECT_EQ(Rendered(events, chat), Text(u"接收文件完成:\na.txt\n") + kReplyFooter + u"[Alt+S]");
 
-  std::uint32_t lastChar = 0, altDown = 0;
+  std::uint32_t lastChar = 0, send = 0;
   for (const auto& e : events) {
+    EXPECT_NE(e.kind, SimEvent::Kind::KeyEvent) << "nothing goes through the system-wide input";
     if (e.kind == SimEvent::Kind::Sent && e.message.msg == win::WM_IME_CHAR) lastChar = e.tick;
-    if (e.kind == SimEvent::Kind::KeyEvent && e.key == win::VK_MENU && !(e.keyFlags & win::KEYEVENTF_KEYUP))
-      altDown = e.tick;
+    if (e.kind == SimEvent::Kind::Sent && e.message.msg == win::WM_SYSKEYDOWN) send = e.tick;
   }
-  EXPECT_EQ(altDown - lastChar, 5u + 500u);  // the pause after the last character's own 5 ms
-  EXPECT_FALSE(s.desktop.KeyDown(win::VK_MENU));
-  EXPECT_FALSE(s.desktop.KeyDown(win::VK_SHIFT));
+  EXPECT_EQ(send - lastChar, 5u + 500u);  // the pause after the last character's own 5 ms
 }
 
 TEST(SendReply, EmptyTextSendsNothingAndTakesNoTime) {
@@ -92,8 +93,8 @@ TEST(SendReply, AChatThatDoesNotTakeTheReplyGetsNoSendAndTheReplyIsNotSent) {
   const std::vector<Case> cases = {
       {"closed", true, -1, u"", 0},
       {"not answering", false, 0, u"", kSendTimeoutMs},
-      // The line break's Enter is the keystroke not taken, with Shift down.
-      {"stops inside a line break", false, 1, u"a", 5 + 20 + kSendTimeoutMs + 10},
+      // The line break's CR is the character not taken.
+      {"stops at the line break", false, 1, u"a", 5 + kSendTimeoutMs},
   };
   for (const auto& c : cases) {
     SimPlatform s;
@@ -127,7 +128,7 @@ TEST(SendReply, ASentReplyAndAnEmptyOneCountAsDone) {
 }
 
 // Two watchers that finish together, on real threads: the second reply starts
-// only once the first one's Alt is released. Run under ThreadSanitizer too.
+// only once the first one's Alt+S is over. Run under ThreadSanitizer too.
 TEST(SendReply, RepliesFromTwoThreadsAreTypedOneAtATime) {
   SimPlatform s;
   SharedState shared;
@@ -140,20 +141,17 @@ TEST(SendReply, RepliesFromTwoThreadsAreTypedOneAtATime) {
   const auto events = s.desktop.Events();
   EXPECT_EQ(Rendered(events, first), Text(u"first reply\n") + kReplyFooter + u"[Alt+S]");
   EXPECT_EQ(Rendered(events, second), Text(u"second reply\n") + kReplyFooter + u"[Alt+S]");
-  // Whichever went first, its every event, the Alt release included, comes
+  // Whichever went first, its every event, the release of S included, comes
   // before the other's first event.
   HWnd owner = 0;  // the reply being typed
   int switches = 0;
   for (const auto& e : events) {
-    if (e.kind == SimEvent::Kind::KeyEvent) {
-      if (e.key == win::VK_MENU && (e.keyFlags & win::KEYEVENTF_KEYUP)) owner = 0;
-      continue;
-    }
     if (e.message.window != owner) {
       EXPECT_EQ(owner, 0u) << "a reply began while another was still being typed";
       owner = e.message.window;
       ++switches;
     }
+    if (e.message.msg == win::WM_SYSKEYUP) owner = 0;
   }
   EXPECT_EQ(switches, 2);
 }

@@ -106,9 +106,9 @@ TEST(TSaveFileThread, StartReplyListsTheBatchBeforeTheFirstClick) {
     for (const auto& e : f.s.desktop.Events()) {
       if (e.kind == SimEvent::Kind::Posted && e.message.msg == win::WM_LBUTTONDOWN) break;
       if (e.kind != SimEvent::Kind::Sent || e.message.window != f.chat) continue;
-      if (e.message.msg == win::WM_IME_CHAR) typed.push_back(static_cast<char16_t>(e.message.wParam));
-      if (e.message.msg == win::WM_KEYDOWN && e.message.wParam == win::VK_RETURN && e.shiftDown) typed += u"\n";
-      if (e.message.msg == win::WM_KEYDOWN && e.message.wParam == win::VK_S && e.altDown) typed += u"[Alt+S]";
+      if (e.message.msg == win::WM_IME_CHAR && e.message.wParam != u'\r')
+        typed.push_back(static_cast<char16_t>(e.message.wParam));
+      if (e.message.msg == win::WM_SYSKEYDOWN && e.message.wParam == win::VK_S) typed += u"[Alt+S]";
     }
     EXPECT_EQ(typed, c.typed) << c.iStart;
   }

@@ -120,9 +120,9 @@ TEST(SaveOnRealThreads, WatchersOfOneBatchMarkEveryFileAndReplyOneAtATime) {
   Text current;
   for (const auto& e : s.desktop.Events()) {
     if (e.kind != SimEvent::Kind::Sent || e.message.window != chat) continue;
-    if (e.message.msg == win::WM_IME_CHAR) current.push_back(static_cast<char16_t>(e.message.wParam));
-    if (e.message.msg == win::WM_KEYDOWN && e.message.wParam == win::VK_RETURN) current += u"\n";
-    if (e.message.msg == win::WM_KEYDOWN && e.message.wParam == win::VK_S) {
+    if (e.message.msg == win::WM_IME_CHAR && e.message.wParam != u'\r')
+      current.push_back(static_cast<char16_t>(e.message.wParam));
+    if (e.message.msg == win::WM_SYSKEYDOWN && e.message.wParam == win::VK_S) {
       EXPECT_TRUE(current.starts_with(u"完成:f") && current.ends_with(Text(u".txt\n") + kReplyFooter))
           << TextToUtf8(current);
       current.clear();

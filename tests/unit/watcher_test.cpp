@@ -55,8 +55,9 @@ struct WatchFixture {
     Text out;
     for (const auto& e : s.desktop.Events()) {
       if (e.kind == SimEvent::Kind::KeyEvent || e.message.window != chat) continue;
-      if (e.message.msg == win::WM_IME_CHAR) out.push_back(static_cast<char16_t>(e.message.wParam));
-      if (e.message.msg == win::WM_KEYDOWN && e.message.wParam == win::VK_RETURN) out.push_back(u'\n');
+      // A line break arrives as the characters CR LF.
+      if (e.message.msg == win::WM_IME_CHAR && e.message.wParam != u'\r')
+        out.push_back(static_cast<char16_t>(e.message.wParam));
     }
     return out;
   }
