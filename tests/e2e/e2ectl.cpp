@@ -6,6 +6,9 @@
 //                                         question with No; exit 0 once the window is gone
 //   e2ectl show-page INDEX                brings Quorvel's main window to the front on the page of
 //                                         its tab control with that index (0 = the first)
+//   e2ectl ping STOP_FILE                 sends WM_NULL to Quorvel's main window every 200 ms until
+//                                         STOP_FILE exists, then prints the longest answer time in ms
+//                                         (a send that takes 10 s is cut off at that)
 #include <windows.h>
 #include <commctrl.h>
 #include <shellapi.h>
@@ -133,6 +136,26 @@ int ShowPage(int index) {
   return shown == index ? 0 : 1;
 }
 
+// How long the main window takes to answer a message, at its worst, while the
+// run goes on: a window that stops answering shows as the time it took.
+int Ping(const std::wstring& stopFile) {
+  DWORD longest = 0;
+  int pings = 0;
+  while (GetFileAttributesW(stopFile.c_str()) == INVALID_FILE_ATTRIBUTES) {
+    if (HWND main = FindWindowW(kMainClass, nullptr)) {
+      const ULONGLONG start = GetTickCount64();
+      DWORD_PTR ignored = 0;
+      SendMessageTimeoutW(main, WM_NULL, 0, 0, SMTO_NORMAL, 10000, &ignored);
+      const DWORD took = static_cast<DWORD>(GetTickCount64() - start);
+      if (took > longest) longest = took;
+      ++pings;
+    }
+    Sleep(200);
+  }
+  std::printf("%lu %d\n", static_cast<unsigned long>(longest), pings);
+  return 0;
+}
+
 }  // namespace
 
 int wmain() {
@@ -145,8 +168,11 @@ int wmain() {
     rc = CloseApp(static_cast<DWORD>(_wtoi(argv[2])));
   } else if (argv != nullptr && argc == 3 && std::wstring(argv[1]) == L"show-page") {
     rc = ShowPage(_wtoi(argv[2]));
+  } else if (argv != nullptr && argc == 3 && std::wstring(argv[1]) == L"ping") {
+    rc = Ping(argv[2]);
   } else {
-    std::fprintf(stderr, "usage: e2ectl wait-window CLASS TIMEOUT_MS | close-app TIMEOUT_MS | show-page INDEX\n");
+    std::fprintf(stderr,
+                 "usage: e2ectl wait-window CLASS TIMEOUT_MS | close-app TIMEOUT_MS | show-page INDEX | ping STOP_FILE\n");
   }
   if (argv != nullptr) LocalFree(argv);
   std::fflush(stdout);
