@@ -218,16 +218,25 @@ TEST(TSaveFileThread, NoDialogWithinFiveSecondsLeavesTheOfferAlone) {
   EXPECT_EQ(f.s.desktop.GetForegroundWindow(), other);
 }
 
-TEST(TSaveFileThread, DialogOfAnotherOwnerHidesTheChatsDialog) {
+TEST(TSaveFileThread, DialogOfAnotherOwnerNeitherHidesTheChatsDialogNorIsTouched) {
+  // Both are the system's save dialog, with its file-name box and OK button;
+  // the one another window owns stands first, titled alike.
   SaveFixture f;
   sim::SimWindowSpec spec;
   spec.className = u"Notepad";
   const HWnd other = f.s.desktop.CreateWindow(spec);
-  f.client.OnClick(f.chat, PointOf(0), SaveAsPlan(u"a"));
-  f.s.clock.Schedule(550, [&] { f.client.OpenDialog(other, SaveAsPlan(u"a")); });
+  DialogPlan chats = SaveAsPlan(u"a");
+  chats.controlIds = {1148, 1, 2};
+  DialogPlan others = chats;
+  others.closeAfterEnterMs = std::nullopt;
+  f.client.OnClick(f.chat, PointOf(0), chats);
+  f.s.clock.Schedule(450, [&] { f.client.OpenDialog(other, others); });
   f.Save({Offer(f.chat, 1, u"a.txt", PointOf(0))});
-  EXPECT_TRUE(f.client.Confirmed().empty());
-  EXPECT_TRUE(f.rig.log->Targets().empty());
+  EXPECT_EQ(f.client.Confirmed(), std::vector<Text>{Text(kFolder) + u"a.txt"});
+  ASSERT_EQ(f.client.Opened().size(), 2u);
+  const HWnd othersDialog = f.client.Opened()[0];
+  EXPECT_TRUE(f.s.desktop.IsWindow(othersDialog));
+  EXPECT_TRUE(f.s.desktop.MessagesTo(othersDialog).empty()) << "another program's dialog is never touched";
 }
 
 TEST(TSaveFileThread, BatchRoadLeavesContinuedOffersToTheirFirstWatcher) {
