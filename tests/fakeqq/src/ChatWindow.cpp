@@ -166,6 +166,13 @@ LRESULT CALLBACK ClientProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
       return 0;
     case WM_IME_CHAR:
       if (w != nullptr) {
+        if (w->input.empty()) {
+          // Lets a harness see a reply half typed without reading the box.
+          Fields f;
+          f["window"] = Narrow(w->plan.title);
+          f["hwnd"] = HandleValue(hwnd);
+          Transcript::Get().Write("input_started", f);
+        }
         w->input.push_back(static_cast<wchar_t>(wParam));
         InvalidateRect(hwnd, nullptr, TRUE);
       }

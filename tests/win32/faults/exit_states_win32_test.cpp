@@ -25,9 +25,8 @@ using qvtest::Json;
 
 constexpr DWORD kStateMs = 60000;
 constexpr DWORD kExitMs = 2000;
-// About 24 s of typing, 40 ms a line, most of it with Shift held for the line
-// break: the reply is still being typed whenever the program is closed
-// during it, and most likely with Shift down.
+// Some 9 s of typing at 5 ms a character: the reply is still being typed
+// when the program is closed just after it began.
 constexpr std::size_t kLongReplyLines = 600;
 
 std::wstring SlashFree(std::wstring path) {
@@ -145,10 +144,10 @@ TEST_F(ExitStatesTest, AStartReplyBeingTyped) {
   StartReceiving(R"({"qq": "11223366", "windows": [{"title": "王五", "tree": [
       {"role": 34, "name": "r.txt", "children": [{"role": 43, "name": "另存为"}]}]}]})");
   // The search has recorded the offer and handed it on; the save stage types
-  // the start reply before it clicks anything, Shift held at each line break.
+  // the start reply into the chat before it clicks anything.
   ASSERT_TRUE(qvtest::WaitUntil([&] { return !LogRows().empty(); }, kStateMs)) << "the offer was never recorded";
-  ASSERT_TRUE(qvtest::WaitUntil([] { return (::GetAsyncKeyState(VK_SHIFT) & 0x8000) != 0; }, kStateMs))
-      << "the reply's line breaks were never seen";
+  ASSERT_TRUE(qvtest::WaitUntil([&] { return client_.Has("input_started"); }, kStateMs))
+      << "the reply was never begun";
   ASSERT_FALSE(client_.Has("click")) << "the reply was already typed";
   ASSERT_FALSE(client_.Has("message_sent"));
   CloseAndExpectCleanExit("reply being typed");
