@@ -17,7 +17,7 @@ namespace qv {
 namespace {
 
 constexpr char kUsage[] =
-    "usage: quorvel-log [--data-dir DIR] list | count-today | export --format xls|txt|csv|htm|rtf --out FILE\n"
+    "usage: quorvel-log [--data-dir DIR] list | count-today | check | export --format xls|txt|csv|htm|rtf --out FILE\n"
     "       quorvel-log --help | --version";
 
 constexpr char kHelp[] =
@@ -28,6 +28,8 @@ constexpr char kHelp[] =
     "  list          every row, newest first, one per line, tab-separated:\n"
     "                ID, State (1 received, 0 not yet), iDate, QQ, Nick, Path, Name, File\n"
     "  count-today   how many files were received today\n"
+    "  check         SQLite's integrity check of the log: \"ok\", or the problems it found\n"
+    "                (exit 4)\n"
     "  export        the received rows, as the record page shows them, to FILE:\n"
     "                --format xls|txt|csv|htm|rtf --out FILE\n"
     "\n"
@@ -83,7 +85,7 @@ std::optional<Command> Parse(const std::vector<Text>& args, const Text& defaultD
         problem = "unknown format " + TextToUtf8(value);
         return std::nullopt;
       }
-    } else if (command.verb.empty() && (arg == "list" || arg == "count-today" || arg == "export")) {
+    } else if (command.verb.empty() && (arg == "list" || arg == "count-today" || arg == "check" || arg == "export")) {
       command.verb = arg;
     } else {
       problem = "unexpected argument " + arg;
@@ -167,6 +169,13 @@ int ReadLog(const Command& command, const LogToolEnvironment& env, std::ostream&
       List(*log, out);
     } else if (command.verb == "count-today") {
       out << log->CountToday() << '\n';
+    } else if (command.verb == "check") {
+      const std::string result = log->CheckIntegrity();
+      out << result << '\n';
+      if (result != "ok") {
+        err << "quorvel-log: the integrity check found problems in the receive log\n";
+        return kExitDamaged;
+      }
     } else {
       const auto rows = ReceivedGridRows(*log);
       try {

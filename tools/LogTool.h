@@ -3,6 +3,7 @@
 //
 //   quorvel-log [--data-dir DIR] list
 //   quorvel-log [--data-dir DIR] count-today
+//   quorvel-log [--data-dir DIR] check
 //   quorvel-log [--data-dir DIR] export --format xls|txt|csv|htm|rtf --out FILE
 //   quorvel-log --help | -h | --version
 #include <functional>

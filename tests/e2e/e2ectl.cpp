@@ -9,12 +9,22 @@
 //   e2ectl ping STOP_FILE                 sends WM_NULL to Quorvel's main window every 200 ms until
 //                                         STOP_FILE exists, then prints the longest answer time in ms
 //                                         (a send that takes 10 s is cut off at that)
+//   e2ectl kill IMAGE                     ends every process of that image name (such as Quorvel.exe)
+//                                         with TerminateProcess, as a crash or Task Manager does: no
+//                                         close question, no clean-up of its own; prints how many
+//   e2ectl threads IMAGE STOP_FILE        every 500 ms until STOP_FILE exists, prints the threads the
+//                                         system counts for the process of that image name:
+//                                         "MS_SINCE_START ALL POOL" per line (0 0 while none runs),
+//                                         POOL being those the system named as its own thread-pool
+//                                         workers ("wine_threadpool_worker" under Wine)
 #include <windows.h>
 #include <commctrl.h>
 #include <shellapi.h>
+#include <tlhelp32.h>
 
 #include <cstdio>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -156,6 +166,90 @@ int Ping(const std::wstring& stopFile) {
   return 0;
 }
 
+// The ids of the running processes of this image name.
+std::vector<DWORD> ProcessesOf(const std::wstring& image) {
+  std::vector<DWORD> ids;
+  HANDLE snapshot = CreateToolhelp32Snapshot(TH32CS_SNAPPROCESS, 0);
+  if (snapshot == INVALID_HANDLE_VALUE) return ids;
+  PROCESSENTRY32W entry{};
+  entry.dwSize = sizeof entry;
+  for (BOOL more = Process32FirstW(snapshot, &entry); more; more = Process32NextW(snapshot, &entry)) {
+    if (lstrcmpiW(entry.szExeFile, image.c_str()) == 0) ids.push_back(entry.th32ProcessID);
+  }
+  CloseHandle(snapshot);
+  return ids;
+}
+
+int Kill(const std::wstring& image) {
+  int killed = 0;
+  for (DWORD id : ProcessesOf(image)) {
+    HANDLE process = OpenProcess(PROCESS_TERMINATE | SYNCHRONIZE, FALSE, id);
+    if (process == nullptr) continue;
+    if (TerminateProcess(process, 1)) {
+      WaitForSingleObject(process, 10000);
+      ++killed;
+    }
+    CloseHandle(process);
+  }
+  std::printf("killed %d\n", killed);
+  return killed > 0 ? 0 : 1;
+}
+
+struct ThreadCount {
+  int all = 0;
+  int pool = 0;
+};
+
+// Windows 10's thread names; looked up at run time, as older systems lack them.
+using GetThreadDescriptionFn = HRESULT(WINAPI*)(HANDLE, PWSTR*);
+
+bool IsPoolWorker(DWORD thread, GetThreadDescriptionFn describe) {
+  if (describe == nullptr) return false;
+  HANDLE h = OpenThread(THREAD_QUERY_LIMITED_INFORMATION, FALSE, thread);
+  if (h == nullptr) return false;
+  PWSTR name = nullptr;
+  bool pool = false;
+  if (SUCCEEDED(describe(h, &name)) && name != nullptr) {
+    pool = std::wstring(name).find(L"threadpool") != std::wstring::npos;
+    LocalFree(name);
+  }
+  CloseHandle(h);
+  return pool;
+}
+
+ThreadCount CountThreads(DWORD process, GetThreadDescriptionFn describe) {
+  ThreadCount count;
+  HANDLE snapshot = CreateToolhelp32Snapshot(TH32CS_SNAPTHREAD, 0);
+  if (snapshot == INVALID_HANDLE_VALUE) return count;
+  THREADENTRY32 entry{};
+  entry.dwSize = sizeof entry;
+  for (BOOL more = Thread32First(snapshot, &entry); more; more = Thread32Next(snapshot, &entry)) {
+    if (entry.th32OwnerProcessID != process) continue;
+    ++count.all;
+    if (IsPoolWorker(entry.th32ThreadID, describe)) ++count.pool;
+  }
+  CloseHandle(snapshot);
+  return count;
+}
+
+int Threads(const std::wstring& image, const std::wstring& stopFile) {
+  const auto describe = reinterpret_cast<GetThreadDescriptionFn>(
+      reinterpret_cast<void*>(GetProcAddress(GetModuleHandleW(L"kernel32.dll"), "GetThreadDescription")));
+  const ULONGLONG start = GetTickCount64();
+  while (GetFileAttributesW(stopFile.c_str()) == INVALID_FILE_ATTRIBUTES) {
+    ThreadCount count;
+    for (DWORD id : ProcessesOf(image)) {
+      const ThreadCount one = CountThreads(id, describe);
+      count.all += one.all;
+      count.pool += one.pool;
+    }
+    std::printf("%llu %d %d\n", static_cast<unsigned long long>(GetTickCount64() - start), count.all, count.pool);
+    std::fflush(stdout);
+    Sleep(500);
+  }
+  return 0;
+}
+
 }  // namespace
 
 int wmain() {
@@ -170,9 +264,14 @@ int wmain() {
     rc = ShowPage(_wtoi(argv[2]));
   } else if (argv != nullptr && argc == 3 && std::wstring(argv[1]) == L"ping") {
     rc = Ping(argv[2]);
+  } else if (argv != nullptr && argc == 3 && std::wstring(argv[1]) == L"kill") {
+    rc = Kill(argv[2]);
+  } else if (argv != nullptr && argc == 4 && std::wstring(argv[1]) == L"threads") {
+    rc = Threads(argv[2], argv[3]);
   } else {
     std::fprintf(stderr,
-                 "usage: e2ectl wait-window CLASS TIMEOUT_MS | close-app TIMEOUT_MS | show-page INDEX | ping STOP_FILE\n");
+                 "usage: e2ectl wait-window CLASS TIMEOUT_MS | close-app TIMEOUT_MS | show-page INDEX | ping STOP_FILE"
+                 " | kill IMAGE | threads IMAGE STOP_FILE\n");
   }
   if (argv != nullptr) LocalFree(argv);
   std::fflush(stdout);

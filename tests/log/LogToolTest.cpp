@@ -1,8 +1,10 @@
 #include "tools/LogTool.h"
 
 #include <gtest/gtest.h>
+#include <sqlite3.h>
 
 #include <algorithm>
+#include <cstring>
 #include <sstream>
 
 #include "LogTestSupport.h"
@@ -68,6 +70,60 @@ TEST_F(LogToolTest, ExportsTheReceivedRowsToTheNamedFile) {
             "\xEF\xBB\xBF日期,昵称,文件名,QQ,存放路径\r\n"
             "2026/12/15 09:00:00,小明,新.txt,10001,\r\n"
             "2026/12/14 08:00:00,小明,旧.txt,10001,C:\\收\\\r\n");
+}
+
+// The check reads every page and every index of a log that opens; what it
+// finds, or a page it cannot read, is damage.
+TEST_F(LogToolTest, ChecksTheLogsIntegrity) {
+  enum class Harm { None, IndexOutOfStep, DamagedPage };
+  struct Case {
+    const char* what;
+    Harm harm;
+    int exit;
+  } cases[] = {{"healthy", Harm::None, kExitOk},
+               {"an index out of step with its table", Harm::IndexOutOfStep, kExitDamaged},
+               {"a damaged page", Harm::DamagedPage, kExitDamaged}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::filesystem::remove_all(folder_.Path());
+    std::filesystem::create_directories(folder_.Path());
+    {
+      auto log = ReceiveLog::Open(folder_.AsDataFolder(), kDefaultLogPassword, clock_.Fn());
+      for (int i = 0; i < 100; ++i) log->InsertOffer(u"10001", Text(300, u'n'), u"file-" + IntToText(i) + u".txt");
+    }
+    if (c.harm == Harm::IndexOutOfStep) {
+      // The index's definition changed behind its entries, as a writer that
+      // broke off half-way could leave it.
+      sqlite3* db = nullptr;
+      ASSERT_EQ(sqlite3_open_v2(LogFile().string().c_str(), &db, SQLITE_OPEN_READWRITE, nullptr), SQLITE_OK);
+      sqlite3_key(db, kDefaultLogPassword, static_cast<int>(std::strlen(kDefaultLogPassword)));
+      const int rc = sqlite3_exec(db,
+                                  "PRAGMA writable_schema=ON;"
+                                  "UPDATE sqlite_master SET sql='CREATE INDEX RevFileStateDate ON RevFile(iDate,State)'"
+                                  " WHERE name='RevFileStateDate';",
+                                  nullptr, nullptr, nullptr);
+      sqlite3_close(db);
+      ASSERT_EQ(rc, SQLITE_OK);
+    } else if (c.harm == Harm::DamagedPage) {
+      // A page among the rows, not the first: the log still opens.
+      std::string bytes = ReadBytes(LogFile());
+      ASSERT_GT(bytes.size(), 8u * 4096u);
+      for (std::size_t i = 0; i < 64; ++i) bytes[4 * 4096 + 1000 + i] ^= 0x5A;
+      WriteBytes(LogFile(), bytes);
+    }
+    const auto r = Run({u"check"});
+    EXPECT_EQ(r.exit, c.exit) << r.err;
+    if (c.harm == Harm::None) {
+      EXPECT_EQ(r.out, "ok\n");
+      EXPECT_TRUE(r.err.empty()) << r.err;
+    } else {
+      EXPECT_EQ(r.out.find("ok\n"), std::string::npos) << r.out;
+      EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 1) << r.err;
+    }
+    if (c.harm == Harm::IndexOutOfStep) {
+      EXPECT_NE(r.out.find("RevFileStateDate"), std::string::npos) << r.out;
+    }
+  }
 }
 
 TEST_F(LogToolTest, EachFailureHasItsOwnExitCodeAndOneLine) {
@@ -160,7 +216,7 @@ TEST_F(LogToolTest, ReadingLeavesTheLogAndItsFolderAsTheyWere) {
   const auto before = listing();
   const Text out = folder_.AsDataFolder() + u"x.txt";
   for (const std::vector<Text>& args : std::vector<std::vector<Text>>{
-           {u"list"}, {u"count-today"}, {u"export", u"--format", u"txt", u"--out", out}}) {
+           {u"list"}, {u"count-today"}, {u"check"}, {u"export", u"--format", u"txt", u"--out", out}}) {
     const auto r = Run(args);
     EXPECT_EQ(r.exit, kExitOk) << r.err;
   }
