@@ -24,36 +24,55 @@ std::optional<qv::LogOpenFailure> ReceivePipeline::Open(qv::Platform& platform,
                                                         const qv::Text& appData, qv::HWnd mainWindow,
                                                         std::function<void()> refreshRecords) {
   appData_ = appData;
+  refreshRecords_ = refreshRecords;
   std::shared_ptr<qv::ReceiveLog> log = qv::ReceiveLog::Open(appData, qv::ReadLogPassword(appData), platform.clock);
-  auto ports = std::make_shared<qv::LogPorts>(log);
+  unsaved_ = std::make_shared<qv::UnsavedOfferRows>();
+  auto ports = std::make_shared<qv::LogPorts>(log, unsaved_);
 
   auto roleTexts = std::make_shared<qv::RoleTextCache>();
   auto save = std::make_shared<const qv::SaveServices>(qv::SaveServices{
       platform, shared, ports,
       [&platform](qv::HWnd window, const qv::Text& name) { return qv::FindAccNameInWindow(platform, window, name); },
-      std::move(refreshRecords), std::make_shared<qv::TargetClaims>(),
+      refreshRecords, std::make_shared<qv::TargetClaims>(),
       [&platform, roleTexts](qv::HWnd window) { return qv::LocateOfferControls(platform, *roleTexts, window); }});
   auto offers = std::make_shared<const qv::OfferSearchServices>(qv::OfferSearchServices{
       platform, shared, ports, std::make_shared<qv::SaveThreadStarter>(save), roleTexts,
       std::make_shared<qv::WaitingSearches>()});
 
   log_ = log;
+  platform_ = &platform;
   scanner_ = std::make_unique<qv::WindowScanner>(offers, mainWindow);
-  MarkDeliveredWhileAway(platform);
+  TakeOverRowsLeftBehind(platform);
   return Failure();
 }
 
-void ReceivePipeline::MarkDeliveredWhileAway(qv::Platform& platform) {
+void ReceivePipeline::TakeOverRowsLeftBehind(qv::Platform& platform) {
   if (!log_ || !log_->IsOpen()) return;
-  std::vector<qv::RecordedTarget> pending;
+  std::vector<qv::RecordedTarget> saving;
   try {
-    log_->ForEachRow(qv::RowScope::Unfinished, [&pending](const qv::ReceiveRow& row) {
-      if (!row.File.empty()) pending.push_back({row.ID, row.File});
+    log_->ForEachRow(qv::RowScope::Unfinished, [&](const qv::ReceiveRow& row) {
+      if (!row.File.empty())
+        saving.push_back({row.ID, row.File});
+      else if (!row.GivenUp)
+        unsaved_->Add(row.ID, row.QQ, row.Nick, row.Name);
     });
-    for (const std::int32_t id : qv::DeliveredWhileAway(platform, pending)) log_->MarkReceived(id);
   } catch (const std::exception&) {
     // A log that fails here fails again for the refresh, which shows it.
+    return;
   }
+  leftBehind_ = qv::TransfersLeftBehind(std::move(saving));
+  MarkLeftBehindComplete(platform);
+}
+
+bool ReceivePipeline::MarkLeftBehindComplete(qv::Platform& platform) {
+  if (leftBehind_.Empty() || !log_ || !log_->IsOpen()) return false;
+  const std::vector<std::int32_t> delivered = leftBehind_.TakeDelivered(platform);
+  try {
+    for (const std::int32_t id : delivered) log_->MarkReceived(id);
+  } catch (const std::exception&) {
+    // As above: the refresh shows a failing log.
+  }
+  return !delivered.empty();
 }
 
 std::optional<qv::LogOpenFailure> ReceivePipeline::Reopen(const std::optional<qv::Text>& asideName) {
@@ -64,6 +83,7 @@ std::optional<qv::LogOpenFailure> ReceivePipeline::Reopen(const std::optional<qv
     log_->SetAsideAndOpenFresh(appData_, password, *asideName);
   else
     log_->OpenAgain(appData_, password);
+  if (platform_) TakeOverRowsLeftBehind(*platform_);
   return Failure();
 }
 
@@ -74,6 +94,7 @@ std::optional<qv::LogOpenFailure> ReceivePipeline::Failure() const {
 void ReceivePipeline::ListenFileTimer(const qv::Text& edtCkFileTime,
                                       const std::function<void(std::uint32_t)>& setInterval) {
   if (scanner_) scanner_->ListenFileTimer(edtCkFileTime, setInterval);
+  if (platform_ && MarkLeftBehindComplete(*platform_) && refreshRecords_) refreshRecords_();
 }
 
 void ReceivePipeline::ChatWindowNotify(const qv::TFormMsg& msg) {

@@ -8,7 +8,9 @@
 #include <memory>
 #include <optional>
 
+#include "core/DeliveredWhileAway.h"
 #include "core/ReceiveLogNotice.h"
+#include "core/UnsavedOfferRows.h"
 #include "core/UnitDefine.h"
 #include "platform/Platform.h"
 
@@ -37,17 +39,26 @@ class ReceivePipeline {
   std::optional<qv::LogOpenFailure> Reopen(const std::optional<qv::Text>& asideName);
 
   const std::shared_ptr<qv::ReceiveLog>& Log() const { return log_; }
-  // ListenFile's tick; nothing before Open.
+  // ListenFile's tick, which also marks rows left behind that are now
+  // complete; nothing before Open.
   void ListenFileTimer(const qv::Text& edtCkFileTime, const std::function<void(std::uint32_t)>& setInterval);
   void ChatWindowNotify(const qv::TFormMsg& msg);
 
  private:
-  // Rows whose transfer ended while the program was not running (it was
-  // ended between recording a target and marking its row) are marked now.
-  void MarkDeliveredWhileAway(qv::Platform& platform);
+  // Rows an earlier run left unfinished (it was ended before marking them):
+  // those whose transfer ended meanwhile are marked now, those the client is
+  // still writing on a later scan, and those never saved are kept for their
+  // offers, which this run finds again.
+  void TakeOverRowsLeftBehind(qv::Platform& platform);
+  // Whether any row was marked.
+  bool MarkLeftBehindComplete(qv::Platform& platform);
   std::optional<qv::LogOpenFailure> Failure() const;
 
   qv::Text appData_;
+  qv::Platform* platform_ = nullptr;
+  std::function<void()> refreshRecords_;
+  qv::TransfersLeftBehind leftBehind_;
+  std::shared_ptr<qv::UnsavedOfferRows> unsaved_;
   std::shared_ptr<qv::ReceiveLog> log_;
   std::unique_ptr<qv::WindowScanner> scanner_;
 };

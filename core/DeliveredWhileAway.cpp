@@ -1,18 +1,38 @@
 #include "core/DeliveredWhileAway.h"
 
+#include <utility>
+
 #include "core/PathText.h"
 
 namespace qv {
+namespace {
 
-std::vector<std::int32_t> DeliveredWhileAway(Platform& p, const std::vector<RecordedTarget>& pending) {
+bool Arriving(Platform& p, const RecordedTarget& row) {
+  return p.files.GetFileInfo(TransferTempName(row.file)).has_value();
+}
+
+bool Complete(Platform& p, const RecordedTarget& row) {
+  return p.files.GetFileInfo(row.file).has_value() && !Arriving(p, row);
+}
+
+}  // namespace
+
+TransfersLeftBehind::TransfersLeftBehind(std::vector<RecordedTarget> rows) : rows_(std::move(rows)) {
+  std::erase_if(rows_, [](const RecordedTarget& row) { return row.id <= 0 || IsBlank(row.file); });
+}
+
+std::vector<std::int32_t> TransfersLeftBehind::TakeDelivered(Platform& p) {
   std::vector<std::int32_t> delivered;
-  for (const auto& row : pending) {
-    if (row.id <= 0 || IsBlank(row.file)) continue;
-    if (!p.files.GetFileInfo(row.file)) continue;
-    // Still arriving when the program ended, and never finished since.
-    if (p.files.GetFileInfo(TransferTempName(row.file))) continue;
-    delivered.push_back(row.id);
-  }
+  std::erase_if(rows_, [&](const RecordedTarget& row) {
+    if (Complete(p, row)) {
+      delivered.push_back(row.id);
+      return true;
+    }
+    // Only a transfer the client is still writing can end without the
+    // program. A target never written is an offer that was never accepted,
+    // and may be found and saved again under another target.
+    return !Arriving(p, row);
+  });
   return delivered;
 }
 

@@ -1,8 +1,10 @@
 #pragma once
 // Transfers that ended while the program was not watching them: it was ended
 // (killed, or the PC switched off) between recording a target and marking its
-// row. At the next start such a row is marked received when its target is
-// complete on disk.
+// row. The client goes on receiving without the program, and an offer it has
+// accepted is no longer shown in the chat, so no later scan finds it again.
+// Such rows are marked received once their target is complete on disk: at
+// the next start, and on every scan after it for those still arriving then.
 #include <cstdint>
 #include <vector>
 
@@ -16,10 +18,23 @@ struct RecordedTarget {
   Text file;
 };
 
-// The rows among these whose target stands complete: something (file or
-// folder) stands at the target, and the client's temporary file for it is
-// gone. A recorded target was free, with its temporary name, when the client
-// was told to save there, so whatever stands there now is what it delivered.
-std::vector<std::int32_t> DeliveredWhileAway(Platform& p, const std::vector<RecordedTarget>& pending);
+// The rows an earlier run left unfinished, kept while the client is writing
+// their targets. A row is complete when something (file or folder) stands at
+// its target and the client's temporary file for it is gone. A recorded
+// target was free, with its temporary name, when the client was told to save
+// there, so whatever stands there now is what it delivered. Used on one
+// thread only.
+class TransfersLeftBehind {
+ public:
+  TransfersLeftBehind() = default;
+  explicit TransfersLeftBehind(std::vector<RecordedTarget> rows);
+  // The rows complete now, each handed out once; kept are those still
+  // arriving, dropped those with neither target nor temporary file.
+  std::vector<std::int32_t> TakeDelivered(Platform& p);
+  bool Empty() const { return rows_.empty(); }
+
+ private:
+  std::vector<RecordedTarget> rows_;
+};
 
 }  // namespace qv

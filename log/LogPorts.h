@@ -6,16 +6,22 @@
 
 #include "core/OfferLog.h"
 #include "core/TargetLog.h"
+#include "core/UnsavedOfferRows.h"
 #include "log/ReceiveLog.h"
 
 namespace qv {
 
 class LogPorts : public IOfferLog, public ITargetLog {
  public:
-  explicit LogPorts(std::shared_ptr<ReceiveLog> log) : log_(std::move(log)) {}
+  // With unsaved, an offer an earlier run wrote a row for and never saved
+  // takes that row again.
+  explicit LogPorts(std::shared_ptr<ReceiveLog> log, std::shared_ptr<UnsavedOfferRows> unsaved = nullptr)
+      : log_(std::move(log)), unsaved_(std::move(unsaved)) {}
 
   bool IsOpen() override { return log_ && log_->IsOpen(); }
   std::int32_t InsertOffer(const Text& qq, const Text& nick, const Text& name) override {
+    if (unsaved_)
+      if (const std::int32_t id = unsaved_->Take(qq, nick, name)) return id;
     return log_ ? log_->InsertOffer(qq, nick, name) : 0;
   }
   EarlierOffer FindEarlierTarget(const Text& qq, const Text& name) override {
@@ -35,6 +41,7 @@ class LogPorts : public IOfferLog, public ITargetLog {
 
  private:
   std::shared_ptr<ReceiveLog> log_;
+  std::shared_ptr<UnsavedOfferRows> unsaved_;
 };
 
 }  // namespace qv

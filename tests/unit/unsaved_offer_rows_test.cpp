@@ -1,0 +1,55 @@
+// A row written for an offer by a run that was ended before saving it is
+// taken again by the next run when the offer is found again, so the offer
+// keeps one row.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+
+#include "core/UnsavedOfferRows.h"
+#include "log/LogPorts.h"
+#include "log/ReceiveLog.h"
+#include "platform/TextUtil.h"
+
+namespace qv {
+namespace {
+
+TEST(UnsavedOfferRows, HandsEachRowOutOnceOldestFirstForItsOwnOfferOnly) {
+  UnsavedOfferRows rows;
+  rows.Add(9, u"111", u"张三", u"a.txt");
+  rows.Add(4, u"111", u"张三", u"a.txt");
+  rows.Add(5, u"111", u"李四", u"a.txt");
+  rows.Add(6, u"222", u"张三", u"a.txt");
+  rows.Add(0, u"111", u"张三", u"b.txt");
+  EXPECT_EQ(rows.Take(u"111", u"张三", u"a.txt"), 4);
+  EXPECT_EQ(rows.Take(u"111", u"张三", u"a.txt"), 9);
+  EXPECT_EQ(rows.Take(u"111", u"张三", u"a.txt"), 0);
+  EXPECT_EQ(rows.Take(u"111", u"张三", u"b.txt"), 0);
+  EXPECT_EQ(rows.Take(u"222", u"张三", u"a.txt"), 6);
+  EXPECT_EQ(rows.Take(u"111", u"李四", u"a.txt"), 5);
+}
+
+TEST(UnsavedOfferRows, TheLogsOfferPortTakesALeftRowBeforeWritingANewOne) {
+  const auto folder = std::filesystem::temp_directory_path() /
+                      ("quorvel-unsaved-" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()));
+  std::filesystem::remove_all(folder);
+  std::filesystem::create_directories(folder);
+  {
+    std::shared_ptr<ReceiveLog> log =
+        ReceiveLog::Open(Utf8ToText(folder.string()) + u"/", "pw", [] { return LocalTime{2026, 12, 15, 9, 0, 0, 0, 2}; });
+    ASSERT_TRUE(log->IsOpen()) << log->FailureMessage();
+    const std::int32_t left = log->InsertOffer(u"111", u"张三", u"a.txt");  // the earlier run's row
+
+    auto unsaved = std::make_shared<UnsavedOfferRows>();
+    unsaved->Add(left, u"111", u"张三", u"a.txt");
+    LogPorts ports(log, unsaved);
+    EXPECT_EQ(ports.InsertOffer(u"111", u"张三", u"a.txt"), left);
+    const std::int32_t second = ports.InsertOffer(u"111", u"张三", u"a.txt");  // the same name offered again
+    EXPECT_GT(second, left);
+    EXPECT_EQ(log->CountRows(RowScope::All), 2);
+  }
+  std::filesystem::remove_all(folder);
+}
+
+}  // namespace
+}  // namespace qv
