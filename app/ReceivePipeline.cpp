@@ -51,7 +51,7 @@ void ReceivePipeline::TakeOverRowsLeftBehind(qv::Platform& platform) {
   std::vector<qv::RecordedTarget> saving;
   try {
     log_->ForEachRow(qv::RowScope::Unfinished, [&](const qv::ReceiveRow& row) {
-      if (!row.File.empty())
+      if (qv::TargetBegun(platform, row.File))
         saving.push_back({row.ID, row.File});
       else if (!row.GivenUp)
         unsaved_->Add(row.ID, row.QQ, row.Nick, row.Name);

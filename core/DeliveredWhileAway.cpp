@@ -17,6 +17,10 @@ bool Complete(Platform& p, const RecordedTarget& row) {
 
 }  // namespace
 
+bool TargetBegun(Platform& p, const Text& file) {
+  return !IsBlank(file) && (p.files.GetFileInfo(file) || p.files.GetFileInfo(TransferTempName(file)));
+}
+
 TransfersLeftBehind::TransfersLeftBehind(std::vector<RecordedTarget> rows) : rows_(std::move(rows)) {
   std::erase_if(rows_, [](const RecordedTarget& row) { return row.id <= 0 || IsBlank(row.file); });
 }

@@ -18,6 +18,11 @@ struct RecordedTarget {
   Text file;
 };
 
+// Whether the client has begun writing this target: something stands at it
+// or at its temporary name. A row whose target it never began was ended
+// before the client took the offer, which it still shows.
+bool TargetBegun(Platform& p, const Text& file);
+
 // The rows an earlier run left unfinished, kept while the client is writing
 // their targets. A row is complete when something (file or folder) stands at
 // its target and the client's temporary file for it is gone. A recorded

@@ -1,6 +1,8 @@
 // The road of six or more offers: one folder dialog, opened from the chat
 // window's corner, into which the client saves every file under its offered
 // name.
+#include <optional>
+
 #include "core/ClientDialogs.h"
 #include "core/DialogFilling.h"
 #include "core/PathText.h"
@@ -17,9 +19,13 @@ void TSaveFileThread::SaveBatchToFolder(std::vector<TSaveFile>& batch) {
   TSaveFile& first = batch.front();
 
   // Every offer of this road shares the one dialog's fate.
+  std::optional<Text> recorded;  // the folder whose targets are in the rows
   const auto failAll = [&](OfferFailure failure) {
-    for (const auto& offer : batch)
-      if (offer.Action != qq::kActionContinue) ReportFailure(offer, failure);
+    for (const auto& offer : batch) {
+      if (offer.Action == qq::kActionContinue) continue;
+      if (recorded) RecordTarget(offer, {}, {});
+      ReportFailure(offer, failure);
+    }
   };
 
   std::uint32_t start = p.clock.GetTickCount();
@@ -42,7 +48,9 @@ void TSaveFileThread::SaveBatchToFolder(std::vector<TSaveFile>& batch) {
       if (batch[i].Action == qq::kActionContinue) continue;
       before[i] = ReadTargetBefore(p, decided.SavePath + batch[i].RevFile);
       claims[i] = ClaimArrival(*services_->claims, decided.SavePath + batch[i].RevFile);
+      RecordTarget(batch[i], FolderOf(decided.SavePath + batch[i].RevFile), decided.SavePath + batch[i].RevFile);
     }
+    recorded = decided.SavePath;
   };
   first.SaveHandle = 0;
   first.EditHandle = 0;
@@ -66,7 +74,8 @@ void TSaveFileThread::SaveBatchToFolder(std::vector<TSaveFile>& batch) {
     if (offer.Action == qq::kActionContinue) continue;  // watched since its click
     offer.SavePath = folder;
     offer.SaveFile = folder + offer.RevFile;
-    RecordAndWatch(offer, FolderOf(offer.SaveFile), offer.SaveFile, before[i], std::move(claims[i]));
+    RecordAndWatch(offer, FolderOf(offer.SaveFile), offer.SaveFile, before[i], std::move(claims[i]),
+                   recorded == folder);
   }
 }
 

@@ -69,9 +69,16 @@ std::optional<OfferFailure> TSaveFileThread::FillOfferDialog(const TSaveFile& of
   const auto arrivingAt = [browse](const TSaveFile& r) { return browse ? r.SaveFile + r.RevFile : r.SaveFile; };
   TargetBefore before;
   TargetClaims::Claim claim;
+  std::optional<std::pair<Text, Text>> recorded;  // folder and target in the row
   const auto decided = [&](const TSaveFile& r) {
     before = ReadTargetBefore(p, arrivingAt(r));
     claim = browse ? services_->claims->Take(arrivingAt(r)) : ClaimArrival(*services_->claims, arrivingAt(r));
+    recorded.emplace(FolderOf(r.SaveFile), arrivingAt(r));
+    RecordTarget(offer, recorded->first, recorded->second);
+  };
+  const auto failed = [&](OfferFailure why) {
+    if (recorded) RecordTarget(offer, {}, {});
+    return why;
   };
   DialogFill fill{p, *config_, copy, decided, {}, [this](const Text& path) { return InUse(path); }, kind, {}};
 
@@ -80,21 +87,22 @@ std::optional<OfferFailure> TSaveFileThread::FillOfferDialog(const TSaveFile& of
     for (HWnd child : p.desktop.EnumChildWindows(dialog))
       if (!EnumOfferDialogChild(child, fill)) break;
     // No target may be given: the dialog is closed unconfirmed.
-    if (fill.failure) return fill.failure;
+    if (fill.failure) return failed(*fill.failure);
     // Not filled in time: no name box matched, no confirm button, or the
-    // client keeps the dialog open. Nothing is recorded.
+    // client keeps the dialog open.
     if (ElapsedSince(p, start) > kDialogFillLimitMs)
-      return fill.targetChosen ? OfferFailure::NotConfirmed : OfferFailure::NoNameBox;
+      return failed(fill.targetChosen ? OfferFailure::NotConfirmed : OfferFailure::NoNameBox);
     DelayWithMessages(p, kDialogPollMs);
     if (!browse && p.desktop.IsWindow(dialog))
       p.desktop.SetWindowPos(dialog, win::HWND_NOTOPMOST, 0, kHiddenDialogTop, 0, 0, win::SWP_NOSIZE);
   }
   // Closed without a filled name box, or with a blank target: cancelled.
-  if (copy.EditHandle == 0 || IsBlank(copy.SaveFile)) return OfferFailure::DialogClosed;
+  if (copy.EditHandle == 0 || IsBlank(copy.SaveFile)) return failed(OfferFailure::DialogClosed);
 
   const Text path = FolderOf(copy.SaveFile);
   copy.SaveFile = arrivingAt(copy);
-  RecordAndWatch(copy, path, copy.SaveFile, std::move(before), std::move(claim));
+  const bool same = recorded && recorded->first == path && recorded->second == copy.SaveFile;
+  RecordAndWatch(copy, path, copy.SaveFile, std::move(before), std::move(claim), same);
   return std::nullopt;
 }
 

@@ -169,9 +169,13 @@ void TSaveFileThread::SendStartReply() {
             BuildStartReply(config_->Reply.StartMsg, svFile));
 }
 
+void TSaveFileThread::RecordTarget(const TSaveFile& offer, const Text& path, const Text& file) {
+  if (services_->log) services_->log->SetTarget(offer.ID, path, file);
+}
+
 void TSaveFileThread::RecordAndWatch(const TSaveFile& record, const Text& path, const Text& file,
-                                     TargetBefore before, TargetClaims::Claim claim) {
-  if (services_->log) services_->log->SetTarget(record.ID, path, file);
+                                     TargetBefore before, TargetClaims::Claim claim, bool targetRecorded) {
+  if (!targetRecorded) RecordTarget(record, path, file);
   if (record.Ticket) record.Ticket->Saved();
   TWathFileThread::Create(services_, config_, record, std::move(before), std::move(claim));
 }

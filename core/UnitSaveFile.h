@@ -52,8 +52,13 @@ class TSaveFileThread {
   // name accepted before it, whose controls the client took away.
   std::optional<Point> WhereToClick(const TSaveFile& offer, int acceptedBefore, OfferFailure& why);
   std::optional<OfferFailure> FillOfferDialog(const TSaveFile& offer, HWnd dialog, OfferKind kind);
+  // The target goes into the offer's row before the dialog is confirmed:
+  // once it is, the client writes the file whether or not this program lives
+  // to record it. A dialog that then fails takes it out again (empty texts).
+  void RecordTarget(const TSaveFile& offer, const Text& path, const Text& file);
+  // targetRecorded: the row already holds this target.
   void RecordAndWatch(const TSaveFile& record, const Text& path, const Text& file, TargetBefore before,
-                      TargetClaims::Claim claim);
+                      TargetClaims::Claim claim, bool targetRecorded = false);
   // Counts a failed try of the offer and writes its reason into its row.
   void ReportFailure(const TSaveFile& offer, OfferFailure failure);
   // Offers still waiting in this batch go back for the next scan; after an

@@ -58,6 +58,19 @@ class FakeTargetLog : public ITargetLog {
     std::lock_guard lock(mutex_);
     return targets_;
   }
+  // What each row holds now: the last target written into it, rows whose
+  // target was taken out again left out.
+  std::map<std::int32_t, Target> RowTargets() {
+    std::lock_guard lock(mutex_);
+    std::map<std::int32_t, Target> rows;
+    for (const auto& t : targets_) {
+      if (t.file.empty())
+        rows.erase(t.id);
+      else
+        rows[t.id] = t;
+    }
+    return rows;
+  }
   std::vector<std::int32_t> Received() {
     std::lock_guard lock(mutex_);
     return received_;

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "core/DeliveredWhileAway.h"
+#include "platform/TextUtil.h"
 #include "platform/sim/SimPlatform.h"
 
 namespace qv {
@@ -33,6 +34,19 @@ TEST(TransfersLeftBehind, TakesEachTargetOnceWhenItStandsCompleteAndWaitsOnlyFor
   ASSERT_TRUE(s.files.DeleteFile(u"D:\\in\\cut.tmp"));
   EXPECT_EQ(left.TakeDelivered(s), Ids{2});
   EXPECT_TRUE(left.Empty());
+}
+
+TEST(TransfersLeftBehind, ATargetIsBegunOnceTheFileOrItsTemporaryFileStands) {
+  sim::SimPlatform s;
+  s.files.AddFile(u"D:\\in\\done.txt", "x");
+  s.files.AddFile(u"D:\\in\\half.tmp", "x");
+  s.files.AddFile(u"D:\\in\\photos\\1.jpg", "x");
+  for (const auto& [file, begun] : std::vector<std::pair<Text, bool>>{{u"D:\\in\\done.txt", true},
+                                                                       {u"D:\\in\\half.doc", true},
+                                                                       {u"D:\\in\\photos", true},
+                                                                       {u"D:\\in\\never.txt", false},
+                                                                       {u"", false}})
+    EXPECT_EQ(TargetBegun(s, file), begun) << TextToUtf8(file);
 }
 
 }  // namespace

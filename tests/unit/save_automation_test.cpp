@@ -59,6 +59,31 @@ TEST(TSaveFileThread, FiveOffersAreClickedOneByOneSixTakeTheFolderDialog) {
   }
 }
 
+// A program ended right after the confirm must find at its next start where
+// the client is writing the file, so the row holds the target by then.
+TEST(TSaveFileThread, EveryTargetIsInItsRowBeforeTheClientIsToldToWriteIt) {
+  for (int n : {1, 6}) {
+    SaveFixture f;
+    std::vector<TSaveFile> batch;
+    std::vector<std::size_t> rowsWithTargetAtConfirm;
+    const auto noteRows = [&](const Text&) { rowsWithTargetAtConfirm.push_back(f.rig.log->RowTargets().size()); };
+    for (int i = 0; i < n; ++i) {
+      const Text name = u"f" + IntToText(i) + u".txt";
+      batch.push_back(Offer(f.chat, 10 + i, name, PointOf(i)));
+      DialogPlan plan = SaveAsPlan(name);
+      plan.onConfirm = noteRows;
+      f.client.OnClick(f.chat, PointOf(i), plan);
+    }
+    DialogPlan batchPlan = BrowsePlan();
+    batchPlan.onConfirm = noteRows;
+    f.client.OnClick(f.chat, kBatchPoint, batchPlan);
+    f.Save(batch);
+
+    EXPECT_EQ(rowsWithTargetAtConfirm, std::vector<std::size_t>{static_cast<std::size_t>(n)}) << n;
+    EXPECT_EQ(f.rig.log->Targets().size(), static_cast<std::size_t>(n)) << "each target written once";
+  }
+}
+
 TEST(TSaveFileThread, ContinuedOfferIsClickedOnceAndWatchedOnce) {
   // A second click at its place could press what the client shows there
   // while the transfer runs, a cancel button.
@@ -201,7 +226,7 @@ TEST(TSaveFileThread, SaveAsDialogIsMovedOutOfSightWhileFilledTheBrowseDialogIsN
     });
     f.Save({Offer(f.chat, 1, saveAs ? u"a.txt" : u"Photos", PointOf(0))});
     EXPECT_EQ(top, saveAs ? 10800 : 200) << saveAs;
-    EXPECT_TRUE(f.rig.log->Targets().empty());
+    EXPECT_TRUE(f.rig.log->RowTargets().empty()) << "a dialog never closed leaves no target in the row";
   }
 }
 
