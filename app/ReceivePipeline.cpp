@@ -49,11 +49,12 @@ std::optional<qv::LogOpenFailure> ReceivePipeline::Open(qv::Platform& platform,
 void ReceivePipeline::TakeOverRowsLeftBehind(qv::Platform& platform) {
   if (!log_ || !log_->IsOpen()) return;
   std::vector<qv::RecordedTarget> saving;
+  const qv::LocalTime now = platform.clock.Now();
   try {
     log_->ForEachRow(qv::RowScope::Unfinished, [&](const qv::ReceiveRow& row) {
       if (qv::TargetBegun(platform, row.File))
         saving.push_back({row.ID, row.File});
-      else if (!row.GivenUp)
+      else if (!row.GivenUp && qv::RecentEnoughToTakeOver(row.iDate, now))
         unsaved_->Add(row.ID, row.QQ, row.Nick, row.Name);
     });
   } catch (const std::exception&) {

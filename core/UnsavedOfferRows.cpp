@@ -1,8 +1,39 @@
 #include "core/UnsavedOfferRows.h"
 
 #include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <optional>
+
+#include "platform/TextUtil.h"
 
 namespace qv {
+namespace {
+
+using Seconds = std::chrono::sys_seconds;
+
+Seconds At(int year, int month, int day, int hour, int minute, int second) {
+  const std::chrono::year_month_day date{std::chrono::year{year}, std::chrono::month{static_cast<unsigned>(month)},
+                                         std::chrono::day{static_cast<unsigned>(day)}};
+  return std::chrono::sys_days{date} + std::chrono::hours{hour} + std::chrono::minutes{minute} +
+         std::chrono::seconds{second};
+}
+
+std::optional<Seconds> Parse(const Text& iDate) {
+  int y = 0, mo = 0, d = 0, h = 0, mi = 0, s = 0;
+  if (std::sscanf(TextToUtf8(iDate).c_str(), "%4d-%2d-%2d %2d:%2d:%2d", &y, &mo, &d, &h, &mi, &s) != 6) return {};
+  if (mo < 1 || mo > 12 || d < 1 || d > 31) return {};
+  return At(y, mo, d, h, mi, s);
+}
+
+}  // namespace
+
+bool RecentEnoughToTakeOver(const Text& iDate, const LocalTime& now) {
+  const auto stamp = Parse(iDate);
+  if (!stamp || now.month < 1) return false;
+  const Seconds current = At(now.year, now.month, now.day, now.hour, now.minute, now.second);
+  return *stamp <= current && current - *stamp <= std::chrono::hours{24};
+}
 
 void UnsavedOfferRows::Add(std::int32_t id, const Text& qq, const Text& nick, const Text& name) {
   if (id <= 0) return;

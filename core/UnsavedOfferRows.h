@@ -13,6 +13,12 @@
 
 namespace qv {
 
+// Whether a row stamped iDate ("yyyy-MM-dd hh:nn:ss", local time) is recent
+// enough to be taken over: written within the day before now. An older row
+// belongs to an offer of another day; a new offer of the same name gets a row
+// stamped with its own date.
+bool RecentEnoughToTakeOver(const Text& iDate, const LocalTime& now);
+
 class UnsavedOfferRows {
  public:
   void Add(std::int32_t id, const Text& qq, const Text& nick, const Text& name);

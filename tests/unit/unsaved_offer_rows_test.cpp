@@ -29,6 +29,19 @@ TEST(UnsavedOfferRows, HandsEachRowOutOnceOldestFirstForItsOwnOfferOnly) {
   EXPECT_EQ(rows.Take(u"111", u"李四", u"a.txt"), 5);
 }
 
+TEST(UnsavedOfferRows, OnlyARowOfTheDayBeforeIsTakenOver) {
+  const LocalTime now{2026, 3, 1, 8, 30, 0, 0, 0};
+  for (const auto& [iDate, taken] : std::vector<std::pair<Text, bool>>{
+           {u"2026-03-01 08:29:59", true},
+           {u"2026-02-28 08:30:00", true},  // across the month's end
+           {u"2026-02-28 08:29:59", false},
+           {u"2025-03-01 08:30:00", false},
+           {u"2026-03-01 08:30:01", false},  // stamped after now: a clock set back
+           {u"", false},
+           {u"not a date", false}})
+    EXPECT_EQ(RecentEnoughToTakeOver(iDate, now), taken) << TextToUtf8(iDate);
+}
+
 TEST(UnsavedOfferRows, TheLogsOfferPortTakesALeftRowBeforeWritingANewOne) {
   const auto folder = std::filesystem::temp_directory_path() /
                       ("quorvel-unsaved-" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()));
