@@ -7,18 +7,13 @@
 namespace qv {
 namespace {
 
-bool Arriving(Platform& p, const RecordedTarget& row) {
-  return p.files.GetFileInfo(TransferTempName(row.file)).has_value();
-}
-
-bool Complete(Platform& p, const RecordedTarget& row) {
-  return p.files.GetFileInfo(row.file).has_value() && !Arriving(p, row);
-}
+bool Stands(Platform& p, const Text& file) { return p.files.GetFileInfo(file).has_value(); }
+bool Arriving(Platform& p, const Text& file) { return Stands(p, TransferTempName(file)); }
 
 }  // namespace
 
 bool TargetBegun(Platform& p, const Text& file) {
-  return !IsBlank(file) && (p.files.GetFileInfo(file) || p.files.GetFileInfo(TransferTempName(file)));
+  return !IsBlank(file) && (Stands(p, file) || Arriving(p, file));
 }
 
 TransfersLeftBehind::TransfersLeftBehind(std::vector<RecordedTarget> rows) : rows_(std::move(rows)) {
@@ -28,14 +23,14 @@ TransfersLeftBehind::TransfersLeftBehind(std::vector<RecordedTarget> rows) : row
 std::vector<std::int32_t> TransfersLeftBehind::TakeDelivered(Platform& p) {
   std::vector<std::int32_t> delivered;
   std::erase_if(rows_, [&](const RecordedTarget& row) {
-    if (Complete(p, row)) {
+    if (Stands(p, row.file) && !Arriving(p, row.file)) {
       delivered.push_back(row.id);
       return true;
     }
     // Only a transfer the client is still writing can end without the
     // program. A target never written is an offer that was never accepted,
     // and may be found and saved again under another target.
-    return !Arriving(p, row);
+    return !Arriving(p, row.file);
   });
   return delivered;
 }

@@ -308,36 +308,40 @@ void TestPopupCancel(Client& c) {
   CHECK(!c.HasEvent("transfer_started", {{"offer", "p.txt"}}));
 }
 
+// Typing into a chat's input box as the IME does.
+void TypeInto(HWND w, const std::wstring& s) {
+  for (wchar_t ch : s) SendMessageW(w, WM_IME_CHAR, ch, 0);
+}
+
+// A key sent to the window with a modifier held down system-wide.
+void PressChord(HWND w, BYTE modifier, UINT vk) {
+  // Paced as a person types: Wine answers a key-state query from a copy up
+  // to 50 ms old, so a chord right after another can still read the
+  // modifier as up in the client.
+  Sleep(500);
+  keybd_event(modifier, static_cast<BYTE>(MapVirtualKeyW(modifier, MAPVK_VK_TO_VSC)), 0, 0);
+  // The press travels through the display driver: send the key only once
+  // the system-wide state shows the modifier down.
+  WaitFor([&] { return (GetAsyncKeyState(modifier) & 0x8000) != 0; }, 2000);
+  SendMessageW(w, WM_KEYDOWN, vk, 0);
+  SendMessageW(w, WM_KEYUP, vk, 0);
+  keybd_event(modifier, static_cast<BYTE>(MapVirtualKeyW(modifier, MAPVK_VK_TO_VSC)), KEYEVENTF_KEYUP, 0);
+}
+
 void TestTyping(Client& c) {
   g_test = "typed reply with Shift+Enter and Alt+S";
   HWND w = c.Window(L"钱七");
   REQUIRE(w != nullptr);
-  auto type = [&](const std::wstring& s) {
-    for (wchar_t ch : s) SendMessageW(w, WM_IME_CHAR, ch, 0);
-  };
-  auto chord = [&](BYTE modifier, UINT vk) {
-    // Paced as the reply sender types: Wine answers a key-state query from a
-    // copy up to 50 ms old, so a chord right after another can still read
-    // the modifier as up in the client.
-    Sleep(500);
-    keybd_event(modifier, static_cast<BYTE>(MapVirtualKeyW(modifier, MAPVK_VK_TO_VSC)), 0, 0);
-    // The press travels through the display driver: send the key only once
-    // the system-wide state shows the modifier down.
-    WaitFor([&] { return (GetAsyncKeyState(modifier) & 0x8000) != 0; }, 2000);
-    SendMessageW(w, WM_KEYDOWN, vk, 0);
-    SendMessageW(w, WM_KEYUP, vk, 0);
-    keybd_event(modifier, static_cast<BYTE>(MapVirtualKeyW(modifier, MAPVK_VK_TO_VSC)), KEYEVENTF_KEYUP, 0);
-  };
-  type(L"接收文件完成:");
-  chord(VK_SHIFT, VK_RETURN);
-  type(L"a.txt");
-  chord(VK_MENU, 'S');
+  TypeInto(w, L"接收文件完成:");
+  PressChord(w, VK_SHIFT, VK_RETURN);
+  TypeInto(w, L"a.txt");
+  PressChord(w, VK_MENU, 'S');
   CHECK(WaitFor([&] { return c.HasEvent("message_sent", {{"window", "钱七"}}); }));
   Json sent = c.FindEvent("message_sent", {{"window", "钱七"}});
   CHECK(sent.is_object() && sent.value("text", "") == Narrow(L"接收文件完成:\r\na.txt"));
 
   g_test = "S without Alt and Enter without Shift send nothing";
-  type(L"x");
+  TypeInto(w, L"x");
   SendMessageW(w, WM_KEYDOWN, VK_RETURN, 0);
   SendMessageW(w, WM_KEYDOWN, 'S', 0);
   CHECK(WaitFor([&] { return c.HasEvent("key", {{"window", "钱七"}, {"vk", 'S'}}); }));
@@ -598,20 +602,9 @@ void TestLockedInput() {
   REQUIRE(c.Ready());
   HWND w = c.Window(L"钱七");
   REQUIRE(w != nullptr);
-  auto type = [&](const std::wstring& s) {
-    for (wchar_t ch : s) SendMessageW(w, WM_IME_CHAR, ch, 0);
-  };
-  auto chord = [&](BYTE modifier, UINT vk) {
-    Sleep(500);
-    keybd_event(modifier, static_cast<BYTE>(MapVirtualKeyW(modifier, MAPVK_VK_TO_VSC)), 0, 0);
-    WaitFor([&] { return (GetAsyncKeyState(modifier) & 0x8000) != 0; }, 2000);
-    SendMessageW(w, WM_KEYDOWN, vk, 0);
-    SendMessageW(w, WM_KEYUP, vk, 0);
-    keybd_event(modifier, static_cast<BYTE>(MapVirtualKeyW(modifier, MAPVK_VK_TO_VSC)), KEYEVENTF_KEYUP, 0);
-  };
-  type(L"a");
-  chord(VK_SHIFT, VK_RETURN);
-  chord(VK_MENU, 'S');
+  TypeInto(w, L"a");
+  PressChord(w, VK_SHIFT, VK_RETURN);
+  PressChord(w, VK_MENU, 'S');
   const LPARAM noAlt = 1 | (static_cast<LPARAM>(MapVirtualKeyW('S', MAPVK_VK_TO_VSC)) << 16);
   SendMessageW(w, WM_SYSKEYDOWN, 'S', noAlt);
   CHECK(c.HasEvent("key", {{"window", "钱七"}, {"vk", VK_RETURN}, {"locked_input", true}}));
@@ -622,7 +615,7 @@ void TestLockedInput() {
   CHECK(!c.HasEvent("message_sent"));
 
   g_test = "locked_input: typed CR LF and a system key with Alt in its context still work";
-  type(L"\r\nb");
+  TypeInto(w, L"\r\nb");
   SendMessageW(w, WM_SYSKEYDOWN, 'S', noAlt | (static_cast<LPARAM>(KF_ALTDOWN) << 16));
   CHECK(WaitFor([&] { return c.HasEvent("message_sent", {{"window", "钱七"}}); }));
   Json sent = c.FindEvent("message_sent", {{"window", "钱七"}});
