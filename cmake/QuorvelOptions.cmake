@@ -1,6 +1,7 @@
 # Compiler flags shared by every target. GCC/Clang-only flags stay behind a
 # compiler check so that the same files configure with MSVC.
 option(QUORVEL_SANITIZE "Sanitizers for the native suite: address (ASan+UBSan) or thread" "")
+option(QUORVEL_FUZZ "Build the libFuzzer targets of tests/fuzz (clang), every library with coverage, ASan and UBSan" OFF)
 
 add_library(quorvel_options INTERFACE)
 if(MSVC)
@@ -29,4 +30,15 @@ if(QUORVEL_SANITIZE STREQUAL "address")
 elseif(QUORVEL_SANITIZE STREQUAL "thread")
   add_compile_options(-fsanitize=thread -fno-omit-frame-pointer)
   add_link_options(-fsanitize=thread)
+endif()
+
+if(QUORVEL_FUZZ)
+  if(NOT CMAKE_CXX_COMPILER_ID MATCHES "Clang")
+    message(FATAL_ERROR "QUORVEL_FUZZ needs clang: libFuzzer comes with it (configure with the fuzz preset)")
+  endif()
+  # Every library is instrumented for coverage, so the fuzzers learn from the
+  # branches of the code under test; only the fuzz programs link libFuzzer's main.
+  add_compile_options(-fsanitize=fuzzer-no-link,address,undefined -fno-omit-frame-pointer
+                      -fno-sanitize-recover=undefined)
+  add_link_options(-fsanitize=address,undefined)
 endif()

@@ -33,8 +33,8 @@ bool ShowsOffer(const DialogChild& box, const Text& revFile) {
   return !stem.empty() && ContainsText(WithoutControls(revFile), stem);
 }
 
-// The target for the record, decided once per dialog; false (with the
-// failure set) when none may be given.
+}  // namespace
+
 bool DecideTarget(DialogFill& fill) {
   Platform& p = fill.platform;
   TSaveFile& rec = fill.record;
@@ -62,6 +62,8 @@ bool DecideTarget(DialogFill& fill) {
   if (fill.targetDecided) fill.targetDecided(rec);
   return true;
 }
+
+namespace {
 
 bool WriteNameBox(Platform& p, HWnd box, const Text& text) {
   return p.desktop.SendTextMessage(box, win::WM_SETTEXT, kNameBoxSetTextParam, text).has_value();

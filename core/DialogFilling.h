@@ -58,6 +58,10 @@ struct DialogFill {
   std::optional<OfferFailure> failure;
 };
 
+// The target of one offer from the run's templates, decided once per dialog
+// (the folder dialog: the folder the client puts the offered folder in);
+// false, with the failure set, when none may be given.
+bool DecideTarget(DialogFill& fill);
 // One offer, in the save-as or the browse dialog: writes the target into every
 // name box that shows this offer (the folder dialog's boxes all do), then
 // presses the confirm button. A file target is the full path from the file

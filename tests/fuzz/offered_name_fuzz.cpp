@@ -1,0 +1,145 @@
+// Offered name -> target. Whatever name, nick and number a sender's chat
+// brings, with any of the window's folder and file templates or a template of
+// any text, the target the save dialog is given is one entry inside the
+// chosen folder as Windows reads it, takes no name that stands or that a
+// running transfer holds (its temporary name included), leaves an ordinary
+// name as it was, and a target that cannot be given says why.
+#include <clocale>
+#include <cstdlib>
+#include <cstdio>
+
+#include "core/DialogFilling.h"
+#include "core/OfferLedger.h"
+#include "core/PathText.h"
+#include "core/RunTemplates.h"
+#include "core/SafeName.h"
+#include "core/TargetClaims.h"
+#include "platform/TextUtil.h"
+#include "platform/sim/SimPlatform.h"
+#include "tests/fuzz/FuzzInput.h"
+#include "tests/fuzz/WindowsPathReading.h"
+
+using namespace qv;
+using namespace qv::fuzz;
+
+namespace {
+
+const Text kStorageFolders[] = {
+    u"D:\\收件\\",
+    u"C:\\Users\\张三\\Desktop\\",
+    u"\\\\nas\\share\\客户\\",
+    u"E:\\",
+    u"D:\\a.b\\c d\\",
+    // Near the path limit: most names must be shortened or given up.
+    u"D:\\" + Text(200, u'x') + u"\\",
+};
+
+const Text kFolderTemplates[] = {u"<日期>", u"<日期>\\<昵称>", u"<昵称>\\<日期>", u"<QQ>\\<日期>\\<昵称>", u""};
+const Text kFileTemplates[] = {u"<文件名>", u"<昵称>-<文件名>", u"<日期>-<文件名>", u"<日期>-<昵称>-<文件名>",
+                               u"<昵称>-<日期>-<文件名>"};
+
+// A name as plain as names come: it must arrive as it was sent.
+bool IsOrdinaryName(const Text& name) {
+  if (name.empty() || name.size() > 60) return false;
+  const auto dot = name.find(u'.');
+  if (dot != name.rfind(u'.') || dot == 0 || dot + 1 == name.size()) return false;
+  bool cjk = false;
+  for (char16_t c : name) {
+    const bool ascii = (c >= u'a' && c <= u'z') || (c >= u'A' && c <= u'Z') || (c >= u'0' && c <= u'9') || c == u'-' ||
+                       c == u'_' || c == u'(' || c == u')' || c == u'.';
+    const bool han = c >= 0x4E00 && c <= 0x9FFF;
+    cjk = cjk || han;
+    if (!ascii && !han) return false;
+  }
+  // Device names are short and Latin; link endings are refused.
+  const Text base = dot == Text::npos ? name : name.substr(0, dot);
+  if (!cjk && base.size() < 7) return false;
+  const Text ext = dot == Text::npos ? Text{} : FoldCase(name.substr(dot));
+  for (const Text bad : {u".LNK", u".URL", u".SCF", u".LOCAL"})
+    if (ext == bad) return false;
+  return true;
+}
+
+[[noreturn]] void Fail(const char* what, const Text& name, const Text& detail) {
+  std::fprintf(stderr, "offered-name property broken: %s\n  name: %s\n  got: %s\n", what, TextToUtf8(name).c_str(),
+               TextToUtf8(detail).c_str());
+  std::abort();
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerInitialize(int*, char***) {
+  std::setlocale(LC_ALL, "C.UTF-8");
+  return 0;
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  FuzzReader in(data, size);
+  const Text storage = kStorageFolders[in.Pick(std::size(kStorageFolders))];
+  const Text folderTemplate = kFolderTemplates[in.Pick(std::size(kFolderTemplates))];
+  const std::uint8_t fileChoice = in.Byte();
+  const bool anyFileTemplate = fileChoice >= std::size(kFileTemplates);
+  const Text fileTemplate = anyFileTemplate ? in.ShortText(40) : Text(kFileTemplates[fileChoice]);
+  const bool folderOffer = in.Bool();
+  const std::uint8_t taken = in.Byte();  // bit i: candidate i stands; bit 4+i: a transfer holds it
+  TSaveFile record;
+  record.Nick = in.ShortText(40);
+  record.QQ = in.ShortText(20);
+  record.RevFile = in.RestText();
+
+  sim::SimPlatform s;
+  auto claims = std::make_shared<TargetClaims>();
+  TGlobalConfig config;
+  config.SavePath = RunSavePath(storage, folderTemplate);
+  config.SaveFile = WellFormedFileTemplate(fileTemplate);
+  record.SavePath = config.SavePath;
+
+  // What stands and what running transfers hold: the name as offered and as
+  // the name rule makes it, its temporary name, and the first numbered name.
+  const Text firstFolder = ExpandNameTemplate(s, config.SavePath, record);
+  const Text plain = SafeOfferedName(record.RevFile);
+  const Text ext = plain.substr(WithoutExtension(plain).size());
+  const Text candidates[] = {plain, record.RevFile, TransferTempName(plain), WithoutExtension(plain) + u"(1)" + ext};
+  std::vector<TargetClaims::Claim> held;
+  for (std::size_t i = 0; i < std::size(candidates); ++i) {
+    const Text at = firstFolder + candidates[i];
+    if (taken & (1u << i)) {
+      if (i == 1) s.files.AddDirectory(at); else s.files.AddFile(at);
+    }
+    if (taken & (16u << i)) held.push_back(ClaimArrival(*claims, at));
+  }
+
+  DialogFill fill{s, config, record, {}, {}, [claims](const Text& path) { return claims->IsClaimed(path); },
+                  folderOffer ? OfferKind::Folder : OfferKind::File};
+  const bool given = DecideTarget(fill);
+  if (given != !fill.failure.has_value()) Fail("a target refused without a reason", record.RevFile, record.SaveFile);
+  if (!given) {
+    if (OfferFailureText(*fill.failure).empty()) Fail("a reason the user cannot read", record.RevFile, {});
+    return 0;
+  }
+  if (!IsInside(record.SavePath, storage)) Fail("folder outside the chosen folder", record.RevFile, record.SavePath);
+
+  // What the client is told to write, and the temporary file it writes first.
+  const Text target = folderOffer ? record.SaveFile + record.RevFile : record.SaveFile;
+  const Text folder = FolderOf(target);
+  const Text leaf = target.substr(target.find_last_of(u'\\') + 1);
+  if (!IsInside(folder, record.SavePath)) Fail("target outside its folder", record.RevFile, target);
+  if (!IsOneEntryInside(target, folder, leaf)) Fail("target not one entry of its folder", record.RevFile, target);
+  if (leaf != SafeOfferedName(leaf)) Fail("target name not a plain name", record.RevFile, target);
+  if (IsDeviceName(leaf)) Fail("target names a device", record.RevFile, target);
+  if (leaf.size() > kMaxNameUnits) Fail("target name too long", record.RevFile, target);
+  if (!folderOffer) {
+    const Text temp = TransferTempName(target);
+    if (target.size() > kMaxPathUnits || temp.size() > kMaxPathUnits) Fail("target too long", record.RevFile, target);
+    for (const Text& path : {target, temp}) {
+      if (s.files.GetFileInfo(path)) Fail("target replaces what stands", record.RevFile, path);
+      if (claims->IsClaimed(path)) Fail("target of a running transfer", record.RevFile, path);
+    }
+  } else if (s.files.GetFileInfo(target) || claims->IsClaimed(target)) {
+    Fail("folder arrives where one stands", record.RevFile, target);
+  }
+  if (taken == 0 && fileTemplate == u"<文件名>" && !anyFileTemplate && IsOrdinaryName(record.RevFile) &&
+      target != firstFolder + record.RevFile)
+    Fail("an ordinary name changed", record.RevFile, target);
+  return 0;
+}
