@@ -35,7 +35,8 @@ Text ExpandNameTemplate(Platform& p, const Text& tmpl, const TSaveFile& offer) {
   const Text year = Digits(now.year, 4), month = Digits(now.month, 2), day = Digits(now.day, 2);
   ReplaceAll(result, u"<日期>", year + u"-" + month + u"-" + day);
   ReplaceAll(result, u"<昵称>", CleanNick(offer.Nick));
-  ReplaceAll(result, u"<QQ>", offer.QQ);
+  // The number is whatever the client's marker window says after its prefix.
+  ReplaceAll(result, u"<QQ>", CleanNick(offer.QQ));
   ReplaceAll(result, u"<年>", year);
   ReplaceAll(result, u"<月>", month);
   ReplaceAll(result, u"<日>", day);

@@ -9,8 +9,9 @@ namespace qv {
 Text ChatTitleToNick(const Text& title);
 
 // Replaces "<日期>", "<昵称>", "<QQ>", "<年>", "<月>", "<日>", "<文件名>" in that
-// order. The nick and the offered name, both chosen by the sender, are each
-// reduced to one plain name (CleanNick, SafeOfferedName).
+// order. The nick and the offered name, both chosen by the sender, and the
+// number the client publishes are each reduced to one plain name (CleanNick,
+// SafeOfferedName).
 Text ExpandNameTemplate(Platform& p, const Text& tmpl, const TSaveFile& offer);
 
 }  // namespace qv

@@ -42,6 +42,9 @@ TEST(ExpandNameTemplate, ReplacesTokensInOrder) {
       // Windows creates no folder whose name holds a control character.
       {u"<昵称>", u"\x01tab\tname", u"1", u"", u"_tab_name"},
       {u"<昵称>\\<文件名>", u"..", u"1", u"..\\..\\x.txt", u"_\\_.._x.txt"},
+      // The number comes from the client's marker window title, not from a list of digits.
+      {u"<QQ>\\<日期>", u"n", u"..", u"x", u"_\\2015-07-23"},
+      {u"<QQ>\\<日期>", u"n", u"1\\..\\..", u"x", u"1\\2015-07-23"},
   };
   for (const auto& c : cases) {
     TSaveFile offer;
