@@ -49,7 +49,12 @@ Text UniqueFileTarget(Platform& p, const Text& folder, const Text& name, const T
     const std::size_t fixed = folder.size() + number.size() + ext.size() + tempExtra;
     if (fixed >= kMaxPathUnits || number.size() + ext.size() >= kMaxNameUnits) return {};
     const std::size_t room = std::min(kMaxPathUnits - fixed, kMaxNameUnits - number.size() - ext.size());
-    const Text cut = CutBase(base, room, number.empty() && ext.empty());
+    const bool endsName = number.empty() && ext.empty();
+    Text cut = CutBase(base, room, endsName);
+    // A cut can leave what the name rule takes away (a wide blank at the end)
+    // or make a device name ("AUXILIARY" cut to "AUX"): shorter still, then.
+    while (!cut.empty() && SafeOfferedName(cut + number + ext) != cut + number + ext)
+      cut = CutBase(cut, cut.size() - 1, endsName);
     if (cut.empty()) return {};
     const Text target = folder + cut + number + ext;
     if (!FileTargetTaken(p, target, inUse)) return target;

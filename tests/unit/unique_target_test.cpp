@@ -91,6 +91,17 @@ TEST(UniqueFileTarget, FitsTheDialogsPathLimitOrGivesNothing) {
   EXPECT_EQ(UniqueFileTarget(s, u"D:\\" + Text(253, u'd') + u"\\", u"a.txt"), u"");
 }
 
+TEST(UniqueFileTarget, AShortenedNameIsStillAPlainName) {
+  SimPlatform s;
+  // Folders that leave room for 5, 3 and 4 units of name.
+  const Text room5 = u"D:\\" + Text(246, u'd') + u"\\", room3 = u"D:\\" + Text(248, u'd') + u"\\",
+             room4 = u"D:\\" + Text(247, u'd') + u"\\";
+  // Cut where wide blanks end it, or down to a device name.
+  EXPECT_EQ(UniqueFileTarget(s, room5, u"ab\u3000\u3000\u3000xyz"), room5 + u"ab");
+  EXPECT_EQ(UniqueFileTarget(s, room3, u"AUXILIARY"), room3 + u"AU");
+  EXPECT_EQ(UniqueFileTarget(s, room4, u"COM1extra.txt"), room4 + u"COM.txt");
+}
+
 TEST(UniqueFileTarget, CreatesAMissingFolderFirst) {
   SimPlatform s;
   EXPECT_EQ(UniqueFileTarget(s, u"D:\\收件\\2015-07-23\\张三\\", u"a.txt"), u"D:\\收件\\2015-07-23\\张三\\a.txt");
