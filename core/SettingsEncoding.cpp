@@ -20,13 +20,21 @@ Text DecodeUtf16(std::string_view bytes, bool bigEndian) {
   return out;
 }
 
+// The text as the program's readers have always taken it: up to its first
+// zero. What follows could not be shown in a control, yet would still steer
+// where files go or what a reply says.
+Text UpToZero(Text text) {
+  if (const auto zero = text.find(u'\0'); zero != Text::npos) text.resize(zero);
+  return text;
+}
+
 }  // namespace
 
 Text DecodeSettingsText(ICodePage& codePage, std::string_view bytes) {
-  if (bytes.starts_with(kUtf8Bom)) return Utf8ToText(bytes.substr(kUtf8Bom.size()));
-  if (bytes.starts_with(kUtf16LeBom)) return DecodeUtf16(bytes.substr(kUtf16LeBom.size()), false);
-  if (bytes.starts_with(kUtf16BeBom)) return DecodeUtf16(bytes.substr(kUtf16BeBom.size()), true);
-  return codePage.FromAnsi(bytes);
+  if (bytes.starts_with(kUtf8Bom)) return UpToZero(Utf8ToText(bytes.substr(kUtf8Bom.size())));
+  if (bytes.starts_with(kUtf16LeBom)) return UpToZero(DecodeUtf16(bytes.substr(kUtf16LeBom.size()), false));
+  if (bytes.starts_with(kUtf16BeBom)) return UpToZero(DecodeUtf16(bytes.substr(kUtf16BeBom.size()), true));
+  return UpToZero(codePage.FromAnsi(bytes));
 }
 
 std::string EncodeSettingsText(ICodePage& codePage, const Text& text) {

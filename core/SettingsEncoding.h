@@ -12,7 +12,7 @@
 namespace qv {
 
 // A byte-order mark (UTF-8, UTF-16 LE or BE) selects its encoding; without one
-// the bytes are in the ANSI code page.
+// the bytes are in the ANSI code page. The text ends at its first zero.
 Text DecodeSettingsText(ICodePage& codePage, std::string_view bytes);
 
 std::string EncodeSettingsText(ICodePage& codePage, const Text& text);

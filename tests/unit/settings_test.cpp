@@ -101,6 +101,22 @@ TEST(SettingsEncoding, ByteOrderMarksChooseTheEncodingOverTheCodePage) {
   EXPECT_EQ(DecodeSettingsText(chinese, "\xCA\xD5\xBC\xFE"), u"收件");
 }
 
+TEST(SettingsEncoding, TheTextEndsAtItsFirstZeroInEveryEncoding) {
+  // A control shows a text up to its zero; what follows must not steer where
+  // files go ("GlobalPath=D:\\in<NUL>\\..\\..") nor ride along in a reply.
+  SimCodePage western;
+  const std::vector<std::string> files = {
+      std::string("GlobalPath=D:\\in\0\\..\\x", 22),
+      std::string("\xEF\xBB\xBF" "GlobalPath=D:\\in\0\\..", 23),
+      std::string("\xFF\xFE" "G\0=\0D\0:\0\\\0i\0n\0\0\0.\0", 20),
+  };
+  for (const auto& bytes : files) {
+    const Text text = DecodeSettingsText(western, bytes);
+    EXPECT_EQ(text.find(u'\0'), Text::npos) << bytes.size();
+    EXPECT_TRUE(text.ends_with(u"D:\\in")) << TextToUtf8(text);
+  }
+}
+
 TEST(SettingsEncoding, WritesTheCodePageWhenItCanAndUtf8WithAMarkWhenItCannot) {
   struct Case {
     const char* label;
