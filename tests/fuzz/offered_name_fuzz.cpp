@@ -138,7 +138,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   } else if (s.files.GetFileInfo(target) || claims->IsClaimed(target)) {
     Fail("folder arrives where one stands", record.RevFile, target);
   }
-  if (taken == 0 && fileTemplate == u"<文件名>" && !anyFileTemplate && IsOrdinaryName(record.RevFile) &&
+  const bool fits = firstFolder.size() + record.RevFile.size() + 4 <= kMaxPathUnits;  // ".tmp" may grow it
+  if (taken == 0 && fits && fileTemplate == u"<文件名>" && !anyFileTemplate && IsOrdinaryName(record.RevFile) &&
       target != firstFolder + record.RevFile)
     Fail("an ordinary name changed", record.RevFile, target);
   return 0;
