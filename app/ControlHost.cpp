@@ -134,6 +134,11 @@ void ControlHost::Show(const qv::ControlState& c) {
       ::SendMessageW(w, BM_SETCHECK, c.checked ? BST_CHECKED : BST_UNCHECKED, 0);
       break;
     case ControlKind::List:
+      // A template kept from the settings file joins the items after creation.
+      if (::SendMessageW(w, CB_GETCOUNT, 0, 0) != static_cast<LRESULT>(c.items.size())) {
+        ::SendMessageW(w, CB_RESETCONTENT, 0, 0);
+        for (const Text& item : c.items) ::SendMessageW(w, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(W(item)));
+      }
       ::SendMessageW(w, CB_SETCURSEL, static_cast<WPARAM>(c.itemIndex), 0);
       break;
     case ControlKind::Memo: {

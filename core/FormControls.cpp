@@ -124,9 +124,9 @@ void FormControls::SetChecked(const Text& name, bool checked) {
 
 void FormControls::SetListText(const Text& name, const Text& text) {
   ControlState& list = (*this)[name];
-  list.text = text;
-  const auto it = std::find(list.items.begin(), list.items.end(), text);
-  list.itemIndex = it == list.items.end() ? -1 : static_cast<int>(it - list.items.begin());
+  auto it = std::find(list.items.begin(), list.items.end(), text);
+  if (it == list.items.end()) it = list.items.insert(list.items.end(), text);
+  SelectListEntry(name, static_cast<int>(it - list.items.begin()));
 }
 
 void FormControls::SelectListEntry(const Text& name, int index) {

@@ -56,8 +56,10 @@ class FormControls {
 
   // A check group's check box also enables or disables the controls inside it.
   void SetChecked(const Text& name, bool checked);
-  // A list's text put in by the program: the matching item becomes selected,
-  // or none when the text is not one of the items.
+  // A list's text put in by the program: the matching item becomes selected.
+  // A text that is not one of the items (a template kept from the settings
+  // file) becomes an item of its own first: a drop-down list shows only its
+  // items, and what decides where files go must be what the window shows.
   void SetListText(const Text& name, const Text& text);
   // Selecting an entry outside the items selects none, as the list control does.
   void SelectListEntry(const Text& name, int index);

@@ -173,6 +173,10 @@ TEST(GlobalFileChange, KeepsATemplateOnlyWhenNothingFollowsItsFirstFileName) {
     FormRun run(s);
     ASSERT_TRUE(run.m().FormCreate());
     EXPECT_EQ(run.c(u"GlobalFile").text, c.stored);  // only switching on mends it
+    // The drop-down list shows only its items: a kept template is one of them.
+    const ControlState& shown = run.rec.shown.at(u"GlobalFile");
+    ASSERT_GE(shown.itemIndex, 0) << TextToUtf8(c.stored);
+    EXPECT_EQ(shown.items[static_cast<std::size_t>(shown.itemIndex)], c.stored);
     run.m().ActPlanExecute();
     EXPECT_EQ(run.shared.GlobalConfig.Get()->SaveFile, c.runTemplate) << TextToUtf8(c.stored);
     EXPECT_EQ(run.rec.shown.at(u"GlobalFile").text, c.runTemplate) << TextToUtf8(c.stored);
