@@ -92,6 +92,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     for (std::uint16_t i = 0; i < length && !in.Empty(); ++i) bytes.push_back(static_cast<char>(in.Byte()));
     s.files.AddFile(path, bytes);
   };
+  s.files.AddDirectory(kData);  // the window makes it before it reads anything
   const Text iniPath = kData + u"Setting.ini";
   consumeFile(iniPath);
   for (const Text& name : kReplyFiles) consumeFile(kData + name + u".dat");
@@ -106,7 +107,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   LoadNamedTexts(controls, ini, u"C:\\Users\\me\\Desktop", &loaded);
   for (const ControlState& c : controls.All()) CheckShowable(c);
 
-  if (SaveSettings(controls, stores)) Fail("a save refused", ini.Error());
+  if (auto error = SaveSettings(controls, stores)) Fail("a save refused", *error);
   const Text before = DecodeSettingsText(s.codePage, iniBefore);
   const Text after = DecodeSettingsText(s.codePage, s.files.ReadFile(iniPath).value_or(std::string()));
   const IniFile old = IniFile::Parse(before), saved = IniFile::Parse(after);
