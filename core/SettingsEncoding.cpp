@@ -17,6 +17,16 @@ Text DecodeUtf16(std::string_view bytes, bool bigEndian) {
     const auto second = static_cast<unsigned char>(bytes[i + 1]);
     out.push_back(static_cast<char16_t>(bigEndian ? (first << 8) | second : (second << 8) | first));
   }
+  // Half a surrogate pair has no form in any file the program writes back:
+  // it reads as U+FFFD, as the UTF-8 reader reads a broken sequence, so the
+  // memo shows what the next save keeps.
+  for (std::size_t i = 0; i < out.size(); ++i) {
+    const bool high = out[i] >= 0xD800 && out[i] <= 0xDBFF, low = out[i] >= 0xDC00 && out[i] <= 0xDFFF;
+    if (high && i + 1 < out.size() && out[i + 1] >= 0xDC00 && out[i + 1] <= 0xDFFF)
+      ++i;
+    else if (high || low)
+      out[i] = 0xFFFD;
+  }
   return out;
 }
 

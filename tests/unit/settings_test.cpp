@@ -101,6 +101,16 @@ TEST(SettingsEncoding, ByteOrderMarksChooseTheEncodingOverTheCodePage) {
   EXPECT_EQ(DecodeSettingsText(chinese, "\xCA\xD5\xBC\xFE"), u"收件");
 }
 
+TEST(SettingsEncoding, HalfASurrogatePairReadsAsTheReplacementCharacter) {
+  SimCodePage western;
+  // "a", a lone high half, "b", a lone low half, then a whole pair (U+1F600).
+  const std::string le("\xFF\xFE" "a\0\x3D\xD8" "b\0\x00\xDE" "\x3D\xD8\x00\xDE", 14);
+  const Text read = DecodeSettingsText(western, le);
+  EXPECT_EQ(read, u"a\uFFFDb\uFFFD\U0001F600");
+  // What the next save writes reads back the same.
+  EXPECT_EQ(DecodeSettingsText(western, EncodeSettingsText(western, read)), read);
+}
+
 TEST(SettingsEncoding, TheTextEndsAtItsFirstZeroInEveryEncoding) {
   // A control shows a text up to its zero; what follows must not steer where
   // files go ("GlobalPath=D:\\in<NUL>\\..\\..") nor ride along in a reply.
