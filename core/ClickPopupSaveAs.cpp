@@ -57,8 +57,11 @@ void ClickAndCloseSaveDialog(Platform& p, HWnd popup, const AccElement& element,
 }
 
 void SearchPopupLevel(Platform& p, HWnd popup, const std::shared_ptr<IAccessible>& parent, std::int32_t levl,
-                      std::mutex* dialogLock) {
-  for (const AccChild& c : EnumAccChildren(p.accessibility, parent)) {
+                      std::mutex* dialogLock, AccWalkBudget& budget) {
+  const std::int32_t count = GetAccChildCount(*parent);
+  if (!budget.Take(count)) return;
+  for (const AccChild& c : EnumAccChildren(p.accessibility, parent, count)) {
+    if (budget.Spent()) return;
     Text name;
     GetAccName(p.accessibility, *c.element.object, c.element.child, name);
     if (name != kAccNoName) {
@@ -68,7 +71,8 @@ void SearchPopupLevel(Platform& p, HWnd popup, const std::shared_ptr<IAccessible
         return;  // this level ends; enclosing levels go on
       }
     }
-    if (c.hasObject && levl < kMaxAccTreeDepth) SearchPopupLevel(p, popup, c.element.object, levl + 1, dialogLock);
+    if (c.hasObject && levl < kMaxAccTreeDepth)
+      SearchPopupLevel(p, popup, c.element.object, levl + 1, dialogLock, budget);
   }
 }
 
@@ -78,7 +82,8 @@ void ClickPopupSaveAs(Platform& p, HWnd popup, std::mutex* dialogLock) {
   if (!WindowAnswers(p, popup)) return;
   std::shared_ptr<IAccessible> root;
   if (p.accessibility.AccessibleObjectFromWindow(popup, win::OBJID_CLIENT, root) != kS_OK || !root) return;
-  SearchPopupLevel(p, popup, root, 1, dialogLock);
+  AccWalkBudget budget;
+  SearchPopupLevel(p, popup, root, 1, dialogLock, budget);
 }
 
 }  // namespace qv

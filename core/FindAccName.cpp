@@ -10,15 +10,18 @@ namespace qv {
 namespace {
 
 bool FindAccNameBelow(Platform& p, HWnd window, const std::shared_ptr<IAccessible>& object, const Text& name,
-                      std::int32_t levl) {
+                      std::int32_t levl, AccWalkBudget& budget) {
   bool found = false;
-  EnumAccChildren(p.accessibility, object, GetAccChildCount(*object), [&](const AccChild& c) {
+  const std::int32_t count = GetAccChildCount(*object);
+  if (!budget.Take(count)) return false;
+  EnumAccChildren(p.accessibility, object, count, [&](const AccChild& c) {
+    if (budget.Spent()) return false;
     Text childName;
     GetAccName(p.accessibility, *c.element.object, c.element.child, childName);
     found = childName == name;
     if (found || !c.hasObject || levl >= kMaxAccTreeDepth) return !found;
     if (childName == qq::kMessageView || ContainsText(childName, qq::kSearchBoxMark)) return true;
-    found = FindAccNameBelow(p, window, c.element.object, name, levl + 1);
+    found = FindAccNameBelow(p, window, c.element.object, name, levl + 1, budget);
     return !found;
   });
   return found;
@@ -34,7 +37,8 @@ bool FindAccNameInWindow(Platform& p, HWnd window, const Text& name) {
 }
 
 bool FindAccName(Platform& p, HWnd window, const std::shared_ptr<IAccessible>& object, const Text& name) {
-  return object && FindAccNameBelow(p, window, object, name, 1);
+  AccWalkBudget budget;
+  return object && FindAccNameBelow(p, window, object, name, 1, budget);
 }
 
 }  // namespace qv

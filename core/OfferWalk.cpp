@@ -22,6 +22,7 @@ bool IsSkipped(const Text& name) { return name == qq::kMessageView || ContainsTe
 void OfferWalk::Run(const std::shared_ptr<IAccessible>& parent, std::int32_t childCount, std::int32_t levl,
                     std::int32_t iRole, Text fName) {
   levels_.clear();
+  budget_ = AccWalkBudget();
   Level top;
   top.entered = true;
   top.iRole = iRole;
@@ -35,7 +36,10 @@ std::optional<std::size_t> OfferWalk::WalkLevel(const std::shared_ptr<IAccessibl
                                                 std::int32_t levl) {
   const std::size_t depth = levels_.size() - 1;
   std::optional<std::size_t> ended;
+  // Once spent, every level ends, up to the top.
+  if (!budget_.Take(childCount)) return std::nullopt;
   EnumAccChildren(acc_, parent, childCount, [&](const AccChild& c) {
+    if (budget_.Spent()) return false;
     Text name;
     GetAccName(acc_, *c.element.object, c.element.child, name);
     if (IsSkipped(name)) return true;

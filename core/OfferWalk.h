@@ -66,6 +66,7 @@ class OfferWalk {
   RoleTextCache& roleTexts_;
   RecordOffer record_;
   std::vector<Level> levels_;
+  AccWalkBudget budget_;
 };
 
 }  // namespace qv

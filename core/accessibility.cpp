@@ -1,5 +1,6 @@
 #include "core/accessibility.h"
 
+#include <algorithm>
 #include <optional>
 
 #include "platform/TextUtil.h"
@@ -197,7 +198,7 @@ AccRole ReadAccRole(IAccessibility& acc, RoleTextCache& texts, IAccessible& obje
 std::int32_t GetAccChildCount(IAccessible& parent) {
   std::int32_t count = 0;
   if (parent.get_accChildCount(count) < 0) return 0;
-  return count;
+  return std::min(count, kMaxAccChildren);
 }
 
 void EnumAccChildren(IAccessibility& acc, const std::shared_ptr<IAccessible>& parent, std::int32_t count,

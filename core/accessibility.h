@@ -52,6 +52,37 @@ struct AccChild {
 // further down. The client's chat windows are far shallower.
 inline constexpr std::int32_t kMaxAccTreeDepth = 64;
 
+// A child count above this is a client's error or a lie: no chat window has so
+// many children at one level (a full group's member list has 3000). The walks
+// take no more, so a lying count costs neither memory nor time.
+inline constexpr std::int32_t kMaxAccChildren = 5000;
+
+// Children one walk of a window may take from the client, counted as each
+// level announces them. A tree that leads back into itself, or shares
+// subtrees level after level, is bounded by depth alone only after
+// exponentially many calls; this bound ends such a walk within a fraction of
+// a second, with what it found so far. A chat window has a few hundred
+// elements outside its message view.
+inline constexpr int kMaxAccWalkElements = 20000;
+
+class AccWalkBudget {
+ public:
+  // Takes a level of count children; false, and nothing left for the rest of
+  // the walk, when they do not fit.
+  bool Take(std::int32_t count) {
+    if (count > left_) {
+      left_ = 0;
+      return false;
+    }
+    left_ -= count > 0 ? count : 0;
+    return true;
+  }
+  bool Spent() const { return left_ == 0; }
+
+ private:
+  int left_ = kMaxAccWalkElements;
+};
+
 // Makes the one call that dispId selects and sets text from its result; a
 // dispId outside -5013 ... -5003 makes no call and leaves text as it was.
 void GetAccProperty(IAccessibility& acc, std::int32_t dispId, IAccessible& object, const Variant& child, Text& text);
@@ -87,7 +118,7 @@ struct AccRole {
 };
 AccRole ReadAccRole(IAccessibility& acc, RoleTextCache& texts, IAccessible& object, const Variant& child);
 
-// get_accChildCount; 0 when the call fails.
+// get_accChildCount; 0 when the call fails, at most kMaxAccChildren.
 std::int32_t GetAccChildCount(IAccessible& parent);
 
 // The first count children of parent, fetched in one AccessibleChildren call

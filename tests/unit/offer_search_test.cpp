@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <limits>
 #include <thread>
 
 #include "discovery_fixture.h"
@@ -329,6 +330,26 @@ TEST(OfferSearch, ATreeThatLeadsBackIntoItselfEnds) {
   loop->children.push_back(loop);  // the client serves the pane as its own child
   d.Search(d.AddChat(u"张三", Pane(u"root", {loop})));
   EXPECT_TRUE(d.Offers().empty());
+  loop->children.clear();  // frees the cycle
+}
+
+TEST(OfferSearch, ABranchingLoopOrALyingCountCostsABoundedNumberOfCalls) {
+  // A pane served as two of its own children is 2^64 elements deep by depth
+  // alone; a count of 2^31-1 on an object without an enumerator is as many
+  // children by number. The offer met before either is still found.
+  auto loop = Pane(u"loop", {Item(u"b.txt")});
+  loop->children.push_back(loop);
+  loop->children.push_back(loop);
+  auto liar = Pane(u"liar", {Item(u"c.txt")});
+  liar->hasEnumerator = false;
+  liar->reportedChildCount = std::numeric_limits<std::int32_t>::max();
+  for (const Node& odd : {loop, liar}) {
+    ClientDesk d;
+    d.Search(d.AddChat(u"张三", Pane(u"root", {Item(u"a.txt", {Button(kSaveAs)}), odd})));
+    ASSERT_EQ(d.Offers().size(), 1u);
+    EXPECT_EQ(Utf8(d.Offers().at(0).RevFile), "a.txt");
+    EXPECT_LE(d.sim.accessibility.Calls().Total(), 10 * kMaxAccWalkElements);
+  }
   loop->children.clear();  // frees the cycle
 }
 
