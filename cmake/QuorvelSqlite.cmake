@@ -123,6 +123,12 @@ if(NOT TARGET quorvel_sqlite3)
     # cipher makes every test that touches the log slow.
     target_compile_options(quorvel_sqlite3 PRIVATE -w -O2)
   endif()
+  if(QUORVEL_FUZZ)
+    # Coverage and AddressSanitizer are what the fuzzers need of it; without
+    # UBSan's checks and debug information the amalgamation builds in a third
+    # of the time.
+    target_compile_options(quorvel_sqlite3 PRIVATE -fno-sanitize=undefined -g0 -O1)
+  endif()
   find_package(Threads REQUIRED)
   target_link_libraries(quorvel_sqlite3 PUBLIC Threads::Threads)
   if(UNIX)
