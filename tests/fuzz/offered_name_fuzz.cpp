@@ -43,17 +43,19 @@ bool IsOrdinaryName(const Text& name) {
   if (name.empty() || name.size() > 60) return false;
   const auto dot = name.find(u'.');
   if (dot != name.rfind(u'.') || dot == 0 || dot + 1 == name.size()) return false;
-  bool cjk = false;
-  for (char16_t c : name) {
+  const Text base = dot == Text::npos ? name : name.substr(0, dot);
+  bool cjkBase = false;
+  for (std::size_t i = 0; i < name.size(); ++i) {
+    const char16_t c = name[i];
     const bool ascii = (c >= u'a' && c <= u'z') || (c >= u'A' && c <= u'Z') || (c >= u'0' && c <= u'9') || c == u'-' ||
                        c == u'_' || c == u'(' || c == u')' || c == u'.';
     const bool han = c >= 0x4E00 && c <= 0x9FFF;
-    cjk = cjk || han;
+    if (han && i < base.size()) cjkBase = true;
     if (!ascii && !han) return false;
   }
-  // Device names are short and Latin; link endings are refused.
-  const Text base = dot == Text::npos ? name : name.substr(0, dot);
-  if (!cjk && base.size() < 7) return false;
+  // Device names are short and Latin before their first dot; link endings
+  // are refused.
+  if (!cjkBase && base.size() < 7) return false;
   const Text ext = dot == Text::npos ? Text{} : FoldCase(name.substr(dot));
   for (const Text bad : {u".LNK", u".URL", u".SCF", u".LOCAL"})
     if (ext == bad) return false;
