@@ -96,20 +96,32 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   config.SaveFile = WellFormedFileTemplate(fileTemplate);
   record.SavePath = config.SavePath;
 
-  // What stands and what running transfers hold: the name as offered and as
-  // the name rule makes it, its temporary name, and the first numbered name.
+  // What stands and what running transfers hold: the name as the name rule
+  // makes it, the name as offered in other letter case, its temporary name,
+  // and the first numbered name.
   const Text firstFolder = ExpandNameTemplate(s, config.SavePath, record);
   const Text plain = SafeOfferedName(record.RevFile);
   const Text ext = plain.substr(WithoutExtension(plain).size());
-  const Text candidates[] = {plain, record.RevFile, TransferTempName(plain), WithoutExtension(plain) + u"(1)" + ext};
+  const Text candidates[] = {plain, FoldCase(record.RevFile), TransferTempName(plain),
+                             WithoutExtension(plain) + u"(1)" + ext};
   std::vector<TargetClaims::Claim> held;
+  std::vector<Text> heldPaths;  // as Windows reads them, for the check below
   for (std::size_t i = 0; i < std::size(candidates); ++i) {
     const Text at = firstFolder + candidates[i];
     if (taken & (1u << i)) {
       if (i == 1) s.files.AddDirectory(at); else s.files.AddFile(at);
     }
-    if (taken & (16u << i)) held.push_back(ClaimArrival(*claims, at));
+    if (taken & (16u << i)) {
+      held.push_back(ClaimArrival(*claims, at));
+      heldPaths.push_back(at);
+      heldPaths.push_back(TransferTempName(at));
+    }
   }
+  auto heldByATransfer = [&](const Text& path) {
+    for (const Text& h : heldPaths)
+      if (ReadWindowsPath(h) == ReadWindowsPath(path)) return true;
+    return false;
+  };
 
   DialogFill fill{s, config, record, {}, {}, [claims](const Text& path) { return claims->IsClaimed(path); },
                   folderOffer ? OfferKind::Folder : OfferKind::File};
@@ -135,9 +147,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (target.size() > kMaxPathUnits || temp.size() > kMaxPathUnits) Fail("target too long", record.RevFile, target);
     for (const Text& path : {target, temp}) {
       if (s.files.GetFileInfo(path)) Fail("target replaces what stands", record.RevFile, path);
-      if (claims->IsClaimed(path)) Fail("target of a running transfer", record.RevFile, path);
+      if (heldByATransfer(path)) Fail("target of a running transfer", record.RevFile, path);
     }
-  } else if (s.files.GetFileInfo(target) || claims->IsClaimed(target)) {
+  } else if (s.files.GetFileInfo(target) || heldByATransfer(target)) {
     Fail("folder arrives where one stands", record.RevFile, target);
   }
   const bool fits = firstFolder.size() + record.RevFile.size() + 4 <= kMaxPathUnits;  // ".tmp" may grow it
