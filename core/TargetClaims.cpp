@@ -3,12 +3,12 @@
 #include <utility>
 
 #include "core/PathText.h"
-#include "platform/TextUtil.h"
+#include "platform/PathCase.h"
 
 namespace qv {
 
 TargetClaims::Claim TargetClaims::Take(const Text& path) {
-  Text key = UpperCaseAscii(path);
+  Text key = FoldPathCase(path);
   {
     std::lock_guard lock(mutex_);
     paths_.insert(key);
@@ -22,7 +22,7 @@ TargetClaims::Claim TargetClaims::Take(const Text& path) {
 }
 
 bool TargetClaims::IsClaimed(const Text& path) const {
-  const Text key = UpperCaseAscii(path);
+  const Text key = FoldPathCase(path);
   std::lock_guard lock(mutex_);
   return paths_.count(key) != 0;
 }

@@ -25,7 +25,7 @@ class TargetClaims : public std::enable_shared_from_this<TargetClaims> {
   void Release(const Text& key);
 
   mutable std::mutex mutex_;
-  std::multiset<Text> paths_;  // Windows paths compare without regard to case
+  std::multiset<Text> paths_;  // FoldPathCase: Windows paths compare without regard to case
 };
 
 // Claims a target together with the client's temporary name for it, which a

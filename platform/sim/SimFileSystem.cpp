@@ -1,11 +1,12 @@
 #include "platform/sim/SimFileSystem.h"
 
+#include "platform/PathCase.h"
 #include "platform/TextUtil.h"
 
 namespace qv::sim {
 
 Text SimFileSystem::Normalize(const Text& path) {
-  Text key = UpperCaseAscii(path);
+  Text key = FoldPathCase(path);
   for (auto& c : key)
     if (c == u'/') c = u'\\';
   while (key.size() > 3 && key.back() == u'\\') key.pop_back();

@@ -1,6 +1,7 @@
 #pragma once
 // An in-memory file system with Windows paths: backslashes or slashes, drive
-// letters, names compared without regard to case.
+// letters, names compared without regard to case as Windows compares them
+// (FoldPathCase).
 #include <functional>
 #include <map>
 #include <mutex>

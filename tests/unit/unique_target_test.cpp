@@ -153,6 +153,22 @@ TEST(TargetClaims, AClaimEndsWithItsLastCopy) {
   EXPECT_FALSE(claims->IsClaimed(u"D:\\x\\a.txt"));
 }
 
+TEST(TargetClaims, PathsCompareAsTheFileSystemComparesThem) {
+  auto claims = std::make_shared<TargetClaims>();
+  const auto held = claims->Take(u"D:\\收件\\Äpfel σ ｌ Я.txt");
+  // One file to Windows: every letter's case folds, not only ASCII's.
+  EXPECT_TRUE(claims->IsClaimed(u"d:\\收件\\äPFEL Σ Ｌ я.TXT"));
+  EXPECT_TRUE(claims->IsClaimed(u"D:\\收件\\ÄPFEL ς ｌ Я.txt"));  // final sigma too
+  EXPECT_FALSE(claims->IsClaimed(u"D:\\收件\\Apfel σ ｌ Я.txt"));  // another letter
+  EXPECT_FALSE(claims->IsClaimed(u"D:\\收件\\Äpfel σ l Я.txt"));   // fullwidth is not ASCII
+}
+
+TEST(UniqueFileTarget, ANameThatDiffersOnlyInCaseIsTaken) {
+  SimPlatform s;
+  s.files.AddFile(u"D:\\收件\\Äpfel.txt");
+  EXPECT_EQ(UniqueFileTarget(s, u"D:\\收件\\", u"äpfel.txt"), u"D:\\收件\\äpfel(1).txt");
+}
+
 TEST(ClaimArrival, HoldsTheTargetAndItsTemporaryNameTogether) {
   auto claims = std::make_shared<TargetClaims>();
   TargetClaims::Claim claim = ClaimArrival(*claims, u"D:\\x\\a.txt");
