@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <cstdio>
 
+#include "core/BatchFolder.h"
 #include "core/DialogFilling.h"
 #include "core/OfferLedger.h"
 #include "core/PathText.h"
@@ -122,6 +123,16 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
       if (ReadWindowsPath(h) == ReadWindowsPath(path)) return true;
     return false;
   };
+
+  // The batch road, where the client names the files itself: it may take
+  // two offers only when they arrive as two files, temporary files included.
+  const std::vector<Text> pair = {record.RevFile, candidates[taken % std::size(candidates)]};
+  if (BatchRoadTakes(firstFolder, pair)) {
+    for (const Text& a : {pair[0], TransferTempName(pair[0])})
+      for (const Text& b : {pair[1], TransferTempName(pair[1])})
+        if (ReadWindowsPath(firstFolder + a) == ReadWindowsPath(firstFolder + b))
+          Fail("a batch whose client writes two offers over each other", pair[0], pair[1]);
+  }
 
   DialogFill fill{s, config, record, {}, {}, [claims](const Text& path) { return claims->IsClaimed(path); },
                   folderOffer ? OfferKind::Folder : OfferKind::File};
