@@ -1,7 +1,10 @@
 #include "core/BatchFolder.h"
 
+#include <set>
+
 #include "core/PathText.h"
 #include "core/SafeName.h"
+#include "platform/PathCase.h"
 #include "platform/TextUtil.h"
 
 namespace qv {
@@ -31,9 +34,16 @@ Text BatchFolderFreeOf(Platform& p, const Text& folder, const std::vector<Text>&
 }
 
 bool BatchRoadTakes(const Text& folder, const std::vector<Text>& names) {
+  // The names the client writes into the folder: the files and their
+  // temporary names, as the file system compares them.
+  std::set<Text> written;
   for (const auto& name : names) {
     if (SafeOfferedName(name) != name) return false;
     if (folder.size() + name.size() + kBatchPathSlack > kMaxPathUnits) return false;
+    const Text file = FoldPathCase(name), temp = FoldPathCase(TransferTempName(name));
+    if (written.count(file) || written.count(temp)) return false;
+    written.insert(file);
+    written.insert(temp);
   }
   return true;
 }

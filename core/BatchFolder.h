@@ -17,8 +17,9 @@ Text BatchFolderFreeOf(Platform& p, const Text& folder, const std::vector<Text>&
                        const TargetInUse& inUse = {});
 
 // Whether the batch road may take these offers: the client names their files
-// itself, so only when each offered name is safe as it stands and fits the
-// path limit in the folder or a numbered subfolder of it.
+// itself, so only when each offered name is safe as it stands, fits the path
+// limit in the folder or a numbered subfolder of it, and meets no other name
+// of the batch there, as a file or as the temporary file it arrives in.
 bool BatchRoadTakes(const Text& folder, const std::vector<Text>& names);
 
 }  // namespace qv

@@ -3,11 +3,15 @@
 // holds up the others.
 #include <gtest/gtest.h>
 
+#include <set>
+
 #include "FakeSaveClient.h"
 #include "core/OfferLedger.h"
 #include "core/OfferLocator.h"
+#include "core/PathText.h"
 #include "core/UnitSaveFile.h"
 #include "discovery_fixture.h"
+#include "platform/PathCase.h"
 #include "platform/TextUtil.h"
 
 namespace qv {
@@ -200,8 +204,12 @@ TEST(SaveFilePro, ADialogSlowToOpenStillTakesItsOwnOfferNotTheNext) {
   EXPECT_TRUE(f.rig.log->Failures().empty());
 }
 
-TEST(TSaveFileThread, SixOffersWithANameTheClientWouldWriteUnsafelyAreTakenOneByOne) {
-  for (const Text odd : {Text(u"..report.txt"), Text(u"CON.txt"), Text(u"tab\there.txt"), Text(u"f5.txt")}) {
+TEST(TSaveFileThread, SixOffersWithANameTheClientWouldWriteUnsafelyOrOverAnotherAreTakenOneByOne) {
+  // The client names every file of the batch road itself, into one folder:
+  // two offers of one name, in any letter case, or of one temporary name
+  // ("f0.txt" and "f0.doc" both arrive as "f0.tmp") would meet there.
+  for (const Text odd : {Text(u"..report.txt"), Text(u"CON.txt"), Text(u"tab\there.txt"), Text(u"f0.txt"),
+                         Text(u"F0.TXT"), Text(u"f0.doc"), Text(u"f5.txt")}) {
     LedgerSave f;
     std::vector<TSaveFile> batch;
     for (int i = 0; i < 6; ++i) {
@@ -214,6 +222,9 @@ TEST(TSaveFileThread, SixOffersWithANameTheClientWouldWriteUnsafelyAreTakenOneBy
     const bool batchRoad = odd == u"f5.txt";
     EXPECT_EQ(f.Clicks().size(), batchRoad ? 1u : 6u) << TextToUtf8(odd);
     EXPECT_EQ(f.rig.log->Targets().size(), 6u) << TextToUtf8(odd);
+    std::set<Text> distinct;
+    for (const auto& t : f.rig.log->Targets()) distinct.insert(FoldPathCase(TransferTempName(t.file)));
+    EXPECT_EQ(distinct.size(), 6u) << TextToUtf8(odd);
   }
 }
 
