@@ -97,13 +97,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   config.SaveFile = WellFormedFileTemplate(fileTemplate);
   record.SavePath = config.SavePath;
 
-  // What stands and what running transfers hold: the name as the name rule
-  // makes it, the name as offered in other letter case, its temporary name,
-  // and the first numbered name.
+  // What stands and what running transfers hold, as the program and the file
+  // system make names (no trailing dots or blanks): the name as the name rule
+  // makes it, that name in other letter case, its temporary name, and the
+  // first numbered name.
   const Text firstFolder = ExpandNameTemplate(s, config.SavePath, record);
   const Text plain = SafeOfferedName(record.RevFile);
   const Text ext = plain.substr(WithoutExtension(plain).size());
-  const Text candidates[] = {plain, FoldCase(record.RevFile), TransferTempName(plain),
+  const Text candidates[] = {plain, FoldCase(plain), TransferTempName(plain),
                              WithoutExtension(plain) + u"(1)" + ext};
   std::vector<TargetClaims::Claim> held;
   std::vector<Text> heldPaths;  // as Windows reads them, for the check below
