@@ -17,34 +17,34 @@ Text DecodeUtf16(std::string_view bytes, bool bigEndian) {
     const auto second = static_cast<unsigned char>(bytes[i + 1]);
     out.push_back(static_cast<char16_t>(bigEndian ? (first << 8) | second : (second << 8) | first));
   }
-  // Half a surrogate pair has no form in any file the program writes back:
-  // it reads as U+FFFD, as the UTF-8 reader reads a broken sequence, so the
-  // memo shows what the next save keeps.
-  for (std::size_t i = 0; i < out.size(); ++i) {
-    const bool high = out[i] >= 0xD800 && out[i] <= 0xDBFF, low = out[i] >= 0xDC00 && out[i] <= 0xDFFF;
-    if (high && i + 1 < out.size() && out[i + 1] >= 0xDC00 && out[i + 1] <= 0xDFFF)
-      ++i;
-    else if (high || low)
-      out[i] = 0xFFFD;
-  }
   return out;
 }
 
-// The text as the program's readers have always taken it: up to its first
-// zero. What follows could not be shown in a control, yet would still steer
-// where files go or what a reply says.
-Text UpToZero(Text text) {
+// The text as the window can show it and the next save keeps it:
+//  - up to its first zero, as the program's readers have always taken it:
+//    what follows could not be shown in a control, yet would still steer
+//    where files go or what a reply says;
+//  - half a surrogate pair (in UTF-16, or a surrogate written as UTF-8) as
+//    U+FFFD: no file the program writes can hold it.
+Text AsShown(Text text) {
   if (const auto zero = text.find(u'\0'); zero != Text::npos) text.resize(zero);
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    const bool high = text[i] >= 0xD800 && text[i] <= 0xDBFF, low = text[i] >= 0xDC00 && text[i] <= 0xDFFF;
+    if (high && i + 1 < text.size() && text[i + 1] >= 0xDC00 && text[i + 1] <= 0xDFFF)
+      ++i;
+    else if (high || low)
+      text[i] = 0xFFFD;
+  }
   return text;
 }
 
 }  // namespace
 
 Text DecodeSettingsText(ICodePage& codePage, std::string_view bytes) {
-  if (bytes.starts_with(kUtf8Bom)) return UpToZero(Utf8ToText(bytes.substr(kUtf8Bom.size())));
-  if (bytes.starts_with(kUtf16LeBom)) return UpToZero(DecodeUtf16(bytes.substr(kUtf16LeBom.size()), false));
-  if (bytes.starts_with(kUtf16BeBom)) return UpToZero(DecodeUtf16(bytes.substr(kUtf16BeBom.size()), true));
-  return UpToZero(codePage.FromAnsi(bytes));
+  if (bytes.starts_with(kUtf8Bom)) return AsShown(Utf8ToText(bytes.substr(kUtf8Bom.size())));
+  if (bytes.starts_with(kUtf16LeBom)) return AsShown(DecodeUtf16(bytes.substr(kUtf16LeBom.size()), false));
+  if (bytes.starts_with(kUtf16BeBom)) return AsShown(DecodeUtf16(bytes.substr(kUtf16BeBom.size()), true));
+  return AsShown(codePage.FromAnsi(bytes));
 }
 
 std::string EncodeSettingsText(ICodePage& codePage, const Text& text) {

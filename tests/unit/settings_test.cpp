@@ -109,6 +109,11 @@ TEST(SettingsEncoding, HalfASurrogatePairReadsAsTheReplacementCharacter) {
   EXPECT_EQ(read, u"a\uFFFDb\uFFFD\U0001F600");
   // What the next save writes reads back the same.
   EXPECT_EQ(DecodeSettingsText(western, EncodeSettingsText(western, read)), read);
+  // A surrogate written as UTF-8 (ED B0 80) is no more than half a pair either.
+  const Text utf8 = DecodeSettingsText(western, "\xEF\xBB\xBF" "k=\xED\xB0\x80");
+  EXPECT_EQ(utf8.substr(0, 2), u"k=");
+  EXPECT_EQ(utf8.find_first_of(u"\xD800\xDC00"), Text::npos);
+  EXPECT_EQ(DecodeSettingsText(western, EncodeSettingsText(western, utf8)), utf8);
 }
 
 TEST(SettingsEncoding, TheTextEndsAtItsFirstZeroInEveryEncoding) {
