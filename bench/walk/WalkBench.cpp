@@ -18,7 +18,7 @@
 #include <vector>
 
 #include "bench/walk/LiteralWalk.h"
-#include "core/UnitCheckFile.h"
+#include "bench/walk/ProgramWalk.h"
 #include "platform/sim/SimPlatform.h"
 
 namespace qv::bench {
@@ -134,22 +134,6 @@ void ServeSomeChildrenById(std::mt19937& rng, SimAccNode& node) {
   for (const auto& c : node.children) ServeSomeChildrenById(rng, *c);
 }
 
-class NoLog : public IOfferLog {
- public:
-  bool IsOpen() override { return false; }
-  std::int32_t InsertOffer(const Text&, const Text&, const Text&) override { return 0; }
-  EarlierOffer FindEarlierTarget(const Text&, const Text&) override { return {}; }
-};
-
-class KeepBatches : public ISaveStarter {
- public:
-  std::vector<TSaveFile> offers;
-  void StartSave(std::vector<TSaveFile> batch, std::function<void()> done) override {
-    offers.insert(offers.end(), batch.begin(), batch.end());
-    done();
-  }
-};
-
 struct Measure {
   int elements = 0;
   int referenceCalls = 0;
@@ -174,17 +158,9 @@ Measure Compare(Node tree) {
   m.referenceCalls = s.accessibility.Calls().Total();
   m.elements = reference.ElementsVisited();
 
-  auto saver = std::make_shared<KeepBatches>();
-  auto services = std::make_shared<OfferSearchServices>(OfferSearchServices{
-      s.platform(), std::make_shared<SharedState>(), std::make_shared<NoLog>(), saver,
-      std::make_shared<RoleTextCache>(), nullptr});
   s.accessibility.Calls().Reset();
-  TRevFileThread::Create(services, chat);
-  s.threads.RunAll();
+  const std::vector<FoundOffer> found = RunProgramWalk(s, chat);
   m.ourCalls = s.accessibility.Calls().Total();
-
-  std::vector<FoundOffer> found;
-  for (const auto& o : saver->offers) found.push_back({o.RevFile, o.Action, o.ActPoint});
   m.equal = found == expected;
   return m;
 }

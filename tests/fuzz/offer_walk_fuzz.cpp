@@ -10,7 +10,7 @@
 #include <map>
 
 #include "bench/walk/LiteralWalk.h"
-#include "core/UnitCheckFile.h"
+#include "bench/walk/ProgramWalk.h"
 #include "platform/TextUtil.h"
 #include "platform/sim/SimPlatform.h"
 #include "tests/fuzz/FuzzInput.h"
@@ -32,22 +32,6 @@ constexpr std::int32_t kRoles[] = {20, 33, 34, 41, 43, 30, 42, 12, 0, -1};
 const std::optional<Text> kNames[] = {u"另存为", u"继续接收", u"MsgView", u"搜索联系人", u"a.txt", u"b.zip",
                                       std::nullopt, u"另存为 ", u"Vide [FALSE]", u"Error Argument"};
 const HResult kFailures[] = {kE_INVALIDARG, kDISP_E_MEMBERNOTFOUND, kE_FAIL};
-
-class NoLog : public IOfferLog {
- public:
-  bool IsOpen() override { return false; }
-  std::int32_t InsertOffer(const Text&, const Text&, const Text&) override { return 0; }
-  EarlierOffer FindEarlierTarget(const Text&, const Text&) override { return {}; }
-};
-
-class KeepBatches : public ISaveStarter {
- public:
-  std::vector<TSaveFile> offers;
-  void StartSave(std::vector<TSaveFile> batch, std::function<void()> done) override {
-    offers.insert(offers.end(), batch.begin(), batch.end());
-    done();
-  }
-};
 
 [[noreturn]] void Fail(const char* what) {
   std::fprintf(stderr, "offer-walk property broken: %s\n", what);
@@ -135,19 +119,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   s.accessibility.Calls().SetBeforeCall([&calls](const char*) {
     if (++calls > kCallBudget) Fail("the walk went past its budget of calls");
   });
-  auto saver = std::make_shared<KeepBatches>();
-  auto services = std::make_shared<OfferSearchServices>(OfferSearchServices{
-      s.platform(), std::make_shared<SharedState>(), std::make_shared<NoLog>(), saver,
-      std::make_shared<RoleTextCache>(), nullptr});
-  TRevFileThread::Create(services, chat);
-  s.threads.RunAll();
+  const std::vector<bench::FoundOffer> found = bench::RunProgramWalk(s, chat);
   s.accessibility.Calls().SetBeforeCall({});
-
-  if (comparable) {
-    std::vector<bench::FoundOffer> found;
-    for (const auto& o : saver->offers) found.push_back({o.RevFile, o.Action, o.ActPoint});
-    if (found != expected) Fail("other offers than the walk as first written finds");
-  }
+  if (comparable && found != expected) Fail("other offers than the walk as first written finds");
   // The tree's nodes hold each other; a cycle would outlive the run.
   for (const Node& n : tree.nodes) n->children.clear();
   return 0;

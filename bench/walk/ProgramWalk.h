@@ -1,0 +1,43 @@
+#pragma once
+// The program's offer search over one simulated chat window, without a log
+// and with every batch kept, its offers given as the walk as first written
+// gives them: what the walk benchmark and the offer-walk fuzzer compare.
+#include <functional>
+#include <memory>
+#include <vector>
+
+#include "bench/walk/LiteralWalk.h"
+#include "core/UnitCheckFile.h"
+#include "platform/sim/SimPlatform.h"
+
+namespace qv::bench {
+
+class NoLog : public IOfferLog {
+ public:
+  bool IsOpen() override { return false; }
+  std::int32_t InsertOffer(const Text&, const Text&, const Text&) override { return 0; }
+  EarlierOffer FindEarlierTarget(const Text&, const Text&) override { return {}; }
+};
+
+class KeepBatches : public ISaveStarter {
+ public:
+  std::vector<TSaveFile> offers;
+  void StartSave(std::vector<TSaveFile> batch, std::function<void()> done) override {
+    offers.insert(offers.end(), batch.begin(), batch.end());
+    done();
+  }
+};
+
+inline std::vector<FoundOffer> RunProgramWalk(sim::SimPlatform& s, HWnd chat) {
+  auto saver = std::make_shared<KeepBatches>();
+  auto services = std::make_shared<OfferSearchServices>(OfferSearchServices{
+      s.platform(), std::make_shared<SharedState>(), std::make_shared<NoLog>(), saver,
+      std::make_shared<RoleTextCache>(), nullptr});
+  TRevFileThread::Create(services, chat);
+  s.threads.RunAll();
+  std::vector<FoundOffer> found;
+  for (const auto& o : saver->offers) found.push_back({o.RevFile, o.Action, o.ActPoint});
+  return found;
+}
+
+}  // namespace qv::bench
