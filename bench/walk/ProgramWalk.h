@@ -1,7 +1,8 @@
 #pragma once
 // The program's offer search over one simulated chat window, without a log
 // and with every batch kept, its offers given as the walk as first written
-// gives them: what the walk benchmark and the offer-walk fuzzer compare.
+// gives them: what the walk benchmark and the offer-walk fuzzer compare, on
+// the same window.
 #include <functional>
 #include <memory>
 #include <vector>
@@ -27,6 +28,18 @@ class KeepBatches : public ISaveStarter {
     done();
   }
 };
+
+// A chat window of the client on the simulated desktop, serving tree.
+inline HWnd OpenChatWindow(sim::SimPlatform& s, std::shared_ptr<sim::SimAccNode> tree) {
+  sim::SimWindowSpec spec;
+  spec.className = u"TXGuiFoundation";
+  spec.title = u"张三";
+  spec.rect = {100, 50, 900, 700};
+  const HWnd chat = s.desktop.CreateWindow(spec);
+  s.desktop.SetForeground(chat);
+  s.accessibility.SetTree(chat, std::move(tree));
+  return chat;
+}
 
 inline std::vector<FoundOffer> RunProgramWalk(sim::SimPlatform& s, HWnd chat) {
   auto saver = std::make_shared<KeepBatches>();

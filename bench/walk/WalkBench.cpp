@@ -143,13 +143,7 @@ struct Measure {
 
 Measure Compare(Node tree) {
   sim::SimPlatform s;
-  sim::SimWindowSpec spec;
-  spec.className = u"TXGuiFoundation";
-  spec.title = u"张三";
-  spec.rect = {100, 50, 900, 700};
-  const HWnd chat = s.desktop.CreateWindow(spec);
-  s.desktop.SetForeground(chat);
-  s.accessibility.SetTree(chat, tree);
+  const HWnd chat = OpenChatWindow(s, tree);
 
   Measure m;
   LiteralWalk reference(s, chat);

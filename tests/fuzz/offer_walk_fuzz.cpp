@@ -103,13 +103,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   Tree tree = ReadTree(in);
 
   sim::SimPlatform s;
-  sim::SimWindowSpec spec;
-  spec.className = u"TXGuiFoundation";
-  spec.title = u"张三";
-  spec.rect = {100, 50, 900, 700};
-  const HWnd chat = s.desktop.CreateWindow(spec);
-  s.desktop.SetForeground(chat);
-  s.accessibility.SetTree(chat, tree.nodes[0]);
+  const HWnd chat = bench::OpenChatWindow(s, tree.nodes[0]);
 
   const bool comparable = !tree.cyclic && !tree.lies && tree.elements <= kComparableElements;
   std::vector<bench::FoundOffer> expected;
