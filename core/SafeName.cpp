@@ -13,9 +13,6 @@ namespace {
 // has them replaced.
 constexpr std::u16string_view kRemovalSet = u"\"*/:<>?\\|";
 
-bool IsHighSurrogate(char16_t c) { return c >= 0xD800 && c <= 0xDBFF; }
-bool IsLowSurrogate(char16_t c) { return c >= 0xDC00 && c <= 0xDFFF; }
-
 // C0 controls, DEL and C1 controls: no Windows name may hold the first, and
 // none of them shows as what it is.
 bool IsControl(char16_t c) { return c < 0x20 || (c >= 0x7F && c <= 0x9F); }

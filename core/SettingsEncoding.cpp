@@ -29,10 +29,9 @@ Text DecodeUtf16(std::string_view bytes, bool bigEndian) {
 Text AsShown(Text text) {
   if (const auto zero = text.find(u'\0'); zero != Text::npos) text.resize(zero);
   for (std::size_t i = 0; i < text.size(); ++i) {
-    const bool high = text[i] >= 0xD800 && text[i] <= 0xDBFF, low = text[i] >= 0xDC00 && text[i] <= 0xDFFF;
-    if (high && i + 1 < text.size() && text[i + 1] >= 0xDC00 && text[i + 1] <= 0xDFFF)
+    if (IsHighSurrogate(text[i]) && i + 1 < text.size() && IsLowSurrogate(text[i + 1]))
       ++i;
-    else if (high || low)
+    else if (IsHighSurrogate(text[i]) || IsLowSurrogate(text[i]))
       text[i] = 0xFFFD;
   }
   return text;

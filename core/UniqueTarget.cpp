@@ -22,7 +22,7 @@ void EnsureFolder(Platform& p, const Text& folder) {
 // that ends the name loses the dots and blanks the file system would drop.
 Text CutBase(const Text& base, std::size_t units, bool endsName) {
   if (base.size() <= units) return base;
-  if (units > 0 && base[units - 1] >= 0xD800 && base[units - 1] <= 0xDBFF) --units;
+  if (units > 0 && IsHighSurrogate(base[units - 1])) --units;
   Text cut = base.substr(0, units);
   while (endsName && !cut.empty() && (cut.back() == u'.' || cut.back() == u' ')) cut.pop_back();
   return cut;

@@ -8,6 +8,10 @@
 
 namespace qv {
 
+// The two halves of a UTF-16 surrogate pair.
+constexpr bool IsHighSurrogate(char16_t c) { return c >= 0xD800 && c <= 0xDBFF; }
+constexpr bool IsLowSurrogate(char16_t c) { return c >= 0xDC00 && c <= 0xDFFF; }
+
 // Invalid sequences become U+FFFD.
 Text Utf8ToText(std::string_view utf8);
 std::string TextToUtf8(std::u16string_view text);

@@ -7,7 +7,6 @@
 #include <cstdio>
 #include <cstdlib>
 #include <limits>
-#include <map>
 
 #include "bench/walk/LiteralWalk.h"
 #include "bench/walk/ProgramWalk.h"
