@@ -2,7 +2,7 @@
 
 #include "app/AppIcon.h"
 #include "app/FormLayout.h"
-#include "core/QuorvelFormModel.h"
+#include "core/form/QuorvelFormModel.h"
 #include "platform/win32/WinText.h"
 
 namespace quorvel {

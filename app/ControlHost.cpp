@@ -3,7 +3,7 @@
 #include <commctrl.h>
 
 #include "app/FormLayout.h"
-#include "core/TextLines.h"
+#include "core/settings/TextLines.h"
 #include "platform/win32/WinText.h"
 
 namespace quorvel {

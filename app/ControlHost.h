@@ -7,7 +7,7 @@
 #include <optional>
 #include <vector>
 
-#include "core/FormControls.h"
+#include "core/form/FormControls.h"
 #include "platform/win32/WinApi.h"
 
 namespace quorvel {

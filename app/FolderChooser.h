@@ -2,7 +2,7 @@
 // The system's folder browser for the storage folder.
 #include <optional>
 
-#include "core/FormView.h"
+#include "core/form/FormView.h"
 #include "platform/win32/WinApi.h"
 
 namespace quorvel {

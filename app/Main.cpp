@@ -3,7 +3,7 @@
 #include "app/Application.h"
 #include "app/SingleInstance.h"
 #include "app/unQuorvelForm.h"
-#include "core/UnitDefine.h"
+#include "core/records/SharedRecords.h"
 #include "platform/win32/Win32Platform.h"
 #include "platform/win32/WinApi.h"
 #include "platform/win32/WinText.h"

@@ -8,10 +8,10 @@
 #include <memory>
 #include <optional>
 
-#include "core/DeliveredWhileAway.h"
-#include "core/ReceiveLogNotice.h"
-#include "core/UnsavedOfferRows.h"
-#include "core/UnitDefine.h"
+#include "core/discovery/UnsavedOfferRows.h"
+#include "core/form/ReceiveLogNotice.h"
+#include "core/records/SharedRecords.h"
+#include "core/watching/DeliveredWhileAway.h"
 #include "platform/Platform.h"
 
 namespace qv {

@@ -6,7 +6,7 @@
 #include <exception>
 
 #include "app/FormLayout.h"
-#include "core/Environment.h"
+#include "core/client/Environment.h"
 #include "log/GridColumns.h"
 #include "log/export/Export.h"
 #include "log/export/ExportFormat.h"

@@ -1,6 +1,6 @@
 #include "app/SingleInstance.h"
 
-#include "core/UnitDefine.h"
+#include "core/records/SharedRecords.h"
 #include "platform/win32/WinApi.h"
 #include "platform/win32/WinText.h"
 

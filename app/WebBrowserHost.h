@@ -5,7 +5,7 @@
 #include <functional>
 #include <memory>
 
-#include "core/WebPanel.h"
+#include "core/unattended/WebPanel.h"
 #include "platform/win32/WinApi.h"
 
 namespace quorvel {

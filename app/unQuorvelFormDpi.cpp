@@ -7,7 +7,7 @@
 #include <commctrl.h>
 
 #include "app/FormLayout.h"
-#include "core/FormWindowSize.h"
+#include "core/form/FormWindowSize.h"
 #include "log/GridColumns.h"
 #include "platform/Primitives.h"
 

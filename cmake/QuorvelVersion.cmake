@@ -1,9 +1,9 @@
 # One version for the program, its tools, their version resources and the
 # packages: the project's, which the window's caption must agree with.
-file(STRINGS ${PROJECT_SOURCE_DIR}/core/UnitDefine.h _qv_caption_version REGEX "kAppVersion\\[\\] = u\"[^\"]*\"")
+file(STRINGS ${PROJECT_SOURCE_DIR}/core/records/SharedRecords.h _qv_caption_version REGEX "kAppVersion\\[\\] = u\"[^\"]*\"")
 string(REGEX REPLACE ".*u\"([^\"]*)\".*" "\\1" _qv_caption_version "${_qv_caption_version}")
 if(NOT _qv_caption_version STREQUAL PROJECT_VERSION)
-  message(FATAL_ERROR "core/UnitDefine.h says version ${_qv_caption_version}, the project ${PROJECT_VERSION}")
+  message(FATAL_ERROR "core/records/SharedRecords.h says version ${_qv_caption_version}, the project ${PROJECT_VERSION}")
 endif()
 
 # Resource compilers read "07" as an octal number: the numeric form drops

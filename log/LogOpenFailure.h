@@ -1,9 +1,9 @@
 #pragma once
 // Why the receive log did not open, in the terms of the notice the main
-// window shows (core/ReceiveLogNotice.h).
+// window shows (core/form/ReceiveLogNotice.h).
 #include <optional>
 
-#include "core/ReceiveLogNotice.h"
+#include "core/form/ReceiveLogNotice.h"
 #include "log/ReceiveLog.h"
 #include "platform/TextUtil.h"
 

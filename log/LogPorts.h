@@ -4,9 +4,9 @@
 // still write to it.
 #include <memory>
 
-#include "core/OfferLog.h"
-#include "core/TargetLog.h"
-#include "core/UnsavedOfferRows.h"
+#include "core/discovery/OfferLog.h"
+#include "core/discovery/UnsavedOfferRows.h"
+#include "core/watching/TargetLog.h"
 #include "log/ReceiveLog.h"
 
 namespace qv {

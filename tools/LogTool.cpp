@@ -5,11 +5,11 @@
 #include <stdexcept>
 #include <string>
 
-#include "core/UnitDefine.h"
+#include "core/records/SharedRecords.h"
+#include "log/export/Export.h"
 #include "log/LogLocation.h"
 #include "log/LogPassword.h"
 #include "log/ReceiveLog.h"
-#include "log/export/Export.h"
 #include "platform/TextUtil.h"
 
 namespace qv {

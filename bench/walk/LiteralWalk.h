@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "core/accessibility.h"
+#include "core/discovery/AccessibleReads.h"
 #include "platform/Platform.h"
 #include "platform/QQClient.h"
 #include "platform/TextUtil.h"

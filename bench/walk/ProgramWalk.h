@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "bench/walk/LiteralWalk.h"
-#include "core/UnitCheckFile.h"
+#include "core/discovery/OfferSearchThread.h"
 #include "platform/sim/SimPlatform.h"
 
 namespace qv::bench {

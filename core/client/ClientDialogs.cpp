@@ -1,4 +1,4 @@
-#include "core/ClientDialogs.h"
+#include "core/client/ClientDialogs.h"
 
 #include "platform/Primitives.h"
 #include "platform/QQClient.h"

@@ -1,4 +1,4 @@
-#include "core/Environment.h"
+#include "core/client/Environment.h"
 
 #include "platform/TextUtil.h"
 #include "platform/WinConst.h"

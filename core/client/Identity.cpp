@@ -1,4 +1,4 @@
-#include "core/Identity.h"
+#include "core/client/Identity.h"
 
 #include "platform/Primitives.h"
 #include "platform/QQClient.h"

@@ -1,4 +1,4 @@
-#include "core/accessibility.h"
+#include "core/discovery/AccessibleReads.h"
 
 #include <algorithm>
 #include <optional>

@@ -1,6 +1,6 @@
-#include "core/FindAccName.h"
+#include "core/discovery/NameSearch.h"
 
-#include "core/accessibility.h"
+#include "core/discovery/AccessibleReads.h"
 #include "platform/QQClient.h"
 #include "platform/TextUtil.h"
 #include "platform/WinConst.h"

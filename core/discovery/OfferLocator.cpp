@@ -1,6 +1,6 @@
-#include "core/OfferLocator.h"
+#include "core/discovery/OfferLocator.h"
 
-#include "core/OfferWalk.h"
+#include "core/discovery/OfferWalk.h"
 #include "platform/Primitives.h"
 #include "platform/WinConst.h"
 

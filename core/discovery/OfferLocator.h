@@ -6,7 +6,7 @@
 #include <optional>
 #include <vector>
 
-#include "core/accessibility.h"
+#include "core/discovery/AccessibleReads.h"
 #include "platform/Platform.h"
 
 namespace qv {

@@ -1,11 +1,11 @@
-#include "core/UnitCheckFile.h"
+#include "core/discovery/OfferSearchThread.h"
 
 #include <optional>
 
-#include "core/Identity.h"
-#include "core/NameTemplate.h"
-#include "core/OfferLedger.h"
-#include "core/OfferWalk.h"
+#include "core/client/Identity.h"
+#include "core/discovery/OfferWalk.h"
+#include "core/naming/NameTemplate.h"
+#include "core/records/OfferLedger.h"
 #include "platform/Primitives.h"
 #include "platform/QQClient.h"
 #include "platform/TextUtil.h"

@@ -8,11 +8,11 @@
 #include <memory>
 #include <vector>
 
-#include "core/OfferLog.h"
-#include "core/SaveStarter.h"
-#include "core/UnitDefine.h"
-#include "core/WaitingSearches.h"
-#include "core/accessibility.h"
+#include "core/discovery/AccessibleReads.h"
+#include "core/discovery/OfferLog.h"
+#include "core/discovery/SaveStarter.h"
+#include "core/discovery/WaitingSearches.h"
+#include "core/records/SharedRecords.h"
 #include "platform/Platform.h"
 
 namespace qv {

@@ -1,4 +1,4 @@
-#include "core/OfferWalk.h"
+#include "core/discovery/OfferWalk.h"
 
 #include "platform/QQClient.h"
 #include "platform/TextUtil.h"

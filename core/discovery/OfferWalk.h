@@ -9,7 +9,7 @@
 #include <optional>
 #include <vector>
 
-#include "core/accessibility.h"
+#include "core/discovery/AccessibleReads.h"
 #include "platform/IAccessibility.h"
 
 namespace qv {

@@ -1,7 +1,7 @@
-#include "core/ClickPopupSaveAs.h"
+#include "core/discovery/PopupSearch.h"
 
-#include "core/ClientDialogs.h"
-#include "core/accessibility.h"
+#include "core/client/ClientDialogs.h"
+#include "core/discovery/AccessibleReads.h"
 #include "platform/Primitives.h"
 #include "platform/QQClient.h"
 #include "platform/WinConst.h"

@@ -1,6 +1,6 @@
-#include "core/PopupSearchThread.h"
+#include "core/discovery/PopupSearchThread.h"
 
-#include "core/ClickPopupSaveAs.h"
+#include "core/discovery/PopupSearch.h"
 
 namespace qv {
 

@@ -5,7 +5,7 @@
 // and keep its scheduled shutdown on time meanwhile.
 #include <memory>
 
-#include "core/UnitCheckFile.h"
+#include "core/discovery/OfferSearchThread.h"
 
 namespace qv {
 

@@ -4,7 +4,7 @@
 #include <functional>
 #include <vector>
 
-#include "core/UnitDefine.h"
+#include "core/records/SharedRecords.h"
 
 namespace qv {
 

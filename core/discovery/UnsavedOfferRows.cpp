@@ -1,4 +1,4 @@
-#include "core/UnsavedOfferRows.h"
+#include "core/discovery/UnsavedOfferRows.h"
 
 #include <algorithm>
 #include <chrono>

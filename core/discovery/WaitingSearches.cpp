@@ -1,4 +1,4 @@
-#include "core/WaitingSearches.h"
+#include "core/discovery/WaitingSearches.h"
 
 namespace qv {
 

@@ -1,7 +1,7 @@
-#include "core/WindowScanner.h"
+#include "core/discovery/WindowScanner.h"
 
-#include "core/PopupSearchThread.h"
-#include "core/Identity.h"
+#include "core/client/Identity.h"
+#include "core/discovery/PopupSearchThread.h"
 #include "platform/Primitives.h"
 #include "platform/QQClient.h"
 #include "platform/TextUtil.h"

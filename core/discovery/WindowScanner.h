@@ -7,8 +7,8 @@
 #include <functional>
 #include <memory>
 
-#include "core/UnitCheckFile.h"
-#include "core/UnitDefine.h"
+#include "core/discovery/OfferSearchThread.h"
+#include "core/records/SharedRecords.h"
 #include "platform/Platform.h"
 
 namespace qv {

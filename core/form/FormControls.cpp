@@ -1,4 +1,4 @@
-#include "core/FormControls.h"
+#include "core/form/FormControls.h"
 
 #include <algorithm>
 #include <cstdlib>

@@ -5,7 +5,7 @@
 // the model holds; the settings file stores the controls in this order.
 #include <vector>
 
-#include "core/TimeOfDay.h"
+#include "core/unattended/TimeOfDay.h"
 #include "platform/Types.h"
 
 namespace qv {

@@ -5,9 +5,9 @@
 #include <functional>
 #include <optional>
 
-#include "core/FormControls.h"
-#include "core/ReceiveLogNotice.h"
-#include "core/UnitDefine.h"
+#include "core/form/FormControls.h"
+#include "core/form/ReceiveLogNotice.h"
+#include "core/records/SharedRecords.h"
 #include "platform/Types.h"
 
 namespace qv {

@@ -1,4 +1,4 @@
-#include "core/FormWindowSize.h"
+#include "core/form/FormWindowSize.h"
 
 #include <algorithm>
 

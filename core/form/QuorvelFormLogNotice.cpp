@@ -1,7 +1,7 @@
 // The receive log that did not open at start: one notice, and the remedy the
 // user chooses.
-#include "core/Environment.h"
-#include "core/QuorvelFormModel.h"
+#include "core/client/Environment.h"
+#include "core/form/QuorvelFormModel.h"
 #include "platform/WinConst.h"
 
 namespace qv {

@@ -1,8 +1,8 @@
-#include "core/QuorvelFormModel.h"
+#include "core/form/QuorvelFormModel.h"
 
-#include "core/Environment.h"
-#include "core/FormWindowSize.h"
-#include "core/WebPanel.h"
+#include "core/client/Environment.h"
+#include "core/form/FormWindowSize.h"
+#include "core/unattended/WebPanel.h"
 #include "platform/Primitives.h"
 #include "platform/TextUtil.h"
 #include "platform/WinConst.h"

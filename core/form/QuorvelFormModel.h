@@ -8,11 +8,11 @@
 #include <optional>
 #include <vector>
 
-#include "core/FormControls.h"
-#include "core/FormView.h"
-#include "core/SettingsControlPass.h"
-#include "core/SettingsFile.h"
-#include "core/UnitDefine.h"
+#include "core/form/FormControls.h"
+#include "core/form/FormView.h"
+#include "core/form/SettingsControlPass.h"
+#include "core/records/SharedRecords.h"
+#include "core/settings/SettingsFile.h"
 #include "platform/ICodePage.h"
 #include "platform/Platform.h"
 

@@ -1,8 +1,8 @@
 // Switching receiving on and off, and what the switch freezes.
-#include "core/Environment.h"
-#include "core/QuorvelFormModel.h"
-#include "core/RunTemplates.h"
-#include "core/TextLines.h"
+#include "core/client/Environment.h"
+#include "core/form/QuorvelFormModel.h"
+#include "core/naming/RunTemplates.h"
+#include "core/settings/TextLines.h"
 
 namespace qv {
 

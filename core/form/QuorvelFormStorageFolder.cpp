@@ -1,6 +1,6 @@
 // The storage-folder field GlobalPath: choosing the folder and opening it.
-#include "core/Environment.h"
-#include "core/QuorvelFormModel.h"
+#include "core/client/Environment.h"
+#include "core/form/QuorvelFormModel.h"
 #include "platform/WinConst.h"
 
 namespace qv {

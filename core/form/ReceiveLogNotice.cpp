@@ -1,4 +1,4 @@
-#include "core/ReceiveLogNotice.h"
+#include "core/form/ReceiveLogNotice.h"
 
 namespace qv {
 

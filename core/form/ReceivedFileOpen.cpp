@@ -1,4 +1,4 @@
-#include "core/ReceivedFileOpen.h"
+#include "core/form/ReceivedFileOpen.h"
 
 namespace qv {
 

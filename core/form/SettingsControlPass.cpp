@@ -1,6 +1,6 @@
-#include "core/SettingsControlPass.h"
+#include "core/form/SettingsControlPass.h"
 
-#include "core/SettingsMessageFile.h"
+#include "core/settings/SettingsMessageFile.h"
 
 namespace qv {
 namespace {

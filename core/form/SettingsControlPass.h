@@ -6,8 +6,8 @@
 #include <optional>
 #include <set>
 
-#include "core/FormControls.h"
-#include "core/SettingsFile.h"
+#include "core/form/FormControls.h"
+#include "core/settings/SettingsFile.h"
 
 namespace qv {
 

@@ -1,8 +1,8 @@
-#include "core/NameTemplate.h"
+#include "core/naming/NameTemplate.h"
 
 #include <cstdio>
 
-#include "core/SafeName.h"
+#include "core/naming/SafeName.h"
 #include "platform/QQClient.h"
 #include "platform/TextUtil.h"
 

@@ -1,6 +1,6 @@
 #pragma once
 // Nicks from chat titles, and the user's name templates expanded for an offer.
-#include "core/UnitDefine.h"
+#include "core/records/SharedRecords.h"
 #include "platform/Platform.h"
 
 namespace qv {

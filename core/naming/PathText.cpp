@@ -1,4 +1,4 @@
-#include "core/PathText.h"
+#include "core/naming/PathText.h"
 
 #include "platform/QQClient.h"
 #include "platform/TextUtil.h"

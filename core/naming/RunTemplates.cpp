@@ -1,4 +1,4 @@
-#include "core/RunTemplates.h"
+#include "core/naming/RunTemplates.h"
 
 #include "platform/TextUtil.h"
 

@@ -1,4 +1,4 @@
-#include "core/SafeName.h"
+#include "core/naming/SafeName.h"
 
 #include <array>
 #include <string_view>

@@ -1,8 +1,8 @@
-#include "core/TargetClaims.h"
+#include "core/naming/TargetClaims.h"
 
 #include <utility>
 
-#include "core/PathText.h"
+#include "core/naming/PathText.h"
 #include "platform/PathCase.h"
 
 namespace qv {

@@ -1,9 +1,9 @@
-#include "core/UniqueTarget.h"
+#include "core/naming/UniqueTarget.h"
 
 #include <algorithm>
 
-#include "core/PathText.h"
-#include "core/SafeName.h"
+#include "core/naming/PathText.h"
+#include "core/naming/SafeName.h"
 #include "platform/TextUtil.h"
 
 namespace qv {

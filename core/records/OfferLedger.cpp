@@ -1,4 +1,4 @@
-#include "core/OfferLedger.h"
+#include "core/records/OfferLedger.h"
 
 namespace qv {
 

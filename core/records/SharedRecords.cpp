@@ -1,6 +1,6 @@
-#include "core/UnitDefine.h"
+#include "core/records/SharedRecords.h"
 
-#include "core/OfferLedger.h"
+#include "core/records/OfferLedger.h"
 
 namespace qv {
 

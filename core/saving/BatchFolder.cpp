@@ -1,9 +1,9 @@
-#include "core/BatchFolder.h"
+#include "core/saving/BatchFolder.h"
 
 #include <set>
 
-#include "core/PathText.h"
-#include "core/SafeName.h"
+#include "core/naming/PathText.h"
+#include "core/naming/SafeName.h"
 #include "platform/PathCase.h"
 #include "platform/TextUtil.h"
 

@@ -4,7 +4,7 @@
 // folder it is given and would replace a file of the same name.
 #include <vector>
 
-#include "core/UniqueTarget.h"
+#include "core/naming/UniqueTarget.h"
 #include "platform/Platform.h"
 
 namespace qv {

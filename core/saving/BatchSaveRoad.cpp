@@ -3,11 +3,11 @@
 // name.
 #include <optional>
 
-#include "core/ClientDialogs.h"
-#include "core/DialogFilling.h"
-#include "core/PathText.h"
-#include "core/TargetClaims.h"
-#include "core/UnitSaveFile.h"
+#include "core/client/ClientDialogs.h"
+#include "core/naming/PathText.h"
+#include "core/naming/TargetClaims.h"
+#include "core/saving/DialogFilling.h"
+#include "core/saving/SaveAutomationThread.h"
 #include "platform/Primitives.h"
 #include "platform/QQClient.h"
 

@@ -8,10 +8,10 @@
 
 #include <optional>
 
-#include "core/NameTemplate.h"
-#include "core/OfferLedger.h"
-#include "core/UniqueTarget.h"
-#include "core/UnitDefine.h"
+#include "core/naming/NameTemplate.h"
+#include "core/naming/UniqueTarget.h"
+#include "core/records/OfferLedger.h"
+#include "core/records/SharedRecords.h"
 #include "platform/Platform.h"
 
 namespace qv {

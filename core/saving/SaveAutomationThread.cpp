@@ -1,14 +1,14 @@
-#include "core/UnitSaveFile.h"
+#include "core/saving/SaveAutomationThread.h"
 
 #include <map>
 #include <utility>
 
-#include "core/BatchFolder.h"
-#include "core/ClientDialogs.h"
-#include "core/NameTemplate.h"
-#include "core/ReplySender.h"
-#include "core/ReplyText.h"
-#include "core/UnitWathFile.h"
+#include "core/client/ClientDialogs.h"
+#include "core/naming/NameTemplate.h"
+#include "core/saving/BatchFolder.h"
+#include "core/watching/CompletionWatcher.h"
+#include "core/watching/ReplySender.h"
+#include "core/watching/ReplyText.h"
 #include "platform/Primitives.h"
 #include "platform/QQClient.h"
 

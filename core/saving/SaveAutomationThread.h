@@ -8,11 +8,11 @@
 #include <optional>
 #include <vector>
 
-#include "core/OfferLedger.h"
-#include "core/SaveServices.h"
-#include "core/SaveStarter.h"
-#include "core/TargetArrival.h"
-#include "core/UnitDefine.h"
+#include "core/discovery/SaveStarter.h"
+#include "core/records/OfferLedger.h"
+#include "core/records/SharedRecords.h"
+#include "core/watching/SaveServices.h"
+#include "core/watching/TargetArrival.h"
 
 namespace qv {
 

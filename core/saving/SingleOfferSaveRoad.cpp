@@ -2,10 +2,10 @@
 // offer alone.
 #include <utility>
 
-#include "core/ClientDialogs.h"
-#include "core/DialogFilling.h"
-#include "core/PathText.h"
-#include "core/UnitSaveFile.h"
+#include "core/client/ClientDialogs.h"
+#include "core/naming/PathText.h"
+#include "core/saving/DialogFilling.h"
+#include "core/saving/SaveAutomationThread.h"
 #include "platform/Primitives.h"
 #include "platform/QQClient.h"
 #include "platform/WinConst.h"

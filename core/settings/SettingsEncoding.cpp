@@ -1,4 +1,4 @@
-#include "core/SettingsEncoding.h"
+#include "core/settings/SettingsEncoding.h"
 
 #include "platform/TextUtil.h"
 

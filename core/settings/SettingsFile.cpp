@@ -1,6 +1,6 @@
-#include "core/SettingsFile.h"
+#include "core/settings/SettingsFile.h"
 
-#include "core/SettingsEncoding.h"
+#include "core/settings/SettingsEncoding.h"
 #include "platform/TextUtil.h"
 
 namespace qv {

@@ -6,8 +6,8 @@
 #include <cstdint>
 #include <optional>
 
-#include "core/SettingsIniFile.h"
-#include "core/TimeOfDay.h"
+#include "core/settings/SettingsIniFile.h"
+#include "core/unattended/TimeOfDay.h"
 #include "platform/ICodePage.h"
 #include "platform/IFileSystem.h"
 

@@ -1,8 +1,8 @@
-#include "core/SettingsIniFile.h"
+#include "core/settings/SettingsIniFile.h"
 
 #include <utility>
 
-#include "core/TextLines.h"
+#include "core/settings/TextLines.h"
 #include "platform/TextUtil.h"
 
 namespace qv {

@@ -1,7 +1,7 @@
-#include "core/SettingsMessageFile.h"
+#include "core/settings/SettingsMessageFile.h"
 
-#include "core/SettingsEncoding.h"
-#include "core/TextLines.h"
+#include "core/settings/SettingsEncoding.h"
+#include "core/settings/TextLines.h"
 
 namespace qv {
 

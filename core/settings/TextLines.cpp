@@ -1,4 +1,4 @@
-#include "core/TextLines.h"
+#include "core/settings/TextLines.h"
 
 namespace qv {
 

@@ -1,6 +1,6 @@
-#include "core/Autostart.h"
+#include "core/unattended/Autostart.h"
 
-#include "core/Environment.h"
+#include "core/client/Environment.h"
 #include "platform/WinConst.h"
 
 namespace qv {

@@ -1,4 +1,4 @@
-#include "core/ScheduledShutdown.h"
+#include "core/unattended/ScheduledShutdown.h"
 
 #include <charconv>
 #include <cstdio>

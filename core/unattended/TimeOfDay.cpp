@@ -1,4 +1,4 @@
-#include "core/TimeOfDay.h"
+#include "core/unattended/TimeOfDay.h"
 
 #include <vector>
 

@@ -1,6 +1,6 @@
-#include "core/WebPanel.h"
+#include "core/unattended/WebPanel.h"
 
-#include "core/UnitDefine.h"
+#include "core/records/SharedRecords.h"
 #include "platform/Primitives.h"
 #include "platform/TextUtil.h"
 #include "platform/WinConst.h"

@@ -1,10 +1,10 @@
-#include "core/UnitWathFile.h"
+#include "core/watching/CompletionWatcher.h"
 
-#include "core/FindAccName.h"
-#include "core/OfferLedger.h"
-#include "core/PathText.h"
-#include "core/ReplySender.h"
-#include "core/ReplyText.h"
+#include "core/discovery/NameSearch.h"
+#include "core/naming/PathText.h"
+#include "core/records/OfferLedger.h"
+#include "core/watching/ReplySender.h"
+#include "core/watching/ReplyText.h"
 #include "platform/Primitives.h"
 
 namespace qv {

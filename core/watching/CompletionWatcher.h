@@ -5,9 +5,9 @@
 #include <cstdint>
 #include <memory>
 
-#include "core/SaveServices.h"
-#include "core/TargetArrival.h"
-#include "core/UnitDefine.h"
+#include "core/records/SharedRecords.h"
+#include "core/watching/SaveServices.h"
+#include "core/watching/TargetArrival.h"
 
 namespace qv {
 

@@ -1,8 +1,8 @@
-#include "core/DeliveredWhileAway.h"
+#include "core/watching/DeliveredWhileAway.h"
 
 #include <utility>
 
-#include "core/PathText.h"
+#include "core/naming/PathText.h"
 
 namespace qv {
 namespace {

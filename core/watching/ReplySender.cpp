@@ -1,4 +1,4 @@
-#include "core/ReplySender.h"
+#include "core/watching/ReplySender.h"
 
 #include "platform/Primitives.h"
 #include "platform/WinConst.h"

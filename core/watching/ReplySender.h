@@ -1,7 +1,7 @@
 #pragma once
 // Typing a reply into a chat window and sending it, as a person at the
 // keyboard would.
-#include "core/UnitDefine.h"
+#include "core/records/SharedRecords.h"
 #include "platform/Platform.h"
 
 namespace qv {

@@ -1,4 +1,4 @@
-#include "core/ReplyText.h"
+#include "core/watching/ReplyText.h"
 
 #include "platform/TextUtil.h"
 

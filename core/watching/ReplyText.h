@@ -5,7 +5,7 @@
 // is replaced too.
 #include <vector>
 
-#include "core/UnitDefine.h"
+#include "core/records/SharedRecords.h"
 
 namespace qv {
 

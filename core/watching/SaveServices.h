@@ -5,10 +5,10 @@
 #include <memory>
 #include <vector>
 
-#include "core/OfferLocator.h"
-#include "core/TargetClaims.h"
-#include "core/TargetLog.h"
-#include "core/UnitDefine.h"
+#include "core/discovery/OfferLocator.h"
+#include "core/naming/TargetClaims.h"
+#include "core/records/SharedRecords.h"
+#include "core/watching/TargetLog.h"
 #include "platform/Platform.h"
 
 namespace qv {

@@ -1,4 +1,4 @@
-#include "core/TargetArrival.h"
+#include "core/watching/TargetArrival.h"
 
 namespace qv {
 

@@ -8,15 +8,15 @@
 #include <cstdlib>
 #include <cstdio>
 
-#include "core/BatchFolder.h"
-#include "core/DialogFilling.h"
-#include "core/OfferLedger.h"
-#include "core/PathText.h"
-#include "core/RunTemplates.h"
-#include "core/SafeName.h"
-#include "core/TargetClaims.h"
-#include "platform/TextUtil.h"
+#include "core/naming/PathText.h"
+#include "core/naming/RunTemplates.h"
+#include "core/naming/SafeName.h"
+#include "core/naming/TargetClaims.h"
+#include "core/records/OfferLedger.h"
+#include "core/saving/BatchFolder.h"
+#include "core/saving/DialogFilling.h"
 #include "platform/sim/SimPlatform.h"
+#include "platform/TextUtil.h"
 #include "tests/fuzz/FuzzInput.h"
 #include "tests/fuzz/WindowsPathReading.h"
 

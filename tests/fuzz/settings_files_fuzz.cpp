@@ -6,13 +6,13 @@
 #include <cstdio>
 #include <cstdlib>
 
-#include "core/FormControls.h"
-#include "core/SettingsControlPass.h"
-#include "core/SettingsEncoding.h"
-#include "core/SettingsMessageFile.h"
-#include "core/TextLines.h"
-#include "platform/TextUtil.h"
+#include "core/form/FormControls.h"
+#include "core/form/SettingsControlPass.h"
+#include "core/settings/SettingsEncoding.h"
+#include "core/settings/SettingsMessageFile.h"
+#include "core/settings/TextLines.h"
 #include "platform/sim/SimPlatform.h"
+#include "platform/TextUtil.h"
 #include "tests/fuzz/FuzzInput.h"
 
 using namespace qv;

@@ -12,13 +12,13 @@
 #include <utility>
 #include <vector>
 
-#include "core/SaveServices.h"
-#include "core/TargetLog.h"
-#include "core/UnitSaveFile.h"
+#include "core/saving/SaveAutomationThread.h"
+#include "core/watching/SaveServices.h"
+#include "core/watching/TargetLog.h"
 #include "platform/Primitives.h"
 #include "platform/QQClient.h"
-#include "platform/WinConst.h"
 #include "platform/sim/SimPlatform.h"
+#include "platform/WinConst.h"
 
 namespace qv::test {
 

@@ -1,7 +1,7 @@
 // Reading accessible properties as fixed texts, and enumerating children.
 #include <gtest/gtest.h>
 
-#include "core/accessibility.h"
+#include "core/discovery/AccessibleReads.h"
 #include "discovery_fixture.h"
 
 namespace qv {

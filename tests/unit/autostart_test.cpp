@@ -3,9 +3,9 @@
 
 #include <optional>
 
-#include "core/Autostart.h"
-#include "platform/WinConst.h"
+#include "core/unattended/Autostart.h"
 #include "platform/sim/SimPlatform.h"
+#include "platform/WinConst.h"
 
 namespace qv {
 namespace {

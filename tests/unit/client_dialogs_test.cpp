@@ -2,10 +2,10 @@
 // are, whatever language the system's dialogs speak.
 #include <gtest/gtest.h>
 
-#include "core/ClientDialogs.h"
+#include "core/client/ClientDialogs.h"
 #include "platform/QQClient.h"
-#include "platform/WinConst.h"
 #include "platform/sim/SimPlatform.h"
+#include "platform/WinConst.h"
 
 namespace qv {
 namespace {

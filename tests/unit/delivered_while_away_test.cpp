@@ -3,9 +3,9 @@
 // the client was still writing then.
 #include <gtest/gtest.h>
 
-#include "core/DeliveredWhileAway.h"
-#include "platform/TextUtil.h"
+#include "core/watching/DeliveredWhileAway.h"
 #include "platform/sim/SimPlatform.h"
+#include "platform/TextUtil.h"
 
 namespace qv {
 namespace {

@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "FakeSaveClient.h"
-#include "core/DialogFilling.h"
+#include "core/saving/DialogFilling.h"
 #include "platform/TextUtil.h"
 
 namespace qv {

@@ -9,11 +9,11 @@
 #include <string>
 #include <vector>
 
-#include "core/OfferLedger.h"
-#include "core/UnitCheckFile.h"
+#include "core/discovery/OfferSearchThread.h"
+#include "core/records/OfferLedger.h"
+#include "platform/sim/SimPlatform.h"
 #include "platform/TextUtil.h"
 #include "platform/WinConst.h"
-#include "platform/sim/SimPlatform.h"
 
 namespace qv::testing {
 

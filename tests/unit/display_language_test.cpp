@@ -5,9 +5,9 @@
 #include <gtest/gtest.h>
 
 #include "FakeSaveClient.h"
-#include "core/ClickPopupSaveAs.h"
-#include "core/DialogFilling.h"
-#include "core/UnitSaveFile.h"
+#include "core/discovery/PopupSearch.h"
+#include "core/saving/DialogFilling.h"
+#include "core/saving/SaveAutomationThread.h"
 #include "discovery_fixture.h"
 
 namespace qv {

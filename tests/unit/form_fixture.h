@@ -7,11 +7,11 @@
 #include <string>
 #include <vector>
 
-#include "core/FormWindowSize.h"
-#include "core/QuorvelFormModel.h"
+#include "core/form/FormWindowSize.h"
+#include "core/form/QuorvelFormModel.h"
+#include "platform/sim/SimPlatform.h"
 #include "platform/TextUtil.h"
 #include "platform/WinConst.h"
-#include "platform/sim/SimPlatform.h"
 
 namespace qv::test {
 

@@ -2,8 +2,8 @@
 // the storage-folder field and the answer to a second start.
 #include <gtest/gtest.h>
 
-#include "core/FormWindowSize.h"
-#include "core/RunTemplates.h"
+#include "core/form/FormWindowSize.h"
+#include "core/naming/RunTemplates.h"
 #include "form_fixture.h"
 #include "platform/WinConst.h"
 

@@ -1,11 +1,11 @@
 // The client's executable and QQ number, and the environment preparations.
 #include <gtest/gtest.h>
 
-#include "core/Environment.h"
-#include "core/Identity.h"
+#include "core/client/Environment.h"
+#include "core/client/Identity.h"
+#include "platform/sim/SimPlatform.h"
 #include "platform/TextUtil.h"
 #include "platform/WinConst.h"
-#include "platform/sim/SimPlatform.h"
 
 namespace qv {
 namespace {

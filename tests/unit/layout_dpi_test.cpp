@@ -1,7 +1,7 @@
 // The density the main window's controls are laid out for.
 #include <gtest/gtest.h>
 
-#include "core/FormWindowSize.h"
+#include "core/form/FormWindowSize.h"
 
 namespace qv {
 namespace {

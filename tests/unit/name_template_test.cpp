@@ -1,9 +1,9 @@
 // Nicks and name templates.
 #include <gtest/gtest.h>
 
-#include "core/NameTemplate.h"
-#include "platform/TextUtil.h"
+#include "core/naming/NameTemplate.h"
 #include "platform/sim/SimPlatform.h"
+#include "platform/TextUtil.h"
 
 namespace qv {
 namespace {

@@ -6,10 +6,10 @@
 #include <set>
 
 #include "FakeSaveClient.h"
-#include "core/OfferLedger.h"
-#include "core/OfferLocator.h"
-#include "core/PathText.h"
-#include "core/UnitSaveFile.h"
+#include "core/discovery/OfferLocator.h"
+#include "core/naming/PathText.h"
+#include "core/records/OfferLedger.h"
+#include "core/saving/SaveAutomationThread.h"
 #include "discovery_fixture.h"
 #include "platform/PathCase.h"
 #include "platform/TextUtil.h"

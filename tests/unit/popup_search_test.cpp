@@ -1,8 +1,8 @@
 // The popup's "另存为" and the search for a name still shown in a window.
 #include <gtest/gtest.h>
 
-#include "core/ClickPopupSaveAs.h"
-#include "core/FindAccName.h"
+#include "core/discovery/NameSearch.h"
+#include "core/discovery/PopupSearch.h"
 #include "discovery_fixture.h"
 #include "platform/Primitives.h"
 

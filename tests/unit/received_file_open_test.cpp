@@ -1,7 +1,7 @@
 // A double click on a record opens its received file, and nothing else.
 #include <gtest/gtest.h>
 
-#include "core/ReceivedFileOpen.h"
+#include "core/form/ReceivedFileOpen.h"
 #include "platform/sim/SimPlatform.h"
 
 namespace qv {

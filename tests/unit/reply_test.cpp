@@ -4,11 +4,11 @@
 
 #include <thread>
 
-#include "core/ReplySender.h"
-#include "core/ReplyText.h"
+#include "core/watching/ReplySender.h"
+#include "core/watching/ReplyText.h"
+#include "platform/sim/SimPlatform.h"
 #include "platform/TextUtil.h"
 #include "platform/WinConst.h"
-#include "platform/sim/SimPlatform.h"
 
 namespace qv {
 namespace {

@@ -2,7 +2,7 @@
 // system reads as a path, a device, the parent folder or a shell link.
 #include <gtest/gtest.h>
 
-#include "core/SafeName.h"
+#include "core/naming/SafeName.h"
 #include "platform/TextUtil.h"
 
 namespace qv {

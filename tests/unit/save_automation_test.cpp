@@ -4,9 +4,9 @@
 #include <gtest/gtest.h>
 
 #include "FakeSaveClient.h"
-#include "core/ReplySender.h"
-#include "core/UnitSaveFile.h"
-#include "core/UnitWathFile.h"
+#include "core/saving/SaveAutomationThread.h"
+#include "core/watching/CompletionWatcher.h"
+#include "core/watching/ReplySender.h"
 #include "platform/TextUtil.h"
 
 namespace qv {

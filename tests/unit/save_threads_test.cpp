@@ -9,8 +9,8 @@
 #include <thread>
 
 #include "FakeSaveClient.h"
-#include "core/ReplySender.h"
-#include "core/UnitSaveFile.h"
+#include "core/saving/SaveAutomationThread.h"
+#include "core/watching/ReplySender.h"
 #include "platform/TextUtil.h"
 
 namespace qv {

@@ -1,10 +1,10 @@
 // The scheduled shutdown: the minute, the weekday, the question and its countdown.
 #include <gtest/gtest.h>
 
-#include "core/ScheduledShutdown.h"
+#include "core/unattended/ScheduledShutdown.h"
+#include "platform/sim/SimPlatform.h"
 #include "platform/TextUtil.h"
 #include "platform/WinConst.h"
-#include "platform/sim/SimPlatform.h"
 
 namespace qv {
 namespace {

@@ -2,11 +2,11 @@
 // byte-order marks, atomic replacement, and the save and load of the window.
 #include <gtest/gtest.h>
 
-#include "core/SettingsEncoding.h"
-#include "core/SettingsFile.h"
-#include "core/SettingsIniFile.h"
-#include "core/TextLines.h"
-#include "core/TimeOfDay.h"
+#include "core/settings/SettingsEncoding.h"
+#include "core/settings/SettingsFile.h"
+#include "core/settings/SettingsIniFile.h"
+#include "core/settings/TextLines.h"
+#include "core/unattended/TimeOfDay.h"
 #include "form_fixture.h"
 
 namespace qv {

@@ -4,7 +4,7 @@
 #include <atomic>
 #include <thread>
 
-#include "core/UnitDefine.h"
+#include "core/records/SharedRecords.h"
 
 namespace qv {
 namespace {

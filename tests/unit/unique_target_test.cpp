@@ -2,11 +2,11 @@
 // and what running transfers of this process were given.
 #include <gtest/gtest.h>
 
-#include "core/NameTemplate.h"
-#include "core/TargetClaims.h"
-#include "core/UniqueTarget.h"
-#include "platform/TextUtil.h"
+#include "core/naming/NameTemplate.h"
+#include "core/naming/TargetClaims.h"
+#include "core/naming/UniqueTarget.h"
 #include "platform/sim/SimPlatform.h"
+#include "platform/TextUtil.h"
 
 namespace qv {
 namespace {

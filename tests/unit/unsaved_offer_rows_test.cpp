@@ -6,7 +6,7 @@
 #include <filesystem>
 #include <string>
 
-#include "core/UnsavedOfferRows.h"
+#include "core/discovery/UnsavedOfferRows.h"
 #include "log/LogPorts.h"
 #include "log/ReceiveLog.h"
 #include "platform/TextUtil.h"

@@ -4,8 +4,8 @@
 #include <gtest/gtest.h>
 
 #include "FakeSaveClient.h"
-#include "core/ReplySender.h"
-#include "core/UnitWathFile.h"
+#include "core/watching/CompletionWatcher.h"
+#include "core/watching/ReplySender.h"
 #include "platform/TextUtil.h"
 
 namespace qv {

@@ -1,11 +1,11 @@
 // The promotional strip's fallback to its built-in page.
 #include <gtest/gtest.h>
 
-#include "core/WebPanel.h"
+#include "core/unattended/WebPanel.h"
 #include "form_fixture.h"
+#include "platform/sim/SimPlatform.h"
 #include "platform/TextUtil.h"
 #include "platform/WinConst.h"
-#include "platform/sim/SimPlatform.h"
 
 namespace qv {
 namespace {

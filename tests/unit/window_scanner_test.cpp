@@ -2,7 +2,7 @@
 // client's executable, repeats, and the bound on waiting searches.
 #include <gtest/gtest.h>
 
-#include "core/WindowScanner.h"
+#include "core/discovery/WindowScanner.h"
 #include "discovery_fixture.h"
 
 namespace qv {

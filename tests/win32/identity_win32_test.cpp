@@ -7,8 +7,8 @@
 #include <fstream>
 
 #include "Win32TestSupport.h"
-#include "core/Environment.h"
-#include "core/Identity.h"
+#include "core/client/Environment.h"
+#include "core/client/Identity.h"
 #include "platform/TextUtil.h"
 #include "platform/win32/WinHandle.h"
 #include "platform/win32/WinText.h"

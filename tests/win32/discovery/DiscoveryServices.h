@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "core/SaveStarter.h"
-#include "core/UnitCheckFile.h"
+#include "core/discovery/SaveStarter.h"
+#include "core/discovery/OfferSearchThread.h"
 #include "log/ReceiveLog.h"
 #include "platform/win32/Win32Platform.h"
 

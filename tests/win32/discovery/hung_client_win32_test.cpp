@@ -8,7 +8,7 @@
 // The core headers name the accessibility properties that oleacc.h makes macros of.
 #include "DiscoveryServices.h"
 #include "StandInClient.h"
-#include "core/WindowScanner.h"
+#include "core/discovery/WindowScanner.h"
 #include "platform/win32/UniqueHandle.h"
 #include "platform/win32/WinHandle.h"
 

@@ -8,7 +8,7 @@
 
 #include "ClientLayout.h"
 #include "StandInClient.h"
-#include "core/ClickPopupSaveAs.h"
+#include "core/discovery/PopupSearch.h"
 #include "platform/win32/Win32Platform.h"
 #include "platform/win32/WinHandle.h"
 

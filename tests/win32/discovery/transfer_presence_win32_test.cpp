@@ -7,7 +7,7 @@
 
 #include "ClientLayout.h"
 #include "StandInClient.h"
-#include "core/FindAccName.h"
+#include "core/discovery/NameSearch.h"
 #include "platform/win32/Win32Platform.h"
 #include "platform/win32/WinHandle.h"
 #include "platform/win32/WinText.h"

@@ -2,7 +2,7 @@
 // The command ids the main window gives the controls of its table: counted
 // from kFirstControlId in the table's order.
 #include "app/ControlHost.h"
-#include "core/FormControls.h"
+#include "core/form/FormControls.h"
 
 namespace qvform {
 

@@ -13,7 +13,7 @@
 #include "QuorvelDataFolder.h"
 #include "QuorvelSession.h"
 #include "ScreenShot.h"
-#include "core/FormWindowSize.h"
+#include "core/form/FormWindowSize.h"
 #include "platform/win32/UniqueHandle.h"
 
 namespace qvform {

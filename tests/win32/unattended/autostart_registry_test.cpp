@@ -15,7 +15,7 @@
 #include "QuorvelDataFolder.h"
 #include "QuorvelSession.h"
 #include "Win32TestSupport.h"
-#include "core/Autostart.h"
+#include "core/unattended/Autostart.h"
 #include "platform/win32/WinText.h"
 
 namespace {

@@ -12,7 +12,7 @@
 #include "ObservedPlatform.h"
 #include "ProcessWindows.h"
 #include "Win32TestSupport.h"
-#include "core/ScheduledShutdown.h"
+#include "core/unattended/ScheduledShutdown.h"
 #include "platform/win32/WinText.h"
 
 namespace {
