@@ -2,6 +2,7 @@
 # compiler check so that the same files configure with MSVC.
 option(QUORVEL_SANITIZE "Sanitizers for the native suite: address (ASan+UBSan) or thread" "")
 option(QUORVEL_FUZZ "Build the libFuzzer targets of tests/fuzz (clang), every library with coverage, ASan and UBSan" OFF)
+option(QUORVEL_WARNINGS_AS_ERRORS "Fail the build on a compiler warning in the project's own code (the test command sets it)" OFF)
 
 add_library(quorvel_options INTERFACE)
 if(MSVC)
@@ -12,6 +13,10 @@ else()
   if(WIN32)
     target_compile_definitions(quorvel_options INTERFACE UNICODE _UNICODE NOMINMAX WIN32_LEAN_AND_MEAN)
   endif()
+endif()
+
+if(QUORVEL_WARNINGS_AS_ERRORS)
+  target_compile_options(quorvel_options INTERFACE $<IF:$<CXX_COMPILER_ID:MSVC>,/WX,-Werror>)
 endif()
 
 if(WIN32 AND NOT MSVC)

@@ -118,10 +118,19 @@ if(NOT TARGET quorvel_sqlite3)
     SQLITE_THREADSAFE=1 SQLITE_OMIT_LOAD_EXTENSION SQLITE_DQS=0)
   if(MSVC)
     target_compile_options(quorvel_sqlite3 PRIVATE /W0)
+  elseif(QUORVEL_FUZZ)
+    target_compile_options(quorvel_sqlite3 PRIVATE -w -O2)
   else()
     # Third-party code: its warnings are not ours to fix, and an unoptimised
-    # cipher makes every test that touches the log slow.
-    target_compile_options(quorvel_sqlite3 PRIVATE -w -O2)
+    # cipher makes every test that touches the log slow. The sanitizers watch
+    # this project's code, not the amalgamation's (they still see every
+    # allocation and lock it makes), and no build type adds debug information
+    # to it: so the plain, ASan and TSan trees compile the very same object,
+    # which the compiler cache then builds once for all three.
+    set_property(TARGET quorvel_sqlite3 PROPERTY COMPILE_OPTIONS -w -O2)
+    foreach(config DEBUG RELEASE RELWITHDEBINFO MINSIZEREL)
+      set(CMAKE_C_FLAGS_${config} "")
+    endforeach()
   endif()
   if(QUORVEL_FUZZ)
     # Coverage and AddressSanitizer are what the fuzzers need of it; without
