@@ -15,6 +15,14 @@ else()
   endif()
 endif()
 
+# The test programs' own code: what they test is compiled as the tree says,
+# but their bodies need no optimisation and, for a backtrace, only line
+# tables; that halves the time the test trees take to build.
+add_library(quorvel_test_options INTERFACE)
+if(NOT MSVC)
+  target_compile_options(quorvel_test_options INTERFACE -O0 $<$<NOT:$<PLATFORM_ID:Windows>>:-g1>)
+endif()
+
 if(QUORVEL_WARNINGS_AS_ERRORS)
   target_compile_options(quorvel_options INTERFACE $<IF:$<CXX_COMPILER_ID:MSVC>,/WX,-Werror>)
 endif()
