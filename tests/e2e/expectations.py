@@ -313,10 +313,12 @@ def _rows_unmet(rows, expect):
     failures = []
     for fields in want:
         match = next((row for row in left if not _row_unmet(row, fields, "")), None)
-        if match is None:
-            failures.append(f"no row of the log is {fields}: {left}")
-        else:
+        if match is not None:
             left.remove(match)
+            continue
+        closest = min(left, key=lambda row: len(_row_unmet(row, fields, "")), default=None)
+        said = "; ".join(_row_unmet(closest, fields, f"the nearest, row {closest.get('ID')}")) if closest else "none left"
+        failures.append(f"no row of the log is {fields} ({said})")
     return failures
 
 
