@@ -316,8 +316,9 @@ def _rows_unmet(rows, expect):
         if match is not None:
             left.remove(match)
             continue
-        closest = min(left, key=lambda row: len(_row_unmet(row, fields, "")), default=None)
-        said = "; ".join(_row_unmet(closest, fields, f"the nearest, row {closest.get('ID')}")) if closest else "none left"
+        # As many rows as expected: one is left for every row not yet found.
+        closest = min(left, key=lambda row: len(_row_unmet(row, fields, "")))
+        said = "; ".join(_row_unmet(closest, fields, f"the nearest, row {closest.get('ID')}"))
         failures.append(f"no row of the log is {fields} ({said})")
     return failures
 
