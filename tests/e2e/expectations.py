@@ -209,6 +209,10 @@ class Expectations:
         return self._best(lambda expect: self._files_unmet(expect)
                           + self._transcript_unmet(expect, events, harness_events))
 
+    def awaits(self):
+        """Whether anything is expected to arrive: without that, a run cannot end on its expectations."""
+        return any(key in self.raw for key in ("files", "rows", "sent", "events", "order", "window"))
+
     def needs_log(self):
         return "rows" in self.raw
 
