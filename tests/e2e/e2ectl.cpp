@@ -6,9 +6,17 @@
 //                                         question with No; exit 0 once the window is gone
 //   e2ectl show-page INDEX                brings Quorvel's main window to the front on the page of
 //                                         its tab control with that index (0 = the first)
+//   e2ectl switch-receiving on|off TIMEOUT_MS
+//                                         presses the window's start/stop button when receiving is
+//                                         not already so, and waits until the button says it is;
+//                                         prints "receiving on" or "receiving off"
+//   e2ectl records                        prints, as UTF-8, today's count the window shows below
+//                                         "今日接收数量" on the first line, then one line per row of
+//                                         its record list, top to bottom, the cells tab-separated
 //   e2ectl ping STOP_FILE                 sends WM_NULL to Quorvel's main window every 200 ms until
-//                                         STOP_FILE exists, then prints the longest answer time in ms
-//                                         (a send that takes 10 s is cut off at that)
+//                                         STOP_FILE exists, then prints "LONGEST PINGS UNANSWERED":
+//                                         the longest answer time in ms, the pings sent, and those
+//                                         not answered within 30 s, the bound this puts on a hang
 //   e2ectl kill IMAGE                     ends every process of that image name (such as Quorvel.exe)
 //                                         with TerminateProcess, as a crash or Task Manager does: no
 //                                         close question, no clean-up of its own; prints how many
@@ -25,6 +33,9 @@
 #include <cstdio>
 #include <string>
 #include <vector>
+
+#include "ControlIds.h"
+#include "RemoteListView.h"
 
 namespace {
 
@@ -71,15 +82,26 @@ int WaitWindow(const std::wstring& cls, DWORD limitMs) {
   return found ? 0 : 1;
 }
 
-// The button that switches receiving off while it is on.
-HWND FindStopButton(HWND main) {
+constexpr wchar_t kStopCaption[] = L"\x505C\x6B62\x81EA\x52A8\x63A5\x6536";   // "停止自动接收"
+constexpr wchar_t kStartCaption[] = L"\x5F00\x59CB\x81EA\x52A8\x63A5\x6536";  // "开始自动接收"
+
+// The button that switches receiving: its caption says what a press does.
+HWND FindPlanButton(HWND main, const wchar_t* caption) {
   for (HWND child = FindWindowExW(main, nullptr, L"Button", nullptr); child != nullptr;
        child = FindWindowExW(main, child, L"Button", nullptr)) {
     wchar_t text[64] = {};
     GetWindowTextW(child, text, 64);
-    if (std::wstring(text) == L"\x505C\x6B62\x81EA\x52A8\x63A5\x6536") return child;  // "停止自动接收"
+    if (std::wstring(text) == caption) return child;
   }
   return nullptr;
+}
+
+// The button that switches receiving off while it is on.
+HWND FindStopButton(HWND main) { return FindPlanButton(main, kStopCaption); }
+
+// A click on the button, as its parent hears of it.
+void Press(HWND main, HWND button) {
+  PostMessageW(main, WM_COMMAND, MAKEWPARAM(GetDlgCtrlID(button), BN_CLICKED), reinterpret_cast<LPARAM>(button));
 }
 
 // While receiving, the close box only hides the window to the tray; a user
@@ -96,7 +118,6 @@ int CloseApp(DWORD limitMs) {
   bool answered = false;
   bool stopped = false;
   ULONGLONG start = GetTickCount64();
-  ULONGLONG closeSent = start;
   while (GetTickCount64() - start <= limitMs) {
     if (!IsWindow(main)) {
       std::printf("closed%s%s\n", stopped ? " after switching receiving off" : "",
@@ -108,13 +129,14 @@ int CloseApp(DWORD limitMs) {
       PostMessageW(box, WM_COMMAND, MAKEWPARAM(IDNO, BN_CLICKED),
                    reinterpret_cast<LPARAM>(GetDlgItem(box, IDNO)));
       answered = true;
-    } else if (!answered && !stopped && !IsWindowVisible(main) && GetTickCount64() - closeSent > 2000) {
+    } else if (!answered && !stopped && !IsWindowVisible(main)) {
+      // Hidden while receiving: the close went to the tray. A window hidden
+      // before the close gets the press and the second close behind the
+      // first one, as posted messages are handled in order.
       if (HWND button = FindStopButton(main); button != nullptr) {
-        PostMessageW(main, WM_COMMAND, MAKEWPARAM(GetDlgCtrlID(button), BN_CLICKED),
-                     reinterpret_cast<LPARAM>(button));
+        Press(main, button);
         PostMessageW(main, WM_CLOSE, 0, 0);
         stopped = true;
-        closeSent = GetTickCount64();
       }
     }
     Sleep(100);
@@ -146,23 +168,131 @@ int ShowPage(int index) {
   return shown == index ? 0 : 1;
 }
 
+// Receiving on or off as a user switches it: the big button, pressed only
+// when receiving is not so already; done once the button's caption says so.
+int SwitchReceiving(bool on, DWORD limitMs) {
+  HWND main = FindWindowW(kMainClass, nullptr);
+  if (main == nullptr) {
+    std::printf("not running\n");
+    return 3;
+  }
+  const wchar_t* done = on ? kStopCaption : kStartCaption;
+  if (HWND button = FindPlanButton(main, on ? kStartCaption : kStopCaption); button != nullptr) Press(main, button);
+  struct Wanted {
+    HWND main;
+    const wchar_t* caption;
+  } wanted{main, done};
+  const bool switched = WaitFor(limitMs, [](void* w) {
+    auto* want = static_cast<Wanted*>(w);
+    return FindPlanButton(want->main, want->caption) != nullptr;
+  }, &wanted);
+  std::printf(switched ? "receiving %s\n" : "still not %s\n", on ? "on" : "off");
+  return switched ? 0 : 1;
+}
+
+struct ChildSearch {
+  const wchar_t* cls;
+  HWND found;
+};
+
+HWND FindDescendant(HWND parent, const wchar_t* cls) {
+  ChildSearch s{cls, nullptr};
+  EnumChildWindows(
+      parent,
+      [](HWND h, LPARAM lp) -> BOOL {
+        auto* s = reinterpret_cast<ChildSearch*>(lp);
+        wchar_t name[64] = {};
+        GetClassNameW(h, name, 64);
+        if (lstrcmpiW(name, s->cls) != 0) return TRUE;
+        s->found = h;
+        return FALSE;
+      },
+      reinterpret_cast<LPARAM>(&s));
+  return s.found;
+}
+
+void PrintUtf8(const std::wstring& text) {
+  const int bytes = WideCharToMultiByte(CP_UTF8, 0, text.c_str(), static_cast<int>(text.size()), nullptr, 0,
+                                        nullptr, nullptr);
+  std::string out(static_cast<std::size_t>(bytes > 0 ? bytes : 0), '\0');
+  if (bytes > 0)
+    WideCharToMultiByte(CP_UTF8, 0, text.c_str(), static_cast<int>(text.size()), out.data(), bytes, nullptr,
+                        nullptr);
+  std::fwrite(out.data(), 1, out.size(), stdout);
+}
+
+// A message to a window of another process, with a bound on its answer in
+// case that process hangs; 0 when none came.
+DWORD_PTR Ask(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+  DWORD_PTR answer = 0;
+  if (!SendMessageTimeoutW(window, message, wParam, lParam, SMTO_ABORTIFHUNG, 10000, &answer)) return 0;
+  return answer;
+}
+
+// A control's text as its own process answers it: a control of another
+// process gives its text only when asked by message.
+std::wstring ControlText(HWND control) {
+  wchar_t text[256] = {};
+  Ask(control, WM_GETTEXT, 256, reinterpret_cast<LPARAM>(text));
+  return text;
+}
+
+// What the record page shows, read from outside as a user's eye would: the
+// count in the window's header and the record list, whichever page is in front.
+int Records() {
+  HWND main = FindWindowW(kMainClass, nullptr);
+  if (main == nullptr) {
+    std::printf("not running\n");
+    return 3;
+  }
+  HWND count = GetDlgItem(main, qvform::ControlId(u"RevNum"));
+  HWND list = FindDescendant(main, WC_LISTVIEWW);
+  if (count == nullptr || list == nullptr) {
+    std::printf("no record list\n");
+    return 1;
+  }
+  qvform::RemoteListView remote(list);
+  const int rows = remote.Usable() ? remote.ItemCount() : -1;
+  HWND header = reinterpret_cast<HWND>(Ask(list, LVM_GETHEADER, 0, 0));
+  const int columns = header != nullptr ? static_cast<int>(Ask(header, HDM_GETITEMCOUNT, 0, 0)) : 0;
+  if (rows < 0 || columns <= 0) {
+    std::printf("record list unreadable\n");
+    return 1;
+  }
+  PrintUtf8(ControlText(count) + L"\n");
+  for (int row = 0; row < rows; ++row) {
+    std::wstring line;
+    for (int column = 0; column < columns; ++column) line += (column ? L"\t" : L"") + remote.ItemText(row, column);
+    PrintUtf8(line + L"\n");
+  }
+  return 0;
+}
+
 // How long the main window takes to answer a message, at its worst, while the
-// run goes on: a window that stops answering shows as the time it took.
+// run goes on: a window that stops answering shows as the time it took, and
+// one that does not answer within kHangBoundMs counts as not answering at all.
+// The bound tells a hang from a busy machine: a bench whose two cores are
+// loaded has been seen to leave the window silent for 10 s.
+constexpr UINT kHangBoundMs = 30000;
+
 int Ping(const std::wstring& stopFile) {
   DWORD longest = 0;
   int pings = 0;
+  int unanswered = 0;
   while (GetFileAttributesW(stopFile.c_str()) == INVALID_FILE_ATTRIBUTES) {
     if (HWND main = FindWindowW(kMainClass, nullptr)) {
       const ULONGLONG start = GetTickCount64();
       DWORD_PTR ignored = 0;
-      SendMessageTimeoutW(main, WM_NULL, 0, 0, SMTO_NORMAL, 10000, &ignored);
+      const bool answered = SendMessageTimeoutW(main, WM_NULL, 0, 0, SMTO_NORMAL, kHangBoundMs, &ignored) != 0;
       const DWORD took = static_cast<DWORD>(GetTickCount64() - start);
       if (took > longest) longest = took;
       ++pings;
+      // A window that went away meanwhile (a restart) did not fail to answer.
+      if (!answered && IsWindow(main)) ++unanswered;
     }
     Sleep(200);
   }
-  std::printf("%lu %d\n", static_cast<unsigned long>(longest), pings);
+  std::printf("%lu %d %d\n", static_cast<unsigned long>(longest), pings, unanswered);
   return 0;
 }
 
@@ -262,6 +392,11 @@ int wmain() {
     rc = CloseApp(static_cast<DWORD>(_wtoi(argv[2])));
   } else if (argv != nullptr && argc == 3 && std::wstring(argv[1]) == L"show-page") {
     rc = ShowPage(_wtoi(argv[2]));
+  } else if (argv != nullptr && argc == 4 && std::wstring(argv[1]) == L"switch-receiving" &&
+             (std::wstring(argv[2]) == L"on" || std::wstring(argv[2]) == L"off")) {
+    rc = SwitchReceiving(std::wstring(argv[2]) == L"on", static_cast<DWORD>(_wtoi(argv[3])));
+  } else if (argv != nullptr && argc == 2 && std::wstring(argv[1]) == L"records") {
+    rc = Records();
   } else if (argv != nullptr && argc == 3 && std::wstring(argv[1]) == L"ping") {
     rc = Ping(argv[2]);
   } else if (argv != nullptr && argc == 3 && std::wstring(argv[1]) == L"kill") {
@@ -270,8 +405,9 @@ int wmain() {
     rc = Threads(argv[2], argv[3]);
   } else {
     std::fprintf(stderr,
-                 "usage: e2ectl wait-window CLASS TIMEOUT_MS | close-app TIMEOUT_MS | show-page INDEX | ping STOP_FILE"
-                 " | kill IMAGE | threads IMAGE STOP_FILE\n");
+                 "usage: e2ectl wait-window CLASS TIMEOUT_MS | close-app TIMEOUT_MS | show-page INDEX"
+                 " | switch-receiving on|off TIMEOUT_MS | records | ping STOP_FILE | kill IMAGE"
+                 " | threads IMAGE STOP_FILE\n");
   }
   if (argv != nullptr) LocalFree(argv);
   std::fflush(stdout);

@@ -42,8 +42,14 @@ void Accept(ClientWindow& w, const std::shared_ptr<Node>& control) {
 
 void SaveOne(ClientWindow* w, std::shared_ptr<Node> control, std::wstring offer) {
   const OfferPlan plan = Model::Get().scenario.Offer(offer);
-  // The offer's own prefill, else the client-wide one, else the offered name.
+  // The offer's own prefill for as many dialogs as it is given, else the
+  // client-wide one, else the offered name.
   std::wstring prefill = plan.prefill;
+  if (!plan.isFolder) {
+    std::lock_guard lock(Model::Get().mutex);
+    const int shown = Model::Get().SaveDialogsLocked(offer)++;
+    if (plan.prefillDialogs >= 0 && shown >= plan.prefillDialogs) prefill.clear();
+  }
   if (prefill.empty()) prefill = Model::Get().scenario.faults.prefill;
   if (prefill.empty()) prefill = offer;
   OnDialogThread(w, [w, control, offer, plan, prefill] {

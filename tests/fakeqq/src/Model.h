@@ -79,10 +79,13 @@ class Model {
   int ElementCount();
   // Where the client remembers saving an offer, for a later "继续接收".
   std::wstring& SavedPathLocked(const std::wstring& offer) { return savedPaths_[offer]; }
+  // How many save dialogs the offer has opened so far.
+  int& SaveDialogsLocked(const std::wstring& offer) { return saveDialogs_[offer]; }
 
  private:
   Model() = default;
   std::map<std::wstring, std::wstring> savedPaths_;
+  std::map<std::wstring, int> saveDialogs_;
 };
 
 // Screen position of an element (client origin + its rectangle). The client

@@ -104,6 +104,7 @@ OfferPlan ParseOffer(const json& j) {
   o.keep = Flag(j, "keep", false);
   o.resumePath = Str(j, "resume_path");
   o.prefill = Str(j, "prefill");
+  o.prefillDialogs = Num<int>(j, "prefill_dialogs", -1);
   return o;
 }
 

@@ -39,6 +39,7 @@ struct OfferPlan {
   bool keep = false;          // the name stays listed after the transfer ends
   std::wstring resumePath;    // where a "继续接收" writes, unless saved earlier in this run
   std::wstring prefill;       // the save dialog shows this instead of the offered name
+  int prefillDialogs = -1;    // only this offer's first so many dialogs show the prefill (-1: all)
 };
 
 struct FaultPlan {
