@@ -104,6 +104,7 @@ OfferPlan ParseOffer(const json& j) {
   o.keep = Flag(j, "keep", false);
   o.resumePath = Str(j, "resume_path");
   o.prefill = Str(j, "prefill");
+  o.finishOnFile = Str(j, "finish_on_file");
   return o;
 }
 
@@ -120,6 +121,8 @@ FaultPlan ParseFaults(const json& j) {
   f.lockedInput = Flag(j, "locked_input", false);
   f.cancelControl = Flag(j, "cancel_control", false);
   f.msgHangFromMs = Num<int>(j, "msg_hang_from_ms", -1);
+  f.msgHangOnFile = Str(j, "msg_hang_on_file");
+  f.inputDelayMs = Num<int>(j, "input_delay_ms", 0);
   return f;
 }
 
