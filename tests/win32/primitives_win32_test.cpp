@@ -31,7 +31,7 @@ class RecorderWindow {
  public:
   bool Start() {
     log_ = qvtest::TempPath(L"qv-recorder") + L".log";
-    title_ = L"recorder " + std::to_wstring(::GetTickCount());
+    title_ = qvtest::UniqueName(L"recorder");
     if (!process_.Start(qvtest::RecorderExe(), L"\"" + log_ + L"\" \"" + title_ + L"\"")) return false;
     // keybd_event goes to the focus window, so the recorder must hold it.
     return qvtest::WaitUntil([&] {

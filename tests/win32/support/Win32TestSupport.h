@@ -37,6 +37,9 @@ std::wstring Widen(const char* text);
 std::string Narrow(const std::wstring& text);
 std::wstring RecorderExe();
 std::wstring QuorvelExe();
+// stem followed by this process's id and a number of its own: no other test
+// process on the desktop, now or in an earlier run, uses it.
+std::wstring UniqueName(const std::wstring& stem);
 // A fresh path in the temporary folder; nothing is created there.
 std::wstring TempPath(const std::wstring& stem);
 
