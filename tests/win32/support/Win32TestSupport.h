@@ -30,7 +30,9 @@ class ChildProcess {
 
 // Polls condition every few milliseconds, dispatching this thread's messages,
 // until it holds or timeoutMs has passed. Returns the condition's last value.
-bool WaitUntil(const std::function<bool()>& condition, DWORD timeoutMs = 10000);
+// The wait ends as soon as the condition holds: timeoutMs only bounds a hang,
+// so it is generous for a desktop that is busy with other work.
+bool WaitUntil(const std::function<bool()>& condition, DWORD timeoutMs = 30000);
 
 std::wstring Widen(const char* text);
 // UTF-8, for failure messages.
