@@ -2,9 +2,9 @@
 // Downloads in progress. A confirmed save shows a ".tmp" beside the target at
 // once; when the offer's duration has passed (and its finish_on_file exists)
 // the target is written and the ".tmp" goes, or for a failing offer both are
-// gone. The accepted control
-// leaves the tree as the transfer starts, or with the cancel_control fault
-// gives its place to a "取消" button until the transfer ends.
+// gone. The accepted control leaves the tree as the transfer starts, or with
+// the cancel_control fault gives its place to a "取消" button until the
+// transfer ends.
 #include <chrono>
 #include <condition_variable>
 #include <cstdint>

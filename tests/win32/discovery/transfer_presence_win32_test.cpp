@@ -93,23 +93,23 @@ TEST(FindAccNameWin32, NameIsListedWhileTheTransferRunsAndGoneWhenItEnds) {
   const LPARAM at = MAKELPARAM(control.x, control.y);
   ASSERT_TRUE(::PostMessageW(chat, WM_LBUTTONDOWN, MK_LBUTTON, at));
   ASSERT_TRUE(::PostMessageW(chat, WM_LBUTTONUP, 0, at));
-  ASSERT_TRUE(qvtest::WaitUntil([&] { return client.Has("dialog_opened", {{"offer", "t.txt"}}); }, 10000));
+  ASSERT_TRUE(qvtest::WaitUntil([&] { return client.Has("dialog_opened", {{"offer", "t.txt"}}); }));
   const HWND dialog = qvtest::HandleOf(client.Find("dialog_opened", {{"offer", "t.txt"}})["hwnd"]);
   HWND nameBox = nullptr;
-  ASSERT_TRUE(qvtest::WaitUntil([&] { return (nameBox = NameBoxShowing(dialog, L"t.txt")) != nullptr; }, 5000));
+  ASSERT_TRUE(qvtest::WaitUntil([&] { return (nameBox = NameBoxShowing(dialog, L"t.txt")) != nullptr; }));
   const std::wstring target = folder.Path() + L"\\t.txt";
   ::SendMessageW(nameBox, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(target.c_str()));
   ASSERT_TRUE(::PostMessageW(::GetDlgItem(dialog, IDOK), WM_KEYDOWN, VK_RETURN, 0));
-  ASSERT_TRUE(qvtest::WaitUntil([&] { return client.Has("transfer_started", {{"offer", "t.txt"}}); }, 10000));
+  ASSERT_TRUE(qvtest::WaitUntil([&] { return client.Has("transfer_started", {{"offer", "t.txt"}}); }));
   EXPECT_EQ(client.Find("transfer_started", {{"offer", "t.txt"}})["path"], qvtest::Narrow(target));
 
   EXPECT_TRUE(Listed(p, chat, u"t.txt"));
   ASSERT_FALSE(client.Has("transfer_finished"));
 
   ASSERT_TRUE(std::ofstream(std::filesystem::path(finish)).put('\n'));
-  // Bounds on a hang: the client looks for the file every 50 ms.
-  ASSERT_TRUE(qvtest::WaitUntil([&] { return client.Has("transfer_finished", {{"offer", "t.txt"}}); }, 30000));
-  EXPECT_TRUE(qvtest::WaitUntil([&] { return !Listed(p, chat, u"t.txt"); }, 30000));
+  // The client looks for the file every 50 ms.
+  ASSERT_TRUE(qvtest::WaitUntil([&] { return client.Has("transfer_finished", {{"offer", "t.txt"}}); }));
+  EXPECT_TRUE(qvtest::WaitUntil([&] { return !Listed(p, chat, u"t.txt"); }));
   EXPECT_NE(::GetFileAttributesW(target.c_str()), INVALID_FILE_ATTRIBUTES);
 }
 
