@@ -165,7 +165,7 @@ TEST_F(ExitStatesTest, AStartReplyBeingTyped) {
   EXPECT_FALSE(client_.Has("message_sent")) << "the reply cannot have been finished";
   EXPECT_TRUE(qvtest::WaitUntil([] {
     return (::GetAsyncKeyState(VK_SHIFT) & 0x8000) == 0 && (::GetAsyncKeyState(VK_MENU) & 0x8000) == 0;
-  }, 3000)) << "the reply's Shift or Alt stayed down after the program ended";
+  })) << "the reply's Shift or Alt stayed down after the program ended";
 }
 
 }  // namespace

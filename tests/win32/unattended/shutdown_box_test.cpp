@@ -72,7 +72,7 @@ class ShutdownBoxTest : public ::testing::Test {
   }
 
   bool WorkersEnd() {
-    return qvtest::WaitUntil([&] { return seams_->threads.Running() == 0; }, 10000);
+    return qvtest::WaitUntil([&] { return seams_->threads.Running() == 0; });
   }
 
   std::unique_ptr<qvtest::ObservedPlatform> seams_ = std::make_unique<qvtest::ObservedPlatform>();
