@@ -19,7 +19,7 @@ struct ReceiveRow {
   // or received): failed tries, whether it was given up, and the last reason.
   std::int32_t Tries = 0;
   bool GivenUp = false;
-  Text Reason;
+  Text Reason{};
   bool operator==(const ReceiveRow&) const = default;
 };
 

@@ -117,7 +117,7 @@ Text FitName(const Text& name, std::size_t maxUnits) {
 Text SafeOfferedName(const Text& name) {
   Text safe = TrimDotsAndBlanks(ReplaceUnsafeUnits(name, false));
   if (safe.empty()) return u"_";
-  if (IsDeviceName(safe)) safe.insert(0, u"_");
+  if (IsDeviceName(safe)) safe.insert(safe.begin(), u'_');
   if (IsShellIntegratedExtension(safe)) safe += u".download";
   return FitName(safe, kMaxNameUnits);
 }
@@ -127,7 +127,7 @@ Text CleanNick(const Text& nick) {
   if (kept.empty()) return kept;
   Text safe = TrimDotsAndBlanks(kept);
   if (safe.empty()) return u"_";
-  if (IsDeviceName(safe)) safe.insert(0, u"_");
+  if (IsDeviceName(safe)) safe.insert(safe.begin(), u'_');
   return FitName(safe, kMaxNameUnits);
 }
 

@@ -28,6 +28,14 @@ Text CutBase(const Text& base, std::size_t units, bool endsName) {
   return cut;
 }
 
+// "(n)", the number that tells a later arrival of one name apart.
+Text CopyNumber(std::int64_t n) {
+  Text number(1, u'(');
+  number += IntToText(n);
+  number += u')';
+  return number;
+}
+
 }  // namespace
 
 bool FileTargetTaken(Platform& p, const Text& path, const TargetInUse& inUse) {
@@ -45,7 +53,7 @@ Text UniqueFileTarget(Platform& p, const Text& folder, const Text& name, const T
   const std::size_t tempExtra = ext.size() < 4 ? 4 - ext.size() : 0;
 
   for (std::int64_t n = 0;; ++n) {
-    const Text number = n == 0 ? Text{} : u"(" + IntToText(n) + u")";
+    const Text number = n == 0 ? Text{} : CopyNumber(n);
     const std::size_t fixed = folder.size() + number.size() + ext.size() + tempExtra;
     if (fixed >= kMaxPathUnits || number.size() + ext.size() >= kMaxNameUnits) return {};
     const std::size_t room = std::min(kMaxPathUnits - fixed, kMaxNameUnits - number.size() - ext.size());
@@ -67,7 +75,7 @@ Text UniqueFolderTarget(Platform& p, const Text& folder, const Text& offeredName
   if (arriving.size() > kMaxFolderUnits) return {};
   if (!Stands(p, arriving) && !Used(inUse, arriving)) return folder;
   for (std::int64_t n = 1;; ++n) {
-    const Text candidate = arriving + u"(" + IntToText(n) + u")";
+    const Text candidate = arriving + CopyNumber(n);
     const Text inside = candidate + u"\\" + offeredName;
     if (inside.size() > kMaxFolderUnits) return {};
     if (Stands(p, candidate) || Used(inUse, inside)) continue;

@@ -75,7 +75,7 @@ struct TGlobalConfig {
   Text SaveFile;
   TReply Reply;
   // The offers of this run; a new ledger with every switch-on.
-  std::shared_ptr<OfferLedger> Offers;
+  std::shared_ptr<OfferLedger> Offers{};
 };
 
 class GlobalConfigHolder {

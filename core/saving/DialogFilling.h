@@ -55,7 +55,7 @@ struct DialogFill {
   bool targetChosen = false;
   // Set when no target may be given: the dialog is then neither filled nor
   // confirmed, and is to be closed.
-  std::optional<OfferFailure> failure;
+  std::optional<OfferFailure> failure{};
 };
 
 // The target of one offer from the run's templates, decided once per dialog

@@ -29,7 +29,7 @@ struct SaveServices {
   // Where the window's offer controls are now, looked up right before each
   // click; asked on a thread that has joined COM. None: the points the offer
   // search read are clicked as they are.
-  std::function<std::vector<LocatedControl>(HWnd window)> locateControls;
+  std::function<std::vector<LocatedControl>(HWnd window)> locateControls{};
 };
 
 }  // namespace qv

@@ -101,7 +101,7 @@ std::optional<std::string> Win32FileSystem::ReadFile(const Text& path) {
 
 bool Win32FileSystem::WriteFileAtomic(const Text& path, const std::string& bytes) {
   Text folder = ParentOf(path);
-  if (folder.empty()) folder = u".";
+  if (folder.empty()) folder.push_back(u'.');
   wchar_t temporary[MAX_PATH + 1] = {};
   if (!::GetTempFileNameW(W(folder), L"qv", 0, temporary)) return false;
   bool ok = false;

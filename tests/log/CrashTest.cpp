@@ -13,6 +13,7 @@
 #include <sstream>
 
 #include "LogTestSupport.h"
+#include "tests/support/TestSeed.h"
 
 namespace qv::test {
 namespace {
@@ -46,7 +47,9 @@ struct Expectation {
 
 TEST(CrashTest, RowsWhoseCallsReturnedSurviveAKillAtAnyMoment) {
   TempFolder folder;
-  std::mt19937 random(std::random_device{}());
+  const TestSeed seed;
+  SCOPED_TRACE(seed.Trace());
+  std::mt19937 random(seed.Value());
   std::map<std::int32_t, Expectation> promised;
   for (int round = 0; round < 20; ++round) {
     SCOPED_TRACE("round " + std::to_string(round));

@@ -1,5 +1,5 @@
 #pragma once
-// A private folder per test and a clock the test sets.
+// A private folder per test (TempFolder) and a clock the test sets.
 #include <atomic>
 #include <filesystem>
 #include <mutex>
@@ -7,6 +7,7 @@
 
 #include "log/ReceiveLog.h"
 #include "platform/TextUtil.h"
+#include "tests/support/TempFolder.h"
 
 // A test that needs an outside program: skipped where it is missing, except
 // in the test command, which must not count a suite it could not run.
@@ -17,18 +18,6 @@
 #endif
 
 namespace qv::test {
-
-class TempFolder {
- public:
-  TempFolder();
-  ~TempFolder();
-  const std::filesystem::path& Path() const { return path_; }
-  // The folder as the program names it, ending in a separator.
-  Text AsDataFolder() const;
-
- private:
-  std::filesystem::path path_;
-};
 
 class ManualClock {
  public:

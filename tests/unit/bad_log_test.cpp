@@ -13,6 +13,7 @@
 #include "form_fixture.h"
 #include "log/LogOpenFailure.h"
 #include "log/ReceiveLog.h"
+#include "tests/support/TempFolder.h"
 
 namespace qv {
 namespace {
@@ -69,28 +70,17 @@ class LogLocker {
 // A data folder on disk for the log; the settings live on the simulated disk.
 class LogFolder {
  public:
-  LogFolder() {
-    path_ = std::filesystem::temp_directory_path() /
-            ("quorvel-bad-log-" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()) + "-" +
-             std::to_string(reinterpret_cast<std::uintptr_t>(this)));
-    std::filesystem::remove_all(path_);
-    std::filesystem::create_directories(path_);
-  }
-  ~LogFolder() {
-    std::error_code ignored;
-    std::filesystem::remove_all(path_, ignored);
-  }
-  Text Data() const { return Utf8ToText(path_.string()) + u"/"; }
-  std::filesystem::path LogFile() const { return path_ / "ovData.dll"; }
+  Text Data() const { return folder_.AsDataFolder(); }
+  std::filesystem::path LogFile() const { return folder_.Path() / "ovData.dll"; }
   std::vector<std::string> Names() const {
     std::vector<std::string> names;
-    for (const auto& entry : std::filesystem::directory_iterator(path_)) names.push_back(entry.path().filename().string());
+    for (const auto& entry : std::filesystem::directory_iterator(folder_.Path())) names.push_back(entry.path().filename().string());
     std::sort(names.begin(), names.end());
     return names;
   }
 
  private:
-  std::filesystem::path path_;
+  test::TempFolder folder_;
 };
 
 // A log as the program leaves it, with one received row.

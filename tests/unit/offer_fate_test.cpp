@@ -208,7 +208,7 @@ TEST(TSaveFileThread, SixOffersWithANameTheClientWouldWriteUnsafelyOrOverAnother
   // The client names every file of the batch road itself, into one folder:
   // two offers of one name, in any letter case, or of one temporary name
   // ("f0.txt" and "f0.doc" both arrive as "f0.tmp") would meet there.
-  for (const Text odd : {Text(u"..report.txt"), Text(u"CON.txt"), Text(u"tab\there.txt"), Text(u"f0.txt"),
+  for (const Text& odd : {Text(u"..report.txt"), Text(u"CON.txt"), Text(u"tab\there.txt"), Text(u"f0.txt"),
                          Text(u"F0.TXT"), Text(u"f0.doc"), Text(u"f5.txt")}) {
     LedgerSave f;
     std::vector<TSaveFile> batch;

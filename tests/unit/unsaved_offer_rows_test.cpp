@@ -10,6 +10,7 @@
 #include "log/LogPorts.h"
 #include "log/ReceiveLog.h"
 #include "platform/TextUtil.h"
+#include "tests/support/TempFolder.h"
 
 namespace qv {
 namespace {
@@ -43,13 +44,10 @@ TEST(UnsavedOfferRows, OnlyARowOfTheDayBeforeIsTakenOver) {
 }
 
 TEST(UnsavedOfferRows, TheLogsOfferPortTakesALeftRowBeforeWritingANewOne) {
-  const auto folder = std::filesystem::temp_directory_path() /
-                      ("quorvel-unsaved-" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()));
-  std::filesystem::remove_all(folder);
-  std::filesystem::create_directories(folder);
+  const test::TempFolder folder;
   {
     std::shared_ptr<ReceiveLog> log =
-        ReceiveLog::Open(Utf8ToText(folder.string()) + u"/", "pw", [] { return LocalTime{2026, 12, 15, 9, 0, 0, 0, 2}; });
+        ReceiveLog::Open(folder.AsDataFolder(), "pw", [] { return LocalTime{2026, 12, 15, 9, 0, 0, 0, 2}; });
     ASSERT_TRUE(log->IsOpen()) << log->FailureMessage();
     const std::int32_t left = log->InsertOffer(u"111", u"张三", u"a.txt");  // the earlier run's row
 
@@ -61,7 +59,6 @@ TEST(UnsavedOfferRows, TheLogsOfferPortTakesALeftRowBeforeWritingANewOne) {
     EXPECT_GT(second, left);
     EXPECT_EQ(log->CountRows(RowScope::All), 2);
   }
-  std::filesystem::remove_all(folder);
 }
 
 }  // namespace

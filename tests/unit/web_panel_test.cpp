@@ -72,7 +72,7 @@ TEST(WebPanel, KeepsTheSitePageWhenItIsTheExpectedOne) {
 }
 
 TEST(WebPanel, FallsBackOnceWhenTheSitePageIsWrongOrMissing) {
-  for (const std::optional<Text> body : {std::optional<Text>{u"<body>404</body>"}, std::optional<Text>{}}) {
+  for (const std::optional<Text>& body : {std::optional<Text>{u"<body>404</body>"}, std::optional<Text>{}}) {
     Panel t(u"http://example.test");
     t.panel.Start();
     t.panel.OvWebBrowserDocumentComplete();

@@ -140,7 +140,9 @@ TEST(ApplicationMsg, StartsASearchOnlyForTheClientsChatWindows) {
     if (!c.exePath.empty()) d.sim.files.AddFile(c.exePath);
     const HWnd w = d.AddWindow(c.cls, u"张三", {0, 0, 800, 600}, 88);
     d.Tick();
-    if (ContainsText(c.cls, u"TXGuiFoundation")) EXPECT_EQ(d.announced, std::vector<HWnd>{w}) << c.label;
+    if (ContainsText(c.cls, u"TXGuiFoundation")) {
+      EXPECT_EQ(d.announced, std::vector<HWnd>{w}) << c.label;
+    }
     EXPECT_EQ(d.sim.threads.Pending(), c.started ? 1 : 0) << c.label;
     EXPECT_EQ(d.shared->RevThreads.Count(), c.started ? 1u : 0u) << c.label;
   }

@@ -44,7 +44,7 @@ TEST(IdentityWin32, ReadsTheRunningClientsExecutableAndQQNumber) {
   }, 20000));
   // The marker walk starts from the foreground window's level.
   if (!::GetForegroundWindow()) ::SetForegroundWindow(chat);
-  ASSERT_TRUE(qvtest::WaitUntil([] { return ::GetForegroundWindow() != nullptr; }, 5000));
+  ASSERT_TRUE(qvtest::WaitUntil([] { return ::GetForegroundWindow() != nullptr; }));
 
   qv::win32::Win32Platform win32;
   qv::Platform& p = win32.platform();

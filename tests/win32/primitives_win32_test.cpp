@@ -31,7 +31,7 @@ class RecorderWindow {
  public:
   bool Start() {
     log_ = qvtest::TempPath(L"qv-recorder") + L".log";
-    title_ = L"recorder " + std::to_wstring(::GetTickCount());
+    title_ = qvtest::UniqueName(L"recorder");
     if (!process_.Start(qvtest::RecorderExe(), L"\"" + log_ + L"\" \"" + title_ + L"\"")) return false;
     // keybd_event goes to the focus window, so the recorder must hold it.
     return qvtest::WaitUntil([&] {
@@ -226,8 +226,9 @@ TEST_F(PrimitivesWin32Test, SendsToAWindowThatStopsAnsweringGiveUpAndSaySo) {
     outcome->typed = qv::SendTextToWindow(p, window, u"abc");
     outcome->done = true;
   }).detach();
-  // Each send waits at most its limit; far less than this bound in all.
-  ASSERT_TRUE(qvtest::WaitUntil([&] { return outcome->done.load(); }, 8 * qv::kSendTimeoutMs))
+  // Each send waits at most its limit, four of them some 8 s in all; this
+  // bound only tells a send that never comes back.
+  ASSERT_TRUE(qvtest::WaitUntil([&] { return outcome->done.load(); }, 30 * qv::kSendTimeoutMs))
       << "a send to a window that stopped answering did not come back";
   EXPECT_FALSE(outcome->message);
   EXPECT_FALSE(outcome->text);

@@ -106,7 +106,9 @@ TEST_F(SeamWin32Test, ProcessMessagesLeavesTheQuitRequestForTheOuterLoop) {
 }
 
 TEST_F(SeamWin32Test, RegistryValuesKeepTheirTypes) {
-  const qv::Text path = u"\\Software\\QuorvelTests\\" + qv::win32::FromW(std::to_wstring(::GetTickCount()).c_str());
+  // A key of this process's own: suites may run side by side on one desktop.
+  qv::Text path = u"\\Software\\QuorvelTests\\";
+  path += qv::win32::FromW(qvtest::UniqueName(L"seam").c_str());
   {
     auto key = p_.registry.OpenKey(qv::RegRoot::CurrentUser, path, true, true);
     ASSERT_NE(key, nullptr);

@@ -37,11 +37,23 @@ class SingleInstanceTest : public ::testing::Test {
   void StartSecond(qvtest::ChildProcess& second) {
     ASSERT_TRUE(second.Start(qvtest::QuorvelExe(), L""));
     bool ended = false;
-    qvtest::WaitUntil([&] { return ended = second.WaitForExit(0); }, 15000);
+    qvtest::WaitUntil([&] { return ended = second.WaitForExit(0); });
     ASSERT_TRUE(ended) << "a second start must end at once";
     EXPECT_EQ(second.ExitCode(), 0u);
-    // Events still queued for this thread arrive with the next dispatch.
-    qvtest::WaitUntil([] { return false; }, 200);
+    ASSERT_NO_FATAL_FAILURE(SeeEventsOfEndedProcesses());
+  }
+
+  // The hook hears of a window made by a process started after another one
+  // ended only once it has heard of every window the ended one made: once a
+  // marker process's window is seen, nothing of the ended one is on its way.
+  void SeeEventsOfEndedProcesses() {
+    const std::wstring log = qvtest::TempPath(L"event-marker") + L".log";
+    qvtest::ChildProcess marker;
+    ASSERT_TRUE(marker.Start(qvtest::RecorderExe(), L"\"" + log + L"\" \"" + qvtest::UniqueName(L"marker") + L"\""));
+    EXPECT_TRUE(qvtest::WaitUntil([&] { return creators_.count(marker.Id()) != 0; }))
+        << "the marker's window was never seen";
+    marker.Terminate();
+    ::DeleteFileW(log.c_str());
   }
 
   std::set<DWORD> creators_;

@@ -71,7 +71,8 @@ void Client::Stop() {
   if (WaitForSingleObject(pi_.hProcess, 0) == WAIT_OBJECT_0) return;
   HANDLE f = CreateFileW(stopFile_.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
   if (f != INVALID_HANDLE_VALUE) CloseHandle(f);
-  if (WaitForSingleObject(pi_.hProcess, 10000) != WAIT_OBJECT_0) TerminateProcess(pi_.hProcess, 1);
+  // The client looks for the stop file every 100 ms: a bound on a hang.
+  if (WaitForSingleObject(pi_.hProcess, 30000) != WAIT_OBJECT_0) TerminateProcess(pi_.hProcess, 1);
 }
 
 bool Client::Ready() { return pi_.hProcess != nullptr && WaitFor([this] { return HasEvent("ready"); }, 60000); }
@@ -88,14 +89,33 @@ std::vector<Json> Client::Transcript() const {
   return out;
 }
 
+namespace {
+
+bool Matches(const Json& e, const std::string& event, const Json& match) {
+  if (e.value("event", "") != event) return false;
+  for (const auto& [k, v] : match.items())
+    if (!e.contains(k) || e[k] != v) return false;
+  return true;
+}
+
+}  // namespace
+
 Json Client::FindEvent(const std::string& event, const Json& match) const {
-  for (const auto& e : Transcript()) {
-    if (e.value("event", "") != event) continue;
-    bool all = true;
-    for (const auto& [k, v] : match.items()) all = all && e.contains(k) && e[k] == v;
-    if (all) return e;
-  }
+  for (const auto& e : Transcript())
+    if (Matches(e, event, match)) return e;
   return nullptr;
+}
+
+Json Client::NthEvent(const std::string& event, const Json& match, int n) const {
+  for (const auto& e : Transcript())
+    if (Matches(e, event, match) && n-- == 0) return e;
+  return nullptr;
+}
+
+int Client::CountEvents(const std::string& event, const Json& match) const {
+  int count = 0;
+  for (const auto& e : Transcript()) count += Matches(e, event, match) ? 1 : 0;
+  return count;
 }
 
 bool Client::HasEvent(const std::string& event, const Json& match) const {
@@ -254,6 +274,13 @@ DialogParts ReadDialog(HWND dialog) {
 bool FileExists(const std::wstring& path) {
   DWORD a = GetFileAttributesW(path.c_str());
   return a != INVALID_FILE_ATTRIBUTES && (a & FILE_ATTRIBUTE_DIRECTORY) == 0;
+}
+
+bool CreateEmptyFile(const std::wstring& path) {
+  HANDLE f = CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
+  if (f == INVALID_HANDLE_VALUE) return false;
+  CloseHandle(f);
+  return true;
 }
 
 bool FolderExists(const std::wstring& path) {

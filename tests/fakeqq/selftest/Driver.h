@@ -14,7 +14,8 @@ namespace selftest {
 
 using Json = nlohmann::json;
 
-// Polls the condition every 50 ms until it holds or the limit has passed.
+// Polls the condition every 50 ms until it holds or the limit has passed; the
+// limit is a bound on a hang, never a wait of its own.
 bool WaitFor(const std::function<bool()>& condition, DWORD limitMs = 20000);
 
 class Client {
@@ -30,6 +31,9 @@ class Client {
   // The first transcript event of that name whose fields contain all of `match`.
   bool HasEvent(const std::string& event, const Json& match = Json::object()) const;
   Json FindEvent(const std::string& event, const Json& match = Json::object()) const;
+  int CountEvents(const std::string& event, const Json& match = Json::object()) const;
+  // The event after the first n such events; null while there is none.
+  Json NthEvent(const std::string& event, const Json& match, int n) const;
   HWND Window(const std::wstring& title) const;  // a top-level window of this client
   DWORD Pid() const { return pi_.dwProcessId; }
   HANDLE Process() const { return pi_.hProcess; }
@@ -75,6 +79,8 @@ DialogParts ReadDialog(HWND dialog);
 std::wstring ControlText(HWND control);
 
 bool FileExists(const std::wstring& path);
+// An empty file the client waits for (a finish_on_file, a msg_hang_on_file).
+bool CreateEmptyFile(const std::wstring& path);
 long long FileSize(const std::wstring& path);
 bool FolderExists(const std::wstring& path);
 

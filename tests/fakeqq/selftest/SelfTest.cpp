@@ -42,14 +42,21 @@ std::wstring g_out;  // where the tests let the client save
 
 std::wstring Out(const std::wstring& name) { return g_out + L"\\" + name; }
 
+// "b1.txt" … "b6.txt", the offers of the batch window.
+std::string BatchName(int i) {
+  std::string name(1, 'b');
+  name += std::to_string(i);
+  name += ".txt";
+  return name;
+}
+
 Json Offers() {
   Json offers = {
       {"a.txt", {{"bytes", 2048}, {"duration_ms", 1500}}},
       {"r.doc", {{"bytes", 100}, {"duration_ms", 300}, {"resume_path", Narrow(Out(L"r.doc"))}}},
       {"photos", {{"folder", {"1.jpg", "2.jpg"}}, {"bytes", 10}, {"duration_ms", 300}}},
       {"p.txt", {{"bytes", 10}, {"duration_ms", 300}}}};
-  for (int i = 1; i <= 6; ++i)
-    offers["b" + std::to_string(i) + ".txt"] = {{"bytes", 10 * i}, {"duration_ms", 300}};
+  for (int i = 1; i <= 6; ++i) offers[BatchName(i)] = {{"bytes", 10 * i}, {"duration_ms", 300}};
   return offers;
 }
 
@@ -60,7 +67,7 @@ Json Item(const std::string& name, const std::string& control) {
 
 std::string MainScenario() {
   Json batch = Json::array();
-  for (int i = 1; i <= 6; ++i) batch.push_back(Item("b" + std::to_string(i) + ".txt", "另存为"));
+  for (int i = 1; i <= 6; ++i) batch.push_back(Item(BatchName(i), "另存为"));
   Json s = {
       {"qq", "12345678"},
       {"windows",
@@ -275,13 +282,18 @@ void TestFolderOffer(Client& c) {
   CHECK(FindElement(w, L"另存为", button));
 
   g_test = "folder offer: Enter confirms";
-  // The dialog thread of the cancelled dialog ends just after the dialog goes.
-  HWND dlg2 = nullptr;
-  CHECK(WaitFor([&] {
+  // The dialog thread of the cancelled dialog ends just after the dialog
+  // goes; a click before that is ignored, and says so in the transcript.
+  const Json onTheOffer = {{"window", "赵六"}};
+  REQUIRE(WaitFor([&] {
+    const int clicks = c.CountEvents("click", onTheOffer);
     PostClick(w, ClientPointOf(w, button));
-    return WaitFor([&] { return (dlg2 = FindOwnedDialog(L"浏览文件夹", w)) != nullptr; }, 1000);
+    Json click;
+    return WaitFor([&] { return !(click = c.NthEvent("click", onTheOffer, clicks)).is_null(); }) &&
+           !click.contains("ignored");
   }));
-  REQUIRE(dlg2 != nullptr);
+  HWND dlg2 = nullptr;
+  REQUIRE(WaitFor([&] { return (dlg2 = FindOwnedDialog(L"浏览文件夹", w)) != nullptr; }));
   DialogParts parts;
   REQUIRE(WaitFor([&] {
     parts = ReadDialog(dlg2);
@@ -313,19 +325,36 @@ void TypeInto(HWND w, const std::wstring& s) {
   for (wchar_t ch : s) SendMessageW(w, WM_IME_CHAR, ch, 0);
 }
 
-// A key sent to the window with a modifier held down system-wide.
-void PressChord(HWND w, BYTE modifier, UINT vk) {
-  // Paced as a person types: Wine answers a key-state query from a copy up
-  // to 50 ms old, so a chord right after another can still read the
-  // modifier as up in the client.
-  Sleep(500);
-  keybd_event(modifier, static_cast<BYTE>(MapVirtualKeyW(modifier, MAPVK_VK_TO_VSC)), 0, 0);
+bool ModifierDown(BYTE modifier) { return (GetAsyncKeyState(modifier) & 0x8000) != 0; }
+
+// A key sent to the window with a modifier held down system-wide. True when
+// the client took it: a key it ignores is written to the transcript (a "key"
+// event) before SendMessageW returns.
+bool PressChord(Client& c, HWND w, BYTE modifier, UINT vk) {
+  const Json ignored = {{"vk", vk}};
+  const int ignoredBefore = c.CountEvents("key", ignored);
+  const auto scan = static_cast<BYTE>(MapVirtualKeyW(modifier, MAPVK_VK_TO_VSC));
+  keybd_event(modifier, scan, 0, 0);
   // The press travels through the display driver: send the key only once
-  // the system-wide state shows the modifier down.
-  WaitFor([&] { return (GetAsyncKeyState(modifier) & 0x8000) != 0; }, 2000);
+  // the system-wide state shows the modifier down, and press the next chord
+  // only once it shows it up again.
+  WaitFor([&] { return ModifierDown(modifier); });
   SendMessageW(w, WM_KEYDOWN, vk, 0);
   SendMessageW(w, WM_KEYUP, vk, 0);
-  keybd_event(modifier, static_cast<BYTE>(MapVirtualKeyW(modifier, MAPVK_VK_TO_VSC)), KEYEVENTF_KEYUP, 0);
+  keybd_event(modifier, scan, KEYEVENTF_KEYUP, 0);
+  WaitFor([&] { return !ModifierDown(modifier); });
+  return c.CountEvents("key", ignored) == ignoredBefore;
+}
+
+// Wine answers a key-state query from a copy of the state made within the
+// last 50 ms when that copy shows the key up, so a client that has just read
+// the modifier as up may not see it pressed yet. The chord is pressed again
+// until the client takes it; an ignored press changes nothing in the client.
+bool PressChordUntilTaken(Client& c, HWND w, BYTE modifier, UINT vk) {
+  constexpr int kAttempts = 200;  // a bound on a client that never sees the key
+  for (int attempt = 0; attempt < kAttempts; ++attempt)
+    if (PressChord(c, w, modifier, vk)) return true;
+  return false;
 }
 
 void TestTyping(Client& c) {
@@ -333,22 +362,23 @@ void TestTyping(Client& c) {
   HWND w = c.Window(L"钱七");
   REQUIRE(w != nullptr);
   TypeInto(w, L"接收文件完成:");
-  PressChord(w, VK_SHIFT, VK_RETURN);
+  CHECK(PressChordUntilTaken(c, w, VK_SHIFT, VK_RETURN));
   TypeInto(w, L"a.txt");
-  PressChord(w, VK_MENU, 'S');
-  CHECK(WaitFor([&] { return c.HasEvent("message_sent", {{"window", "钱七"}}); }));
+  CHECK(PressChordUntilTaken(c, w, VK_MENU, 'S'));
   Json sent = c.FindEvent("message_sent", {{"window", "钱七"}});
   CHECK(sent.is_object() && sent.value("text", "") == Narrow(L"接收文件完成:\r\na.txt"));
 
   g_test = "S without Alt and Enter without Shift send nothing";
+  const Json enter = {{"window", "钱七"}, {"vk", VK_RETURN}};
+  const Json s = {{"window", "钱七"}, {"vk", 'S'}};
+  const int entersBefore = c.CountEvents("key", enter);
+  const int sBefore = c.CountEvents("key", s);
   TypeInto(w, L"x");
   SendMessageW(w, WM_KEYDOWN, VK_RETURN, 0);
   SendMessageW(w, WM_KEYDOWN, 'S', 0);
-  CHECK(WaitFor([&] { return c.HasEvent("key", {{"window", "钱七"}, {"vk", 'S'}}); }));
-  CHECK(c.HasEvent("key", {{"window", "钱七"}, {"vk", VK_RETURN}}));
-  int sends = 0;
-  for (const auto& e : c.Transcript()) sends += e.value("event", "") == "message_sent";
-  CHECK(sends == 1);
+  CHECK(c.CountEvents("key", enter) == entersBefore + 1);
+  CHECK(c.CountEvents("key", s) == sBefore + 1);
+  CHECK(c.CountEvents("message_sent") == 1);
 }
 
 void TestCallCounter(Client& c) {
@@ -434,7 +464,8 @@ void TestFaults() {
     }));
     CHECK(WaitForSingleObject(caller, 0) == WAIT_TIMEOUT);
     DWORD_PTR len = 0;
-    CHECK(SendMessageTimeoutW(hw, WM_GETTEXTLENGTH, 0, 0, SMTO_ABORTIFHUNG, 5000, &len) != 0 && len == 2);
+    // The window answers; the limit is a bound on a hang.
+    CHECK(SendMessageTimeoutW(hw, WM_GETTEXTLENGTH, 0, 0, SMTO_ABORTIFHUNG, 30000, &len) != 0 && len == 2);
     hung.Stop();
     CHECK(WaitForSingleObject(caller, 30000) == WAIT_OBJECT_0);
     CloseHandle(caller);
@@ -521,8 +552,11 @@ void TestI4ObjectChildren() {
 void TestRelayout() {
   g_test = "relayout: rows below an accepted control move up";
   std::wstring target = Out(L"relayout-a.txt");
+  // The transfer runs until the rows it keeps have been looked at.
+  const std::wstring finish = Out(L"relayout-a.finish");
   Client c(ChatScenario({Item("a.txt", "另存为"), Item("b.txt", "另存为"), {{"role", 41}, {"name", "tail"}}},
-                        {{"relayout", true}}, {{"a.txt", {{"bytes", 10}, {"duration_ms", 1500}}}}));
+                        {{"relayout", true}},
+                        {{"a.txt", {{"bytes", 10}, {"duration_ms", 0}, {"finish_on_file", Narrow(finish)}}}}));
   REQUIRE(c.Ready());
   HWND w = c.Window(L"张三");
   REQUIRE(w != nullptr);
@@ -557,6 +591,8 @@ void TestRelayout() {
   CHECK(WaitFor([&] { return c.HasEvent("click", {{"x", old.x}, {"y", old.y}, {"target", nullptr}}); }));
 
   g_test = "relayout: a finished offer's rows close up too";
+  CHECK(!c.HasEvent("transfer_finished", {{"offer", "a.txt"}}));
+  CHECK(CreateEmptyFile(finish));
   CHECK(WaitFor([&] { return c.HasEvent("transfer_finished", {{"offer", "a.txt"}}); }));
   CHECK(WaitFor([&] { return ScreenRectOf(w, L"另存为", moved) && moved.top == first.top; }));
   RECT tail{};
@@ -570,8 +606,9 @@ void TestRelayout() {
 void TestCancelControl() {
   g_test = "cancel_control: 取消 takes the place of 继续接收";
   std::wstring target = Out(L"cancel.doc");
+  // A transfer that never ends by itself: only the click on "取消" ends it.
   Client c(ChatScenario({Item("c.doc", "继续接收"), {{"role", 41}, {"name", "tail"}}}, {{"cancel_control", true}},
-                        {{"c.doc", {{"bytes", 100}, {"duration_ms", 60000}, {"resume_path", Narrow(target)}}}}));
+                        {{"c.doc", {{"bytes", 100}, {"result", "stall"}, {"resume_path", Narrow(target)}}}}));
   REQUIRE(c.Ready());
   HWND w = c.Window(L"张三");
   REQUIRE(w != nullptr);
@@ -603,8 +640,8 @@ void TestLockedInput() {
   HWND w = c.Window(L"钱七");
   REQUIRE(w != nullptr);
   TypeInto(w, L"a");
-  PressChord(w, VK_SHIFT, VK_RETURN);
-  PressChord(w, VK_MENU, 'S');
+  CHECK(!PressChord(c, w, VK_SHIFT, VK_RETURN));
+  CHECK(!PressChord(c, w, VK_MENU, 'S'));
   const LPARAM noAlt = 1 | (static_cast<LPARAM>(MapVirtualKeyW('S', MAPVK_VK_TO_VSC)) << 16);
   SendMessageW(w, WM_SYSKEYDOWN, 'S', noAlt);
   CHECK(c.HasEvent("key", {{"window", "钱七"}, {"vk", VK_RETURN}, {"locked_input", true}}));
@@ -637,9 +674,13 @@ HANDLE AskForRootOnAThread(HWND w) {
 }
 
 void TestMessageHang() {
-  g_test = "msg_hang_from_ms: chat windows stop answering, objects handed out still do";
+  // Answers are awaited this long at most: a bound on a hang.
+  constexpr UINT kAnswerBoundMs = 30000;
+  g_test = "msg_hang_on_file: chat windows stop answering, objects handed out still do";
   {
-    Client c(ChatScenario(Json::array({Item("a.txt", "另存为")}), {{"msg_hang_from_ms", 8000}}));
+    // The window's root is taken first; the file then makes the window hang.
+    const std::wstring hang = Out(L"msg-hang");
+    Client c(ChatScenario(Json::array({Item("a.txt", "另存为")}), {{"msg_hang_on_file", Narrow(hang)}}));
     REQUIRE(c.Ready());
     HWND w = c.Window(L"张三");
     HWND marker = c.Window(L"qqexchangewnd_shortcut_prefix_12345678");
@@ -647,10 +688,11 @@ void TestMessageHang() {
     IAccessible* root = RootOf(w);
     REQUIRE(root != nullptr);
     CHECK(!c.HasEvent("window_hung"));
+    REQUIRE(CreateEmptyFile(hang));
     CHECK(WaitFor([&] { return c.HasEvent("window_hung", {{"window", "张三"}}); }));
     DWORD_PTR result = 0;
     CHECK(SendMessageTimeoutW(w, WM_NULL, 0, 0, SMTO_BLOCK, 1000, &result) == 0);
-    CHECK(SendMessageTimeoutW(marker, WM_NULL, 0, 0, SMTO_BLOCK, 5000, &result) != 0);
+    CHECK(SendMessageTimeoutW(marker, WM_NULL, 0, 0, SMTO_BLOCK, kAnswerBoundMs, &result) != 0);
     long count = 0;
     CHECK(root->get_accChildCount(&count) == S_OK && count == 1);
     BSTR name = nullptr;
@@ -660,12 +702,31 @@ void TestMessageHang() {
     HANDLE caller = AskForRootOnAThread(w);
     CHECK(WaitForSingleObject(caller, 2000) == WAIT_TIMEOUT);
 
-    g_test = "msg_hang_from_ms: the stop file still ends the client";
+    g_test = "msg_hang_on_file: the stop file still ends the client";
     c.Stop();
     CHECK(WaitForSingleObject(c.Process(), 0) == WAIT_OBJECT_0);
     CHECK(c.HasEvent("exit", {{"reason", "stop file"}}));
     CHECK(WaitForSingleObject(caller, 30000) == WAIT_OBJECT_0);
     CloseHandle(caller);
+  }
+
+  g_test = "msg_hang_from_ms: the client-wide moment takes the chats, a window's own goes first";
+  {
+    Client c(Json({{"windows",
+                    {{{"title", "张三"}}, {{"title", "李四"}, {"msg_hang_from_ms", -1}}, {{"kind", "popup"}, {"title", "弹窗"}}}},
+                   {"faults", {{"msg_hang_from_ms", 0}}}})
+                 .dump());
+    REQUIRE(c.Ready());
+    HWND hung = c.Window(L"张三");
+    REQUIRE(hung != nullptr);
+    CHECK(WaitFor([&] { return c.HasEvent("window_hung", {{"window", "张三"}}); }));
+    DWORD_PTR result = 0;
+    CHECK(SendMessageTimeoutW(hung, WM_NULL, 0, 0, SMTO_BLOCK, 1000, &result) == 0);
+    for (const wchar_t* answering : {L"李四", L"弹窗"}) {
+      HWND other = c.Window(answering);
+      CHECK(other != nullptr && SendMessageTimeoutW(other, WM_NULL, 0, 0, SMTO_BLOCK, kAnswerBoundMs, &result) != 0);
+      CHECK(!c.HasEvent("window_hung", {{"window", Narrow(answering)}}));
+    }
   }
 
   g_test = "msg_hang_from_ms: a window of its own hangs alone, and ending the process still ends it";
@@ -677,12 +738,12 @@ void TestMessageHang() {
   CHECK(WaitFor([&] { return c.HasEvent("window_hung", {{"window", "弹窗"}}); }));
   DWORD_PTR result = 0;
   CHECK(SendMessageTimeoutW(w, WM_NULL, 0, 0, SMTO_BLOCK, 1000, &result) == 0);
-  CHECK(SendMessageTimeoutW(chat, WM_NULL, 0, 0, SMTO_BLOCK, 5000, &result) != 0);
+  CHECK(SendMessageTimeoutW(chat, WM_NULL, 0, 0, SMTO_BLOCK, kAnswerBoundMs, &result) != 0);
   CHECK(!c.HasEvent("window_hung", {{"window", "张三"}}));
   HANDLE caller = AskForRootOnAThread(w);
   CHECK(WaitForSingleObject(caller, 1000) == WAIT_TIMEOUT);
   CHECK(TerminateProcess(c.Process(), 1) != FALSE);
-  CHECK(WaitForSingleObject(c.Process(), 10000) == WAIT_OBJECT_0);
+  CHECK(WaitForSingleObject(c.Process(), 30000) == WAIT_OBJECT_0);
   CHECK(WaitForSingleObject(caller, 30000) == WAIT_OBJECT_0);
   CloseHandle(caller);
 }

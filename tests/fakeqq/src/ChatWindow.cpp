@@ -23,8 +23,15 @@ constexpr UINT_PTR kStopPollTimer = 1;
 constexpr UINT_PTR kExitTimer = 2;
 constexpr UINT_PTR kDecoyTimer = 3;
 constexpr UINT_PTR kHangTimer = 4;
+// Posted to each chat window once faults.msg_hang_on_file exists.
+constexpr UINT kHangNowMessage = WM_APP + 1;
 
 std::wstring g_stopFile;
+bool g_hangFileSeen = false;  // the marker window's thread only
+
+bool FileExists(const std::wstring& path) {
+  return !path.empty() && GetFileAttributesW(path.c_str()) != INVALID_FILE_ATTRIBUTES;
+}
 
 void LogWindow(const char* event, HWND hwnd, const std::string& kind, const std::wstring& title,
                bool visible) {
@@ -134,6 +141,15 @@ bool AltInContext(UINT msg, LPARAM lParam) {
   for (;;) WaitForSingleObject(never, INFINITE);
 }
 
+// Looked for with the stop file: the harness decides the moment the chat
+// windows stop answering by creating the file.
+void HangChatsOnceTheFileExists() {
+  if (g_hangFileSeen || !FileExists(Model::Get().scenario.faults.msgHangOnFile)) return;
+  g_hangFileSeen = true;
+  for (const auto& w : Model::Get().windows)
+    if (w->plan.kind == "chat" && w->hwnd != nullptr) PostMessageW(w->hwnd, kHangNowMessage, 0, 0);
+}
+
 LRESULT CALLBACK ClientProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
   ClientWindow* w = Model::Get().ByHandle(hwnd);
   switch (msg) {
@@ -175,6 +191,9 @@ LRESULT CALLBACK ClientProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
         }
         w->input.push_back(static_cast<wchar_t>(wParam));
         InvalidateRect(hwnd, nullptr, TRUE);
+        // A client busy with each character: the sender waits for the answer.
+        const int delay = Model::Get().scenario.faults.inputDelayMs;
+        if (delay > 0) Sleep(static_cast<DWORD>(delay));
       }
       return 0;
     case WM_CHAR:
@@ -207,11 +226,14 @@ LRESULT CALLBACK ClientProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
         return 0;
       }
       break;
+    case kHangNowMessage:
+      if (w != nullptr) HangWindowThread(*w);
+      break;
     case WM_TIMER:
       if (wParam == kHangTimer && w != nullptr) HangWindowThread(*w);
-      if (wParam == kStopPollTimer && !g_stopFile.empty() &&
-          GetFileAttributesW(g_stopFile.c_str()) != INVALID_FILE_ATTRIBUTES) {
-        EndClient("stop file");
+      if (wParam == kStopPollTimer) {
+        if (FileExists(g_stopFile)) EndClient("stop file");
+        HangChatsOnceTheFileExists();
       }
       if (wParam == kExitTimer) EndClient("exit_at_ms fault");
       if (wParam == kDecoyTimer) {

@@ -105,6 +105,7 @@ OfferPlan ParseOffer(const json& j) {
   o.resumePath = Str(j, "resume_path");
   o.prefill = Str(j, "prefill");
   o.prefillDialogs = Num<int>(j, "prefill_dialogs", -1);
+  o.finishOnFile = Str(j, "finish_on_file");
   return o;
 }
 
@@ -121,6 +122,8 @@ FaultPlan ParseFaults(const json& j) {
   f.lockedInput = Flag(j, "locked_input", false);
   f.cancelControl = Flag(j, "cancel_control", false);
   f.msgHangFromMs = Num<int>(j, "msg_hang_from_ms", -1);
+  f.msgHangOnFile = Str(j, "msg_hang_on_file");
+  f.inputDelayMs = Num<int>(j, "input_delay_ms", 0);
   return f;
 }
 

@@ -40,6 +40,7 @@ struct OfferPlan {
   std::wstring resumePath;    // where a "继续接收" writes, unless saved earlier in this run
   std::wstring prefill;       // the save dialog shows this instead of the offered name
   int prefillDialogs = -1;    // only this offer's first so many dialogs show the prefill (-1: all)
+  std::wstring finishOnFile;  // the transfer does not end before this file exists
 };
 
 struct FaultPlan {
@@ -54,6 +55,8 @@ struct FaultPlan {
   bool lockedInput = false;       // the system-wide key state is never seen
   bool cancelControl = false;     // "取消" takes an accepted control's place while it transfers
   int msgHangFromMs = -1;         // from this moment on, chat windows answer no messages
+  std::wstring msgHangOnFile;     // once this file exists, chat windows answer no messages
+  int inputDelayMs = 0;           // each typed character is answered this long after it came
 };
 
 struct Scenario {

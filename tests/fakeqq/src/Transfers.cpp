@@ -11,6 +11,8 @@
 namespace fakeqq {
 namespace {
 
+constexpr std::chrono::milliseconds kFinishFilePoll{50};
+
 bool Exists(const std::wstring& path) { return GetFileAttributesW(path.c_str()) != INVALID_FILE_ATTRIBUTES; }
 
 // Writes n bytes of a repeating pattern; false when the file cannot be made.
@@ -135,7 +137,21 @@ void Transfers::Start(ClientWindow& w, const std::wstring& offer, const std::wst
   InvalidateRect(w.hwnd, nullptr, TRUE);
   if (plan.result == "stall") return;
   bool ok = plan.result == "ok";
-  Schedule(Clock::now() + std::chrono::milliseconds(plan.durationMs), [this, id, ok] { Finish(id, ok); });
+  Schedule(Clock::now() + std::chrono::milliseconds(plan.durationMs),
+           [this, id, ok, file = plan.finishOnFile] { FinishOnFile(id, ok, file); });
+}
+
+void Transfers::FinishOnFile(std::uint64_t id, bool ok, const std::wstring& file) {
+  if (file.empty() || Exists(file)) {
+    Finish(id, ok);
+  } else if (IsRunning(id)) {
+    Schedule(Clock::now() + kFinishFilePoll, [this, id, ok, file] { FinishOnFile(id, ok, file); });
+  }
+}
+
+bool Transfers::IsRunning(std::uint64_t id) {
+  std::lock_guard lock(runningMutex_);
+  return running_.count(id) != 0;
 }
 
 bool Transfers::TakeRunning(std::uint64_t id, Running& out) {

@@ -1,9 +1,10 @@
 #pragma once
 // Downloads in progress. A confirmed save shows a ".tmp" beside the target at
-// once; when the offer's duration has passed the target is written and the
-// ".tmp" goes, or for a failing offer both are gone. The accepted control
-// leaves the tree as the transfer starts, or with the cancel_control fault
-// gives its place to a "取消" button until the transfer ends.
+// once; when the offer's duration has passed (and its finish_on_file exists)
+// the target is written and the ".tmp" goes, or for a failing offer both are
+// gone. The accepted control leaves the tree as the transfer starts, or with
+// the cancel_control fault gives its place to a "取消" button until the
+// transfer ends.
 #include <chrono>
 #include <condition_variable>
 #include <cstdint>
@@ -48,7 +49,11 @@ class Transfers {
     std::wstring path;
     std::shared_ptr<Node> cancelButton;  // none without the cancel_control fault
   };
+  // Finishes the transfer once the file exists, looking again every little
+  // while; a transfer cancelled meanwhile is no longer waited for.
+  void FinishOnFile(std::uint64_t id, bool ok, const std::wstring& file);
   void Finish(std::uint64_t id, bool ok);
+  bool IsRunning(std::uint64_t id);
   // Takes the transfer out of the running ones; false when it is not there.
   bool TakeRunning(std::uint64_t id, Running& out);
   // The offer leaves the window as a transfer ends, well or not.

@@ -66,7 +66,7 @@ bool StandInClient::Start(const Json& scenario, DWORD timeoutMs) {
       if (e["event"] == "window_shown" && e["visible"] == true) ::SetForegroundWindow(HandleOf(e["hwnd"]));
     }
   }
-  return WaitUntil(ForegroundIsTopLevel, 5000);
+  return WaitUntil(ForegroundIsTopLevel, timeoutMs);
 }
 
 void StandInClient::Stop() {

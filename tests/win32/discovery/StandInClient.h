@@ -21,8 +21,8 @@ class StandInClient {
 
   // Starts QQ.exe on the scenario and waits until it reports its windows up
   // and a top-level window is in the foreground (the client's windows and
-  // its QQ number are looked for from there).
-  bool Start(const Json& scenario, DWORD timeoutMs = 20000);
+  // its QQ number are looked for from there). timeoutMs bounds a hang.
+  bool Start(const Json& scenario, DWORD timeoutMs = 60000);
   // Asks the client to end through its stop file, then ends it by its id.
   void Stop();
   // Ends the process at once: calls it still owes never come back.

@@ -17,8 +17,11 @@ namespace {
 using qvtest::Json;
 
 constexpr UINT_PTR kScanTimer = 1;
-constexpr int kTicks = 10;
-constexpr DWORD kTickBoundMs = 2000;
+// Ticks counted while the search's call into the client is outstanding.
+constexpr std::size_t kTicks = 10;
+// Waits end as soon as what they wait for has come; this long only counts as
+// hung. A tick held by the client would stop the ticks for good.
+constexpr DWORD kHangBoundMs = 60000;
 
 const char* const kScenario = R"({
   "qq": "99887766",
@@ -43,9 +46,9 @@ int ThreadsOfThisProcess() {
 class ScanWindow {
  public:
   struct Tick {
-    DWORD at = 0;
-    DWORD tickMs = 0;
+    std::size_t announcementsHandled = 0;  // before this tick began
     int threads = 0;
+    std::size_t searches = 0;  // started so far
     std::size_t waiting = 0;
     bool clientAnswers = false;
   };
@@ -72,10 +75,10 @@ class ScanWindow {
     interval_ = intervalMs;
     return window_ && ::SetTimer(window_, kScanTimer, intervalMs, nullptr) != 0;
   }
+  void Stop() { ::KillTimer(window_, kScanTimer); }
 
   std::vector<Tick> ticks;
-  std::vector<DWORD> notifyMs;     // each WM_APP_NOTIFY handled
-  std::vector<std::size_t> waitingAfterNotify;
+  std::vector<std::size_t> waitingAfterAnnouncement;  // one per WM_APP_NOTIFY handled
   bool failed = false;
 
  private:
@@ -103,28 +106,23 @@ class ScanWindow {
   }
 
   void OnTimer() {
-    if (static_cast<int>(ticks.size()) >= kTicks) {
-      ::KillTimer(window_, kScanTimer);
-      return;
-    }
     Tick tick;
-    tick.at = ::GetTickCount();
+    tick.announcementsHandled = waitingAfterAnnouncement.size();
     scanner_->ListenFileTimer(u"1", [this](std::uint32_t ms) {
       if (ms != interval_ && ::SetTimer(window_, kScanTimer, ms, nullptr)) interval_ = ms;
     });
-    tick.tickMs = ::GetTickCount() - tick.at;
     tick.threads = ThreadsOfThisProcess();
+    tick.searches = desk_.shared->RevThreads.Count();
     tick.waiting = desk_.waiting->Count();
+    // The client's windows still answer messages (the limit is a bound on a hang).
     DWORD_PTR result = 0;
-    tick.clientAnswers = ::SendMessageTimeoutW(chat_, WM_NULL, 0, 0, SMTO_ABORTIFHUNG, kTickBoundMs, &result) != 0;
+    tick.clientAnswers = ::SendMessageTimeoutW(chat_, WM_NULL, 0, 0, SMTO_ABORTIFHUNG, kHangBoundMs, &result) != 0;
     ticks.push_back(tick);
   }
 
   void OnNotify(WPARAM wParam, LPARAM lParam) {
-    const DWORD start = ::GetTickCount();
     scanner_->ApplicationMsg(qv::TFormMsg::From(qv::WM_APP_NOTIFY, wParam, lParam));
-    notifyMs.push_back(::GetTickCount() - start);
-    waitingAfterNotify.push_back(desk_.waiting->Count());
+    waitingAfterAnnouncement.push_back(desk_.waiting->Count());
   }
 
   qvtest::DiscoveryServices& desk_;
@@ -144,33 +142,43 @@ TEST(HungClientWin32, ScanGoesOnAndSearchesDoNotPileUpWhileTheClientNeverAnswers
   {
     ScanWindow scan(desk, chat);
     ASSERT_TRUE(scan.Start(1000));
-    EXPECT_TRUE(qvtest::WaitUntil([&] { return scan.ticks.size() >= kTicks && scan.notifyMs.size() >= kTicks; },
-                                  kTicks * (1000 + kTickBoundMs)))
-        << scan.ticks.size() << " ticks, " << scan.notifyMs.size() << " announcements handled";
-    ASSERT_GE(scan.ticks.size(), 3u);
+    // The first search has the window's root; its next call never returns.
+    ASSERT_TRUE(qvtest::WaitUntil([&] {
+      for (const Json& e : client.Events())
+        if (e["event"] == "calls" && e.value("roots", 0) > 0) return true;
+      return false;
+    }, kHangBoundMs)) << "no search reached the client";
+    const std::size_t first = scan.ticks.size();
+    // Every tick from here on runs while that call is outstanding.
+    EXPECT_TRUE(qvtest::WaitUntil([&] {
+      return scan.ticks.size() >= first + kTicks && scan.waitingAfterAnnouncement.size() >= first + kTicks;
+    }, kHangBoundMs)) << scan.ticks.size() - first << " ticks, " << scan.waitingAfterAnnouncement.size()
+                      << " announcements handled";
+    scan.Stop();
+    ASSERT_GE(scan.ticks.size(), first + kTicks);
     EXPECT_FALSE(scan.failed);
 
+    // Each tick announces the chat window once, and the main thread handles
+    // that announcement before its next tick: neither waits for the client.
     for (std::size_t i = 0; i < scan.ticks.size(); ++i) {
       SCOPED_TRACE("tick " + std::to_string(i + 1));
       const auto& tick = scan.ticks[i];
-      EXPECT_LT(tick.tickMs, kTickBoundMs);
-      if (i > 0) {
-        EXPECT_LT(tick.at - scan.ticks[i - 1].at, 1000 + kTickBoundMs);
-      }
+      EXPECT_EQ(tick.announcementsHandled, i);
       EXPECT_LE(tick.waiting, 1u);
-      if (i < scan.notifyMs.size()) {
-        EXPECT_LE(scan.waitingAfterNotify[i], 1u);
-        EXPECT_LT(scan.notifyMs[i], kTickBoundMs);
-      }
       EXPECT_TRUE(tick.clientAnswers);
     }
-    // From the third tick on, the hung search and the one waiting behind it
-    // both exist; later ticks add no thread of their own.
-    const int settled = scan.ticks[2].threads;
+    for (const std::size_t waiting : scan.waitingAfterAnnouncement) EXPECT_LE(waiting, 1u);
+
+    // Once the hung search and the one waiting behind it both exist, later
+    // ticks add no thread of their own.
+    const auto settledTick = std::find_if(scan.ticks.begin(), scan.ticks.end(),
+                                          [](const ScanWindow::Tick& tick) { return tick.searches >= 2; });
+    ASSERT_NE(settledTick, scan.ticks.end()) << "no second search was ever started";
+    const int settled = settledTick->threads;
     ASSERT_GT(settled, 0);
     int most = 0;
-    for (const auto& tick : scan.ticks) most = std::max(most, tick.threads);
-    EXPECT_LE(most, settled + 2) << "threads at the third tick: " << settled;
+    for (auto tick = settledTick; tick != scan.ticks.end(); ++tick) most = std::max(most, tick->threads);
+    EXPECT_LE(most, settled + 2) << "threads once both searches existed: " << settled;
   }
   // The first search took the lock and never came back; the second one has
   // waited behind it ever since; every later announcement was dropped.
@@ -180,7 +188,7 @@ TEST(HungClientWin32, ScanGoesOnAndSearchesDoNotPileUpWhileTheClientNeverAnswers
 
   // A client that is gone fails the call still owed, so both searches end.
   client.Kill();
-  EXPECT_TRUE(desk.WaitForSearchesToEnd(30000));
+  EXPECT_TRUE(desk.WaitForSearchesToEnd(kHangBoundMs));
   EXPECT_EQ(desk.waiting->Count(), 0u);
   EXPECT_TRUE(desk.saver->Batches().empty());
 }

@@ -6,6 +6,8 @@
 
 #include <ole2.h>
 
+#include <atomic>
+
 #include "ClientLayout.h"
 #include "StandInClient.h"
 #include "core/discovery/PopupSearch.h"
@@ -31,6 +33,26 @@ class OleApartment {
   bool joined_;
 };
 
+// The real clock, with its sleeps counted: the popup's search sleeps only at
+// the start of each look for the dialog its click opened.
+class LookCountingClock final : public qv::IClock {
+ public:
+  explicit LookCountingClock(qv::IClock& real) : real_(real) {}
+  std::uint32_t GetTickCount() override { return real_.GetTickCount(); }
+  void Sleep(std::int32_t milliseconds) override {
+    ++looks;
+    real_.Sleep(milliseconds);
+  }
+  std::uint32_t MsgWait(std::uint32_t timeoutMs) override { return real_.MsgWait(timeoutMs); }
+  void ProcessMessages() override { real_.ProcessMessages(); }
+  qv::LocalTime Now() override { return real_.Now(); }
+
+  std::atomic<int> looks{0};
+
+ private:
+  qv::IClock& real_;
+};
+
 // Rows: 0 the bar (depth 0), 1 its text, 2 its "另存为" (both depth 1).
 const char* const kScenario = R"({
   "qq": "24681357",
@@ -41,16 +63,19 @@ TEST(ClickPopupSaveAsWin32, PressesThePopupsSaveAsAndClosesTheDialogItOpens) {
   OleApartment apartment;
   ASSERT_TRUE(apartment.Joined());
   qv::win32::Win32Platform system;
+  qv::Platform& real = system.platform();
+  LookCountingClock clock(real.clock);
+  qv::Platform p{real.desktop, real.input,    clock,      real.accessibility, real.processes,
+                 real.files,   real.registry, real.shell, real.notices,       real.threads};
   qvtest::StandInClient client;
   ASSERT_TRUE(client.Start(Json::parse(kScenario)));
   const HWND popup = qvtest::HandleOf(client.Find("window_shown", {{"kind", "popup"}})["hwnd"]);
   ASSERT_NE(popup, nullptr);
 
-  const DWORD start = ::GetTickCount();
-  qv::ClickPopupSaveAs(system.platform(), qv::win32::FromHwnd(popup));
-  const DWORD elapsed = ::GetTickCount() - start;
-  // Returning is bounded by its own looks for the dialog.
-  EXPECT_LT(elapsed, static_cast<DWORD>(qv::kPopupDialogLooks * qv::kPopupDialogLookMs + 2000));
+  qv::ClickPopupSaveAs(p, qv::win32::FromHwnd(popup));
+  // It returned once it had found the dialog, not after all its looks.
+  EXPECT_GE(clock.looks.load(), 1);
+  EXPECT_LT(clock.looks.load(), qv::kPopupDialogLooks);
 
   const qv::Point control = qvtest::ClientRowPoint(2, 1);
   const Json click = client.Find("click");
@@ -60,8 +85,9 @@ TEST(ClickPopupSaveAsWin32, PressesThePopupsSaveAsAndClosesTheDialogItOpens) {
   EXPECT_EQ(click["y"], control.y);
   EXPECT_EQ(click["target"], "另存为");
   EXPECT_EQ(click["offer"], "p.txt");
-  // The close was posted; the client reports it once its dialog has gone.
-  ASSERT_TRUE(qvtest::WaitUntil([&] { return client.Has("dialog_closed", {{"kind", "save"}, {"offer", "p.txt"}}); }, 10000));
+  // The close was posted; the client reports it once its dialog has gone (the
+  // limit is a bound on a hang).
+  ASSERT_TRUE(qvtest::WaitUntil([&] { return client.Has("dialog_closed", {{"kind", "save"}, {"offer", "p.txt"}}); }, 60000));
   const Json opened = client.Find("dialog_opened", {{"kind", "save"}, {"offer", "p.txt"}});
   ASSERT_FALSE(opened.is_null());
   EXPECT_EQ(qvtest::HandleOf(opened["owner"]), popup);

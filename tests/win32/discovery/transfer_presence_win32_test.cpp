@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <fstream>
 #include <thread>
 
 #include "ClientLayout.h"
@@ -17,13 +18,18 @@ namespace {
 using qvtest::Json;
 
 // Rows: 0 MsgView, 1 its copy of the name (kept for ever), 2 the offer's
-// item, 3 its text, 4 its "另存为".
-const char* const kScenario = R"({
-  "qq": "11223344",
-  "windows": [{"kind": "chat", "title": "王五", "size": [800, 600], "tree": [
-    {"role": 20, "name": "MsgView", "children": [{"role": 41, "name": "t.txt"}]},
-    {"role": 34, "name": "t.txt", "children": [{"role": 41, "name": "t.txt"}, {"role": 43, "name": "另存为"}]}]}],
-  "offers": {"t.txt": {"bytes": 4096, "duration_ms": 3000}}})";
+// item, 3 its text, 4 its "另存为". The transfer runs until the finish file
+// appears.
+Json Scenario(const std::wstring& finishFile) {
+  Json scenario = Json::parse(R"({
+    "qq": "11223344",
+    "windows": [{"kind": "chat", "title": "王五", "size": [800, 600], "tree": [
+      {"role": 20, "name": "MsgView", "children": [{"role": 41, "name": "t.txt"}]},
+      {"role": 34, "name": "t.txt", "children": [{"role": 41, "name": "t.txt"}, {"role": 43, "name": "另存为"}]}]}],
+    "offers": {"t.txt": {"bytes": 4096, "duration_ms": 0}}})");
+  scenario["offers"]["t.txt"]["finish_on_file"] = qvtest::Narrow(finishFile);
+  return scenario;
+}
 
 // The transfer watcher asks from a worker thread of its own apartment.
 bool Listed(qv::Platform& p, HWND window, const qv::Text& name) {
@@ -73,8 +79,10 @@ class TargetFolder {
 TEST(FindAccNameWin32, NameIsListedWhileTheTransferRunsAndGoneWhenItEnds) {
   qv::win32::Win32Platform system;
   qv::Platform& p = system.platform();
+  TargetFolder folder;
+  const std::wstring finish = folder.Path() + L"\\finish";
   qvtest::StandInClient client;
-  ASSERT_TRUE(client.Start(Json::parse(kScenario)));
+  ASSERT_TRUE(client.Start(Scenario(finish)));
   const HWND chat = client.Window("王五");
   ASSERT_NE(chat, nullptr);
   EXPECT_TRUE(Listed(p, chat, u"t.txt"));
@@ -85,23 +93,23 @@ TEST(FindAccNameWin32, NameIsListedWhileTheTransferRunsAndGoneWhenItEnds) {
   const LPARAM at = MAKELPARAM(control.x, control.y);
   ASSERT_TRUE(::PostMessageW(chat, WM_LBUTTONDOWN, MK_LBUTTON, at));
   ASSERT_TRUE(::PostMessageW(chat, WM_LBUTTONUP, 0, at));
-  ASSERT_TRUE(qvtest::WaitUntil([&] { return client.Has("dialog_opened", {{"offer", "t.txt"}}); }, 10000));
+  ASSERT_TRUE(qvtest::WaitUntil([&] { return client.Has("dialog_opened", {{"offer", "t.txt"}}); }));
   const HWND dialog = qvtest::HandleOf(client.Find("dialog_opened", {{"offer", "t.txt"}})["hwnd"]);
   HWND nameBox = nullptr;
-  ASSERT_TRUE(qvtest::WaitUntil([&] { return (nameBox = NameBoxShowing(dialog, L"t.txt")) != nullptr; }, 5000));
-  TargetFolder folder;
+  ASSERT_TRUE(qvtest::WaitUntil([&] { return (nameBox = NameBoxShowing(dialog, L"t.txt")) != nullptr; }));
   const std::wstring target = folder.Path() + L"\\t.txt";
   ::SendMessageW(nameBox, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(target.c_str()));
   ASSERT_TRUE(::PostMessageW(::GetDlgItem(dialog, IDOK), WM_KEYDOWN, VK_RETURN, 0));
-  ASSERT_TRUE(qvtest::WaitUntil([&] { return client.Has("transfer_started", {{"offer", "t.txt"}}); }, 10000));
+  ASSERT_TRUE(qvtest::WaitUntil([&] { return client.Has("transfer_started", {{"offer", "t.txt"}}); }));
   EXPECT_EQ(client.Find("transfer_started", {{"offer", "t.txt"}})["path"], qvtest::Narrow(target));
 
-  const bool listedWhileRunning = Listed(p, chat, u"t.txt");
-  ASSERT_FALSE(client.Has("transfer_finished")) << "the transfer ended before it could be looked at";
-  EXPECT_TRUE(listedWhileRunning);
+  EXPECT_TRUE(Listed(p, chat, u"t.txt"));
+  ASSERT_FALSE(client.Has("transfer_finished"));
 
-  ASSERT_TRUE(qvtest::WaitUntil([&] { return client.Has("transfer_finished", {{"offer", "t.txt"}}); }, 10000));
-  EXPECT_TRUE(qvtest::WaitUntil([&] { return !Listed(p, chat, u"t.txt"); }, 5000));
+  ASSERT_TRUE(std::ofstream(std::filesystem::path(finish)).put('\n'));
+  // The client looks for the file every 50 ms.
+  ASSERT_TRUE(qvtest::WaitUntil([&] { return client.Has("transfer_finished", {{"offer", "t.txt"}}); }));
+  EXPECT_TRUE(qvtest::WaitUntil([&] { return !Listed(p, chat, u"t.txt"); }));
   EXPECT_NE(::GetFileAttributesW(target.c_str()), INVALID_FILE_ATTRIBUTES);
 }
 

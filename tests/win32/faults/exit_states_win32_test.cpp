@@ -23,13 +23,18 @@ namespace {
 
 using qvtest::Json;
 
+// Bounds on a hang: each wait ends as soon as the state it waits for is there.
 constexpr DWORD kStateMs = 60000;
 // A program still there this long after "否" has hung. How soon it ends is
 // printed, not asserted: a Wine desktop just started runs everything many
 // times slower for its first minute.
-constexpr DWORD kExitMs = 20000;
-// Some 9 s of typing at 5 ms a character: the reply is still being typed
-// when the program is closed just after it began.
+constexpr DWORD kExitMs = 60000;
+// The client answers each typed character only after this (below the
+// program's 2 s limit for an answer, so the typing goes on), and the reply
+// has some 1800 characters: it cannot be finished within the 15 minutes that
+// follow its start, far past every bound above, so the close always comes
+// while it is being typed.
+constexpr int kInputDelayMs = 500;
 constexpr std::size_t kLongReplyLines = 600;
 
 std::wstring SlashFree(std::wstring path) {
@@ -77,8 +82,9 @@ class ExitStatesTest : public ::testing::Test {
   }
 
   // Client and program up, receiving switched on.
-  void StartReceiving(const char* scenario) {
-    ASSERT_TRUE(client_.Start(Json::parse(scenario))) << "the stand-in client did not come up";
+  void StartReceiving(const char* scenario) { StartReceiving(Json::parse(scenario)); }
+  void StartReceiving(const Json& scenario) {
+    ASSERT_TRUE(client_.Start(scenario)) << "the stand-in client did not come up";
     std::string why;
     ASSERT_TRUE(quorvel_.Start(why)) << why;
     ASSERT_TRUE(quorvel_.TogglePlan()) << qvtest::Describe(quorvel_.TopWindows());
@@ -89,7 +95,7 @@ class ExitStatesTest : public ::testing::Test {
     ASSERT_TRUE(quorvel_.TogglePlan()) << state << ": receiving could not be switched off";
     quorvel_.PostClose();
     HWND question = nullptr;
-    ASSERT_TRUE(qvtest::WaitUntil([&] { return (question = quorvel_.CloseQuestion()) != nullptr; }, 15000))
+    ASSERT_TRUE(qvtest::WaitUntil([&] { return (question = quorvel_.CloseQuestion()) != nullptr; }, kStateMs))
         << state << ": no close question\n" << qvtest::Describe(quorvel_.TopWindows());
     ASSERT_TRUE(qvtest::PressDialogButton(question, IDNO, qvtest::kNoCaption)) << state;
     const DWORD answered = ::GetTickCount();
@@ -144,8 +150,10 @@ TEST_F(ExitStatesTest, AnOfferSearchStuckInAClientThatStoppedAnswering) {
 
 TEST_F(ExitStatesTest, AStartReplyBeingTyped) {
   WriteSettings(true);
-  StartReceiving(R"({"qq": "11223366", "windows": [{"title": "王五", "tree": [
+  Json scenario = Json::parse(R"({"qq": "11223366", "windows": [{"title": "王五", "tree": [
       {"role": 34, "name": "r.txt", "children": [{"role": 43, "name": "另存为"}]}]}]})");
+  scenario["faults"]["input_delay_ms"] = kInputDelayMs;
+  StartReceiving(scenario);
   // The search has recorded the offer and handed it on; the save stage types
   // the start reply into the chat before it clicks anything.
   ASSERT_TRUE(qvtest::WaitUntil([&] { return !LogRows().empty(); }, kStateMs)) << "the offer was never recorded";
@@ -157,7 +165,7 @@ TEST_F(ExitStatesTest, AStartReplyBeingTyped) {
   EXPECT_FALSE(client_.Has("message_sent")) << "the reply cannot have been finished";
   EXPECT_TRUE(qvtest::WaitUntil([] {
     return (::GetAsyncKeyState(VK_SHIFT) & 0x8000) == 0 && (::GetAsyncKeyState(VK_MENU) & 0x8000) == 0;
-  }, 3000)) << "the reply's Shift or Alt stayed down after the program ended";
+  })) << "the reply's Shift or Alt stayed down after the program ended";
 }
 
 }  // namespace

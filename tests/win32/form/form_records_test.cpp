@@ -97,7 +97,7 @@ class FormRecordsTest : public ::testing::Test {
     ASSERT_TRUE(::SendMessageTimeoutW(name, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(typed.c_str()), SMTO_ABORTIFHUNG,
                                       10000, &ignored));
     ASSERT_TRUE(qvtest::Click(::GetDlgItem(dialog, IDOK)));
-    ASSERT_TRUE(qvtest::WaitUntil([&] { return !::IsWindow(dialog); }, 10000)) << "the save dialog closes";
+    ASSERT_TRUE(qvtest::WaitUntil([&] { return !::IsWindow(dialog); })) << "the save dialog closes";
   }
 
   qvtest::QuorvelDataFolder data_;

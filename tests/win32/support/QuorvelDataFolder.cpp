@@ -38,7 +38,7 @@ bool QuorvelDataFolder::Empty() const {
     std::error_code error;
     std::filesystem::remove_all(folder, error);
     return !std::filesystem::exists(folder, error);
-  }, 5000);
+  });
 }
 
 }  // namespace qvtest

@@ -4,8 +4,9 @@ namespace qvtest {
 
 namespace {
 
-constexpr DWORD kStartMs = 30000;
-constexpr DWORD kStepMs = 15000;
+// Bounds on a hang: every wait ends as soon as its step is done.
+constexpr DWORD kStartMs = 60000;
+constexpr DWORD kStepMs = 30000;
 
 }  // namespace
 

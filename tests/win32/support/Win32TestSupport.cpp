@@ -83,12 +83,24 @@ std::wstring WindowsPath(const char* path) {
 std::wstring RecorderExe() { return WindowsPath(QV_TEST_RECORDER_EXE); }
 std::wstring QuorvelExe() { return WindowsPath(QV_TEST_QUORVEL_EXE); }
 
+std::wstring UniqueName(const std::wstring& stem) {
+  static LONG counter = 0;
+  // Wine hands out small process ids again from one run to the next; the
+  // tick count tells the runs apart.
+  std::wstring name = stem;
+  for (const auto part : {static_cast<unsigned long long>(::GetCurrentProcessId()),
+                          static_cast<unsigned long long>(::InterlockedIncrement(&counter)),
+                          static_cast<unsigned long long>(::GetTickCount64())}) {
+    name += L'-';
+    name += std::to_wstring(part);
+  }
+  return name;
+}
+
 std::wstring TempPath(const std::wstring& stem) {
   wchar_t folder[MAX_PATH + 1] = {};
   ::GetTempPathW(MAX_PATH, folder);
-  static LONG counter = 0;
-  return std::wstring(folder) + stem + L"-" + std::to_wstring(::GetCurrentProcessId()) + L"-" +
-         std::to_wstring(::InterlockedIncrement(&counter)) + L"-" + std::to_wstring(::GetTickCount());
+  return std::wstring(folder) + UniqueName(stem);
 }
 
 }  // namespace qvtest

@@ -30,13 +30,18 @@ class ChildProcess {
 
 // Polls condition every few milliseconds, dispatching this thread's messages,
 // until it holds or timeoutMs has passed. Returns the condition's last value.
-bool WaitUntil(const std::function<bool()>& condition, DWORD timeoutMs = 10000);
+// The wait ends as soon as the condition holds: timeoutMs only bounds a hang,
+// so it is generous for a desktop that is busy with other work.
+bool WaitUntil(const std::function<bool()>& condition, DWORD timeoutMs = 30000);
 
 std::wstring Widen(const char* text);
 // UTF-8, for failure messages.
 std::string Narrow(const std::wstring& text);
 std::wstring RecorderExe();
 std::wstring QuorvelExe();
+// stem followed by this process's id and a number of its own: no other test
+// process on the desktop, now or in an earlier run, uses it.
+std::wstring UniqueName(const std::wstring& stem);
 // A fresh path in the temporary folder; nothing is created there.
 std::wstring TempPath(const std::wstring& stem);
 

@@ -1,8 +1,9 @@
 #pragma once
-// The real Win32 platform with three seams watched: the shell records the
+// The real Win32 platform with four seams watched: the shell records the
 // shutdown request instead of ending the session, the message boxes are
-// recorded (and either shown for real or answered at once), and worker threads
-// are counted so that a test can wait for them to end.
+// recorded (and either shown for real or answered at once), worker threads
+// are counted so that a test can wait for them to end, and the texts set on
+// windows and the messages posted to them are written down in order.
 #include <atomic>
 #include <memory>
 #include <mutex>
@@ -46,6 +47,88 @@ class RecordingShell final : public qv::IShell {
   qv::IShell& real_;
   mutable std::mutex mutex_;
   std::vector<std::string> requests_;
+};
+
+// What the program did to a window through the desktop: a text it set
+// (WM_SETTEXT and the like) or a message it posted.
+struct DesktopStep {
+  enum class Kind { Text, Post };
+  Kind kind = Kind::Text;
+  qv::HWnd window = 0;
+  std::uint32_t msg = 0;
+  std::uintptr_t wParam = 0;
+  qv::Text text;           // Text: the text sent
+  bool delivered = false;  // the window answered, or took the post
+  qv::Text shownAfter;     // Text: the window's own text right after it answered
+};
+
+class RecordingDesktop final : public qv::IDesktop {
+ public:
+  explicit RecordingDesktop(qv::IDesktop& real) : real_(real) {}
+
+  qv::HWnd GetForegroundWindow() override { return real_.GetForegroundWindow(); }
+  qv::HWnd GetDesktopWindow() override { return real_.GetDesktopWindow(); }
+  bool SetForegroundWindow(qv::HWnd window) override { return real_.SetForegroundWindow(window); }
+  qv::HWnd GetWindow(qv::HWnd window, std::uint32_t command) override { return real_.GetWindow(window, command); }
+  qv::HWnd GetParent(qv::HWnd window) override { return real_.GetParent(window); }
+  qv::Text GetClassName(qv::HWnd window, int bufferChars) override { return real_.GetClassName(window, bufferChars); }
+  qv::Text GetWindowText(qv::HWnd window, int bufferChars) override { return real_.GetWindowText(window, bufferChars); }
+  std::optional<qv::Text> GetControlText(qv::HWnd window, int bufferChars) override {
+    return real_.GetControlText(window, bufferChars);
+  }
+  bool IsWindow(qv::HWnd window) override { return real_.IsWindow(window); }
+  bool IsWindowVisible(qv::HWnd window) override { return real_.IsWindowVisible(window); }
+  bool IsIconic(qv::HWnd window) override { return real_.IsIconic(window); }
+  bool GetWindowRect(qv::HWnd window, qv::Rect& rect) override { return real_.GetWindowRect(window, rect); }
+  std::uint32_t GetWindowThreadProcessId(qv::HWnd window, std::uint32_t* processId) override {
+    return real_.GetWindowThreadProcessId(window, processId);
+  }
+  int GetDlgCtrlID(qv::HWnd window) override { return real_.GetDlgCtrlID(window); }
+  qv::HWnd GetDlgItem(qv::HWnd dialog, int controlId) override { return real_.GetDlgItem(dialog, controlId); }
+  qv::HWnd FindWindow(const qv::Text* className, const qv::Text* title) override {
+    return real_.FindWindow(className, title);
+  }
+  qv::HWnd FindWindowEx(qv::HWnd parent, qv::HWnd childAfter, const qv::Text* className,
+                        const qv::Text* title) override {
+    return real_.FindWindowEx(parent, childAfter, className, title);
+  }
+  std::vector<qv::HWnd> EnumChildWindows(qv::HWnd parent) override { return real_.EnumChildWindows(parent); }
+  bool ShowWindow(qv::HWnd window, int command) override { return real_.ShowWindow(window, command); }
+  bool SetWindowPos(qv::HWnd window, qv::HWnd insertAfter, int x, int y, int cx, int cy,
+                    std::uint32_t flags) override {
+    return real_.SetWindowPos(window, insertAfter, x, y, cx, cy, flags);
+  }
+  std::optional<std::intptr_t> SendMessage(qv::HWnd window, std::uint32_t msg, std::uintptr_t wParam,
+                                           std::intptr_t lParam) override {
+    return real_.SendMessage(window, msg, wParam, lParam);
+  }
+  bool PostMessage(qv::HWnd window, std::uint32_t msg, std::uintptr_t wParam, std::intptr_t lParam) override {
+    const bool posted = real_.PostMessage(window, msg, wParam, lParam);
+    Record({DesktopStep::Kind::Post, window, msg, wParam, {}, posted, {}});
+    return posted;
+  }
+  std::optional<std::intptr_t> SendTextMessage(qv::HWnd window, std::uint32_t msg, std::uintptr_t wParam,
+                                               const qv::Text& text) override {
+    const auto answer = real_.SendTextMessage(window, msg, wParam, text);
+    Record({DesktopStep::Kind::Text, window, msg, wParam, text, answer.has_value(), real_.GetWindowText(window, 256)});
+    return answer;
+  }
+  int GetScreenDpi() override { return real_.GetScreenDpi(); }
+
+  std::vector<DesktopStep> Steps() const {
+    std::lock_guard lock(mutex_);
+    return steps_;
+  }
+
+ private:
+  void Record(DesktopStep step) {
+    std::lock_guard lock(mutex_);
+    steps_.push_back(std::move(step));
+  }
+
+  qv::IDesktop& real_;
+  mutable std::mutex mutex_;
+  std::vector<DesktopStep> steps_;
 };
 
 struct NoticeShown {
@@ -110,12 +193,20 @@ class CountingThreads final : public qv::IThreads {
 // than pull it from under them.
 struct ObservedPlatform {
   qv::win32::Win32Platform system;
+  RecordingDesktop desktop{system.platform().desktop};
   RecordingShell shell{system.platform().shell};
   RecordingNotices notices{system.platform().notices};
   CountingThreads threads{system.platform().threads};
-  qv::Platform platform{system.platform().desktop, system.platform().input,    system.platform().clock,
-                        system.platform().accessibility, system.platform().processes, system.platform().files,
-                        system.platform().registry, shell, notices, threads};
+  qv::Platform platform{desktop,
+                        system.platform().input,
+                        system.platform().clock,
+                        system.platform().accessibility,
+                        system.platform().processes,
+                        system.platform().files,
+                        system.platform().registry,
+                        shell,
+                        notices,
+                        threads};
 };
 
 }  // namespace qvtest

@@ -13,11 +13,15 @@
 #include "ProcessWindows.h"
 #include "Win32TestSupport.h"
 #include "core/unattended/ScheduledShutdown.h"
+#include "platform/win32/WinHandle.h"
 #include "platform/win32/WinText.h"
 
 namespace {
 
 const std::wstring kCaption = qv::win32::W(qv::kShutdownCaption);
+// Waits end as soon as what they wait for has come; this long only counts as
+// hung.
+constexpr DWORD kHangBoundMs = 60000;
 
 // What the system writes on a message box's OK button, read from a box of the
 // test's own: "确定" on a Chinese system, "OK" on an English one.
@@ -33,6 +37,15 @@ std::wstring SystemOkCaption() {
   if (box != nullptr) qvtest::PressDialogButton(box, IDCANCEL);
   shower.join();
   return ok;
+}
+
+// The OK button's caption n seconds before the countdown presses it.
+std::wstring Counting(const std::wstring& ok, int n) {
+  std::wstring caption = ok;
+  caption += L'(';
+  caption += std::to_wstring(n);
+  caption += L')';
+  return caption;
 }
 
 bool ChineseSystem() { return PRIMARYLANGID(::GetUserDefaultUILanguage()) == LANG_CHINESE; }
@@ -59,7 +72,7 @@ class ShutdownBoxTest : public ::testing::Test {
   }
 
   bool WorkersEnd() {
-    return qvtest::WaitUntil([&] { return seams_->threads.Running() == 0; }, 10000);
+    return qvtest::WaitUntil([&] { return seams_->threads.Running() == 0; });
   }
 
   std::unique_ptr<qvtest::ObservedPlatform> seams_ = std::make_unique<qvtest::ObservedPlatform>();
@@ -85,7 +98,9 @@ TEST(SystemOkCaption, IsTheChineseOneOnAChineseSystem) {
   const std::wstring ok = SystemOkCaption();
   std::cout << "the system's OK caption: \"" << qvtest::Narrow(ok) << "\"\n";
   ASSERT_FALSE(ok.empty());
-  if (ChineseSystem()) EXPECT_EQ(ok, L"确定");
+  if (ChineseSystem()) {
+    EXPECT_EQ(ok, L"确定");
+  }
 }
 
 TEST_F(ShutdownBoxTest, UnansweredBoxCountsDownPressesOkAndPowerOffIsRequested) {
@@ -101,16 +116,17 @@ TEST_F(ShutdownBoxTest, UnansweredBoxCountsDownPressesOkAndPowerOffIsRequested) 
   ASSERT_NE(ok, nullptr);
   ASSERT_NE(::GetDlgItem(box, IDCANCEL), nullptr) << "an OK / Cancel question";
 
+  // The captions as a user sees them, read while the box stands. A busy
+  // desktop may show one too briefly to be read; what the countdown wrote is
+  // checked below, at the seam.
   std::vector<std::wstring> captions;
-  const DWORD shownAt = ::GetTickCount();
   const bool answered = qvtest::WaitUntil([&] {
     if (!::IsWindow(box)) return true;
     // A box on its way out may answer no text at all.
     const std::wstring caption = qvtest::WindowText(ok);
     if (!caption.empty() && (captions.empty() || captions.back() != caption)) captions.push_back(caption);
     return false;
-  }, (kDelay + 10) * 1000);
-  const DWORD shownFor = ::GetTickCount() - shownAt;
+  }, kHangBoundMs);
   ASSERT_TRUE(answered) << "the countdown did not answer the box";
 
   std::cout << "countdown captions:";
@@ -119,13 +135,38 @@ TEST_F(ShutdownBoxTest, UnansweredBoxCountsDownPressesOkAndPowerOffIsRequested) 
   std::string others;
   const std::vector<int> numbers = CountdownOf(systemOk, captions, others);
   EXPECT_TRUE(others.empty()) << "unexpected captions:" << others;
-  // Each caption stands about a second; the last one (0) only until Enter is
-  // taken, so it may pass unseen.
-  ASSERT_GE(numbers.size(), 3u);
-  for (std::size_t i = 0; i < numbers.size(); ++i) EXPECT_EQ(numbers[i], kDelay - 1 - static_cast<int>(i));
-  EXPECT_GE(shownFor, static_cast<DWORD>((kDelay - 1) * 900)) << "the box went before its countdown ran";
+  for (std::size_t i = 0; i < numbers.size(); ++i) {
+    EXPECT_LT(numbers[i], kDelay);
+    EXPECT_GE(numbers[i], 0);
+    if (i > 0) {
+      EXPECT_LT(numbers[i], numbers[i - 1]) << "the countdown went back";
+    }
+  }
 
   ASSERT_TRUE(WorkersEnd()) << "task or countdown still running";
+  // What the countdown did to the box, in order: each second's caption set on
+  // the live OK button, which showed it, and only after the last one Enter
+  // on the button: the box went when its countdown had run.
+  const auto steps = seams_->desktop.Steps();
+  ASSERT_EQ(steps.size(), static_cast<std::size_t>(kDelay) + 1);
+  for (std::int32_t i = 0; i < kDelay; ++i) {
+    SCOPED_TRACE("second " + std::to_string(i + 1));
+    const qvtest::DesktopStep& step = steps[static_cast<std::size_t>(i)];
+    const std::wstring expected = Counting(systemOk, kDelay - 1 - i);
+    EXPECT_EQ(step.kind, qvtest::DesktopStep::Kind::Text);
+    EXPECT_EQ(step.window, qv::win32::FromHwnd(ok));
+    EXPECT_EQ(step.msg, static_cast<std::uint32_t>(WM_SETTEXT));
+    EXPECT_EQ(qv::win32::W(step.text), expected);
+    EXPECT_TRUE(step.delivered);
+    EXPECT_EQ(qv::win32::W(step.shownAfter), expected) << "the button does not show what was set";
+  }
+  const qvtest::DesktopStep& enter = steps.back();
+  EXPECT_EQ(enter.kind, qvtest::DesktopStep::Kind::Post);
+  EXPECT_EQ(enter.window, qv::win32::FromHwnd(ok));
+  EXPECT_EQ(enter.msg, static_cast<std::uint32_t>(WM_KEYDOWN));
+  EXPECT_EQ(enter.wParam, static_cast<std::uintptr_t>(VK_RETURN));
+  EXPECT_TRUE(enter.delivered);
+
   const auto notices = seams_->notices.Shown();
   ASSERT_EQ(notices.size(), 1u);
   EXPECT_EQ(notices[0].answer, IDOK) << "Enter on the button answers OK";
@@ -135,17 +176,23 @@ TEST_F(ShutdownBoxTest, UnansweredBoxCountsDownPressesOkAndPowerOffIsRequested) 
 
 TEST_F(ShutdownBoxTest, CancelEndsTheCountdownAndRequestsNothing) {
   constexpr std::int32_t kDelay = 30;
-  const std::wstring counting = SystemOkCaption() + L"(29)";
+  const std::wstring systemOk = SystemOkCaption();
   StartQuestion(kDelay);
   HWND box = WaitForBox();
   ASSERT_NE(box, nullptr);
-  HWND ok = ::GetDlgItem(box, IDOK);
   // Cancel once the countdown is seen at work, so that its end is its own doing.
-  ASSERT_TRUE(qvtest::WaitUntil([&] { return qvtest::WindowText(ok) == counting; }, 5000))
-      << "caption: " << qvtest::Narrow(qvtest::WindowText(ok));
+  ASSERT_TRUE(qvtest::WaitUntil([&] { return !seams_->desktop.Steps().empty(); }, kHangBoundMs));
   ASSERT_TRUE(qvtest::PressDialogButton(box, IDCANCEL));
   EXPECT_TRUE(qvtest::WaitUntil([&] { return !::IsWindow(box); }));
   EXPECT_TRUE(WorkersEnd()) << "the countdown goes on after the box is gone";
+  // It wrote its captions, counting down from the first, and pressed nothing.
+  const auto steps = seams_->desktop.Steps();
+  ASSERT_FALSE(steps.empty());
+  EXPECT_LT(steps.size(), static_cast<std::size_t>(kDelay));
+  for (std::size_t i = 0; i < steps.size(); ++i) {
+    EXPECT_EQ(steps[i].kind, qvtest::DesktopStep::Kind::Text) << i;
+    EXPECT_EQ(qv::win32::W(steps[i].text), Counting(systemOk, kDelay - 1 - static_cast<int>(i))) << i;
+  }
   const auto notices = seams_->notices.Shown();
   ASSERT_EQ(notices.size(), 1u);
   EXPECT_EQ(notices[0].answer, IDCANCEL);
