@@ -33,7 +33,11 @@ std::string Hex(const std::string& bytes) {
   return out;
 }
 
-Text TwoDigits(int n) { return (n < 10 ? u"0" : u"") + IntToText(n); }
+Text TwoDigits(int n) {
+  Text digits;
+  if (n < 10) digits.push_back(u'0');
+  return digits + IntToText(n);
+}
 
 // "yyyyMMdd-hhnnss", as the names of logs kept aside.
 Text Stamp(const LocalTime& t) {
@@ -144,7 +148,8 @@ bool ReceiveLogKeys::OpenWithKey(ReceiveLog& log, LogOpenMode mode) {
   std::string firstFailure;
   for (const Candidate& candidate : candidates) {
     if (log.TryOpen(dataFolder_, candidate.key, mode)) {
-      if (candidate.kind == Candidate::Intended || mode == LogOpenMode::ReadOnly) return true;
+      // Only the program, which may create the log, changes its key.
+      if (candidate.kind == Candidate::Intended || mode != LogOpenMode::CreateIfMissing) return true;
       // Opened with an old key: re-keyed now, or at a later start if that fails.
       const bool keyFileNeeded = !intended;
       const std::optional<std::string> key = intended ? intended : NewKey();

@@ -45,7 +45,7 @@ class ReceiveLogKeys {
                  WriteFileFn writeFile = {});
 
   // The log of the data folder opened with its key, as the header says; in
-  // ReadOnly mode nothing is written, re-keyed or created. Never null.
+  // ExistingOnly and ReadOnly mode nothing is created or re-keyed. Never null.
   std::unique_ptr<ReceiveLog> Open(LogOpenMode mode = LogOpenMode::CreateIfMissing);
   // A log that did not open, tried again in place.
   bool OpenAgain(ReceiveLog& log);

@@ -49,8 +49,20 @@ std::optional<std::string> ReadStream(const Text& file) {
   return text;
 }
 
+// Whether the file's volume keeps named streams. One that does not (FAT32,
+// some network shares, Wine's view of a Unix folder) would refuse the stream,
+// or take "name:Zone.Identifier" for a new file beside the received one.
+bool KeepsStreams(const Text& file) {
+  wchar_t root[MAX_PATH + 1] = {};
+  DWORD flags = 0;
+  if (!::GetVolumePathNameW(W(file), root, MAX_PATH)) return true;  // unknown: the write tells
+  if (!::GetVolumeInformationW(root, nullptr, 0, nullptr, nullptr, &flags, nullptr, 0)) return true;
+  return (flags & FILE_NAMED_STREAMS) != 0;
+}
+
 // 0 when written, else the system's error.
 DWORD WriteStream(const Text& file, const std::string& text) {
+  if (!KeepsStreams(file)) return ERROR_NOT_SUPPORTED;
   UniqueHandle stream(::CreateFileW(StreamPath(file).c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
                                     FILE_ATTRIBUTE_NORMAL, nullptr));
   if (!stream) return ::GetLastError();

@@ -61,7 +61,9 @@ bool Win32Shell::ShowInFolder(const Text& file) {
   // association of its name comes into play, and never the file itself.
   const auto slash = file.find_last_of(u"\\/");
   if (slash == Text::npos) return false;
-  const Text folder = file.substr(0, slash + 1);
+  // Without its last backslash, which the shell's command line would take
+  // for an escaped quote; a drive's root keeps it.
+  const Text folder = file.substr(0, slash == 2 ? slash + 1 : slash);
   const HINSTANCE result = ::ShellExecuteW(nullptr, L"explore", W(folder), nullptr, nullptr, SW_SHOWNORMAL);
   return reinterpret_cast<INT_PTR>(result) > 32;
 }

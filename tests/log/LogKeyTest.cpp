@@ -51,9 +51,12 @@ class LogKeyTest : public ::testing::Test {
     log->ForEachRow(RowScope::All, [&](const ReceiveRow& row) { names.push_back(row.Name); });
     return names;
   }
+  // The data folder's files, as a user copies them to another PC.
   void CopyFolder(const TempFolder& from, const TempFolder& to) {
-    std::filesystem::copy(from.Path(), to.Path(),
-                          std::filesystem::copy_options::recursive | std::filesystem::copy_options::overwrite_existing);
+    for (const auto& entry : std::filesystem::directory_iterator(from.Path()))
+      if (entry.is_regular_file())
+        std::filesystem::copy_file(entry.path(), to.Path() / entry.path().filename(),
+                                   std::filesystem::copy_options::overwrite_existing);
   }
 
   TempFolder folder_;
