@@ -65,6 +65,37 @@ bool SameTextAsciiCase(std::u16string_view a, std::u16string_view b) {
   return true;
 }
 
+int HexDigit(char16_t c) {
+  if (c >= u'0' && c <= u'9') return c - u'0';
+  c = LowerAscii(c);
+  return c >= u'a' && c <= u'f' ? c - u'a' + 10 : -1;
+}
+
+// The path a file URL names, in one form whatever form the browser reports
+// it in: after "file:" and its slashes, escapes decoded (a user name in
+// Chinese comes back as %XX of its UTF-8), every "\" a "/". None for a URL
+// that is not a file URL.
+std::optional<Text> FileUrlPath(std::u16string_view url) {
+  constexpr std::u16string_view kFile = u"file:";
+  if (url.size() < kFile.size() || !SameTextAsciiCase(url.substr(0, kFile.size()), kFile)) return std::nullopt;
+  url.remove_prefix(kFile.size());
+  while (!url.empty() && (url.front() == u'/' || url.front() == u'\\')) url.remove_prefix(1);
+  std::string utf8;
+  std::size_t plain = 0;  // where the text since the last escape begins
+  for (std::size_t i = 0; i + 2 < url.size(); ++i) {
+    if (url[i] != u'%' || HexDigit(url[i + 1]) < 0 || HexDigit(url[i + 2]) < 0) continue;
+    utf8 += TextToUtf8(url.substr(plain, i - plain));
+    utf8.push_back(static_cast<char>(HexDigit(url[i + 1]) * 16 + HexDigit(url[i + 2])));
+    plain = i + 3;
+    i += 2;
+  }
+  utf8 += TextToUtf8(url.substr(plain));
+  Text path = Utf8ToText(utf8);
+  for (auto& c : path)
+    if (c == u'\\') c = u'/';
+  return path;
+}
+
 }  // namespace
 
 bool IsAllowedSiteAddress(const Text& baseAddress) {
@@ -134,7 +165,8 @@ void WebPanel::Start() {
 }
 
 bool WebPanel::MayNavigate(const Text& url) const {
-  if (SameTextAsciiCase(url, FileUrl(appData_ + kFallbackFileName))) return true;
+  if (const auto path = FileUrlPath(url))
+    return SameTextAsciiCase(*path, *FileUrlPath(FileUrl(appData_ + kFallbackFileName)));
   if (!siteOrigin_) return false;
   const auto origin = HttpsOrigin(url);
   return origin && *origin == *siteOrigin_;

@@ -153,6 +153,8 @@ TEST(WebPanel, NavigatesOnlyWithinTheSitesOriginOrToItsOwnPage) {
   } cases[] = {
       {u"file:///C:/Users/me/AppData/Roaming/Orvane/OvLog.dat", true, true},
       {u"FILE:///c:/users/me/appdata/roaming/orvane/ovlog.dat", true, true},
+      {u"file://C:\\Users\\me\\AppData\\Roaming\\Orvane\\OvLog.dat", true, true},
+      {u"file:///C:/Users/%6De/AppData/Roaming/Orvane/OvLog.dat", true, true},
       {u"file:///C:/Users/me/AppData/Roaming/Orvane/other.htm", false, false},
       {u"file:///C:/Windows/System32/calc.exe", false, false},
       {u"https://ad.example.test/static/Quorvel/index.htm?v=15.07.23", true, false},
