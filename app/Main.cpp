@@ -12,11 +12,13 @@
 
 namespace {
 
-// Libraries loaded at run time come from the system folder or the program's
-// own, never from the current folder, which may be a download folder.
+// Libraries loaded at run time come from the system folder alone, never from
+// the current folder or the program's own, either of which may be a download
+// folder with a planted library. (ovHelper.dll, bound at load time, is found
+// beside the program by the loader, which this does not change.)
 void RestrictLibrarySearch() {
   ::SetDllDirectoryW(L"");
-  ::SetDefaultDllDirectories(LOAD_LIBRARY_SEARCH_APPLICATION_DIR | LOAD_LIBRARY_SEARCH_SYSTEM32);
+  ::SetDefaultDllDirectories(LOAD_LIBRARY_SEARCH_SYSTEM32);
 }
 
 }  // namespace

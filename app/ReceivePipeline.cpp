@@ -5,11 +5,12 @@
 #include "core/discovery/OfferSearchThread.h"
 #include "core/discovery/WindowScanner.h"
 #include "core/saving/SaveAutomationThread.h"
+#include "core/settings/LogPasswordSetting.h"
 #include "core/watching/DeliveredWhileAway.h"
 #include "core/watching/SaveServices.h"
+#include "log/LogKey.h"
 #include "log/LogLocation.h"
 #include "log/LogOpenFailure.h"
-#include "log/LogPassword.h"
 #include "log/LogPorts.h"
 #include "log/ReceiveLog.h"
 #include "platform/TextUtil.h"
@@ -22,10 +23,16 @@ ReceivePipeline::~ReceivePipeline() = default;
 std::optional<qv::LogOpenFailure> ReceivePipeline::Open(qv::Platform& platform,
                                                         std::shared_ptr<qv::SharedState> shared,
                                                         const qv::Text& appData, qv::HWnd mainWindow,
-                                                        std::function<void()> refreshRecords) {
+                                                        std::function<void()> refreshRecords,
+                                                        qv::ICodePage& codePage) {
   appData_ = appData;
   refreshRecords_ = refreshRecords;
-  std::shared_ptr<qv::ReceiveLog> log = qv::ReceiveLog::Open(appData, qv::ReadLogPassword(appData), platform.clock);
+  qv::IFileSystem& files = platform.files;
+  keys_ = std::make_unique<qv::ReceiveLogKeys>(
+      appData, [&files, &codePage, appData] { return qv::ReadLogPasswordSetting(files, codePage, appData); },
+      platform.dataProtection, [&platform] { return platform.clock.Now(); },
+      [&files](const qv::Text& path, const std::string& bytes) { return files.WriteFileAtomic(path, bytes); });
+  std::shared_ptr<qv::ReceiveLog> log = keys_->Open();
   unsaved_ = std::make_shared<qv::UnsavedOfferRows>();
   auto ports = std::make_shared<qv::LogPorts>(log, unsaved_);
 
@@ -53,7 +60,7 @@ void ReceivePipeline::TakeOverRowsLeftBehind(qv::Platform& platform) {
   try {
     log_->ForEachRow(qv::RowScope::Unfinished, [&](const qv::ReceiveRow& row) {
       if (qv::TargetBegun(platform, row.File))
-        saving.push_back({row.ID, row.File});
+        saving.push_back({row.ID, row.File, row.QQ, row.Nick});
       else if (!row.GivenUp && qv::RecentEnoughToTakeOver(row.iDate, now))
         unsaved_->Add(row.ID, row.QQ, row.Nick, row.Name);
     });
@@ -67,23 +74,22 @@ void ReceivePipeline::TakeOverRowsLeftBehind(qv::Platform& platform) {
 
 bool ReceivePipeline::MarkLeftBehindComplete(qv::Platform& platform) {
   if (leftBehind_.Empty() || !log_ || !log_->IsOpen()) return false;
-  const std::vector<std::int32_t> delivered = leftBehind_.TakeDelivered(platform);
+  qv::LogPorts rows(log_);
   try {
-    for (const std::int32_t id : delivered) log_->MarkReceived(id);
+    return qv::MarkDeliveredRows(platform, leftBehind_, rows) > 0;
   } catch (const std::exception&) {
     // As above: the refresh shows a failing log.
+    return true;
   }
-  return !delivered.empty();
 }
 
 std::optional<qv::LogOpenFailure> ReceivePipeline::Reopen(const std::optional<qv::Text>& asideName) {
-  if (!log_) return std::nullopt;
+  if (!log_ || !keys_) return std::nullopt;
   // The password may have been put into the settings meanwhile.
-  const std::string password = qv::ReadLogPassword(appData_);
   if (asideName)
-    log_->SetAsideAndOpenFresh(appData_, password, *asideName);
+    keys_->SetAsideAndOpenFresh(*log_, *asideName);
   else
-    log_->OpenAgain(appData_, password);
+    keys_->OpenAgain(*log_);
   if (platform_) TakeOverRowsLeftBehind(*platform_);
   return Failure();
 }

@@ -15,7 +15,9 @@
 #include "platform/Platform.h"
 
 namespace qv {
+class ICodePage;
 class ReceiveLog;
+class ReceiveLogKeys;
 class WindowScanner;
 }  // namespace qv
 
@@ -28,14 +30,15 @@ class ReceivePipeline {
   ReceivePipeline(const ReceivePipeline&) = delete;
   ReceivePipeline& operator=(const ReceivePipeline&) = delete;
 
-  // Opens the log in the data folder and builds the scanner over it; why
-  // the log did not open, or none (the workers then keep no rows until it
-  // does). refreshRecords runs on the main thread.
+  // Opens the log in the data folder with the user's key (log/LogKey.h) and
+  // builds the scanner over it; why the log did not open, or none (the
+  // workers then keep no rows until it does). refreshRecords runs on the main
+  // thread; codePage reads the settings file's LogPassword.
   std::optional<qv::LogOpenFailure> Open(qv::Platform& platform, std::shared_ptr<qv::SharedState> shared,
                                          const qv::Text& appData, qv::HWnd mainWindow,
-                                         std::function<void()> refreshRecords);
+                                         std::function<void()> refreshRecords, qv::ICodePage& codePage);
   // A log that did not open, tried again in place; with a name, its file is
-  // first kept under that name beside a fresh log (ReceiveLog).
+  // first kept under that name beside a fresh log (ReceiveLogKeys).
   std::optional<qv::LogOpenFailure> Reopen(const std::optional<qv::Text>& asideName);
 
   const std::shared_ptr<qv::ReceiveLog>& Log() const { return log_; }
@@ -59,6 +62,7 @@ class ReceivePipeline {
   std::function<void()> refreshRecords_;
   qv::TransfersLeftBehind leftBehind_;
   std::shared_ptr<qv::UnsavedOfferRows> unsaved_;
+  std::unique_ptr<qv::ReceiveLogKeys> keys_;
   std::shared_ptr<qv::ReceiveLog> log_;
   std::unique_ptr<qv::WindowScanner> scanner_;
 };

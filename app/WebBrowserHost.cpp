@@ -14,19 +14,24 @@ using qv::win32::ComPtr;
 using qv::win32::FromW;
 using qv::win32::W;
 
+namespace {
+// CGID_DocHostCommandHandler, which MinGW's uuid library does not carry.
+constexpr GUID kDocHostCommandHandler = {0xf38bc242, 0xb950, 0x11d1, {0x89, 0x18, 0x00, 0xc0, 0x4f, 0xc2, 0xc8, 0x36}};
+}  // namespace
+
 // One COM object plays every role the control asks its container for. Its
 // lifetime is its reference count; the host holds one reference.
 class WebBrowserHost::Site : public IOleClientSite,
                              public IOleInPlaceSite,
                              public IOleInPlaceFrame,
                              public IDocHostUIHandler,
+                             public IOleCommandTarget,
                              public IDispatch {
  public:
-  Site(HWND parent, RECT area, std::function<void()> onComplete)
-      : parent_(parent), area_(area), onComplete_(std::move(onComplete)) {}
+  Site(HWND parent, RECT area, Events events) : parent_(parent), area_(area), events_(std::move(events)) {}
 
   void SetArea(const RECT& area) { area_ = area; }
-  void Detach() { onComplete_ = nullptr; }
+  void Detach() { events_ = Events{}; }
 
   // IUnknown
   STDMETHODIMP QueryInterface(REFIID iid, void** out) override {
@@ -36,6 +41,7 @@ class WebBrowserHost::Site : public IOleClientSite,
     else if (iid == IID_IOleWindow || iid == IID_IOleInPlaceSite) *out = static_cast<IOleInPlaceSite*>(this);
     else if (iid == IID_IOleInPlaceFrame || iid == IID_IOleInPlaceUIWindow) *out = static_cast<IOleInPlaceFrame*>(this);
     else if (iid == IID_IDocHostUIHandler) *out = static_cast<IDocHostUIHandler*>(this);
+    else if (iid == IID_IOleCommandTarget) *out = static_cast<IOleCommandTarget*>(this);
     else if (iid == IID_IDispatch || iid == DIID_DWebBrowserEvents2) *out = static_cast<IDispatch*>(this);
     else return E_NOINTERFACE;
     AddRef();
@@ -143,25 +149,75 @@ class WebBrowserHost::Site : public IOleClientSite,
     return S_FALSE;
   }
 
-  // IDispatch: DWebBrowserEvents2 from the control.
+  // IOleCommandTarget: the document asks its host before it shows a script
+  // error; the answer is to go on without a box.
+  STDMETHODIMP QueryStatus(const GUID*, ULONG, OLECMD[], OLECMDTEXT*) override { return OLECMDERR_E_UNKNOWNGROUP; }
+  STDMETHODIMP Exec(const GUID* group, DWORD id, DWORD, VARIANT*, VARIANT* out) override {
+    if (group && *group == kDocHostCommandHandler && id == OLECMDID_SHOWSCRIPTERROR) {
+      if (out) {
+        VariantClear(out);
+        out->vt = VT_BOOL;
+        out->boolVal = VARIANT_TRUE;  // go on running the page's scripts
+      }
+      return S_OK;
+    }
+    return OLECMDERR_E_NOTSUPPORTED;
+  }
+
+  // IDispatch: DWebBrowserEvents2 from the control. The arguments come last
+  // first: rgvarg[0] is the event's last parameter.
   STDMETHODIMP GetTypeInfoCount(UINT* count) override {
     *count = 0;
     return S_OK;
   }
   STDMETHODIMP GetTypeInfo(UINT, LCID, ITypeInfo**) override { return E_NOTIMPL; }
   STDMETHODIMP GetIDsOfNames(REFIID, LPOLESTR*, UINT, LCID, DISPID*) override { return E_NOTIMPL; }
-  STDMETHODIMP Invoke(DISPID id, REFIID, LCID, WORD, DISPPARAMS*, VARIANT*, EXCEPINFO*, UINT*) override {
-    if (id == DISPID_DOCUMENTCOMPLETE && onComplete_) onComplete_();
+  STDMETHODIMP Invoke(DISPID id, REFIID, LCID, WORD, DISPPARAMS* params, VARIANT*, EXCEPINFO*, UINT*) override {
+    switch (id) {
+      case DISPID_BEFORENAVIGATE2:  // pDisp, URL, Flags, TargetFrameName, PostData, Headers, Cancel
+        if (params && params->cArgs == 7) {
+          const bool allowed = events_.mayNavigate && events_.mayNavigate(UrlOf(params->rgvarg[5]));
+          Cancel(params->rgvarg[0], !allowed);
+        }
+        break;
+      case DISPID_NEWWINDOW2:  // ppDisp, Cancel
+      case DISPID_NEWWINDOW3:  // ppDisp, Cancel, dwFlags, bstrUrlContext, bstrUrl
+        if (params && params->cArgs >= 2) Cancel(params->rgvarg[params->cArgs - 2], true);
+        break;
+      case DISPID_FILEDOWNLOAD:  // ActiveDocument, Cancel
+        if (params && params->cArgs == 2) Cancel(params->rgvarg[0], true);
+        break;
+      case DISPID_NAVIGATECOMPLETE2:  // pDisp, URL
+        if (params && params->cArgs == 2 && events_.navigateComplete) events_.navigateComplete(UrlOf(params->rgvarg[0]));
+        break;
+      case DISPID_DOCUMENTCOMPLETE:
+        if (events_.documentComplete) events_.documentComplete();
+        break;
+      default:
+        break;
+    }
     return S_OK;
   }
 
  private:
   virtual ~Site() = default;
 
+  // A URL argument: a VARIANT by reference holding a BSTR, or a BSTR.
+  static qv::Text UrlOf(const VARIANT& v) {
+    const VARIANT* value = (v.vt == (VT_BYREF | VT_VARIANT) && v.pvarVal) ? v.pvarVal : &v;
+    if (value->vt == VT_BSTR && value->bstrVal) return FromW(value->bstrVal, SysStringLen(value->bstrVal));
+    if (value->vt == (VT_BYREF | VT_BSTR) && value->pbstrVal && *value->pbstrVal)
+      return FromW(*value->pbstrVal, SysStringLen(*value->pbstrVal));
+    return qv::Text();
+  }
+  static void Cancel(VARIANT& v, bool cancel) {
+    if (v.vt == (VT_BYREF | VT_BOOL) && v.pboolVal) *v.pboolVal = cancel ? VARIANT_TRUE : VARIANT_FALSE;
+  }
+
   LONG refs_ = 1;
   HWND parent_;
   RECT area_;
-  std::function<void()> onComplete_;
+  Events events_;
 };
 
 struct WebBrowserHost::State {
@@ -172,15 +228,14 @@ struct WebBrowserHost::State {
   DWORD cookie = 0;
 };
 
-std::unique_ptr<WebBrowserHost> WebBrowserHost::Create(HWND parent, const RECT& area,
-                                                       std::function<void()> onDocumentComplete) {
+std::unique_ptr<WebBrowserHost> WebBrowserHost::Create(HWND parent, const RECT& area, Events events) {
   std::unique_ptr<WebBrowserHost> host(new WebBrowserHost());
   host->state_ = std::make_unique<State>();
   State& s = *host->state_;
   if (FAILED(CoCreateInstance(CLSID_WebBrowser, nullptr, CLSCTX_INPROC_SERVER, IID_IOleObject,
                               reinterpret_cast<void**>(s.object.Receive()))))
     return nullptr;
-  s.site = new Site(parent, area, std::move(onDocumentComplete));
+  s.site = new Site(parent, area, std::move(events));
   s.object->SetClientSite(static_cast<IOleClientSite*>(s.site));
   OleSetContainedObject(s.object.Get(), TRUE);
   RECT rect = area;

@@ -1,7 +1,8 @@
 #pragma once
 // The system's web browser control hosted in a plain window, without a
 // framework: just enough OLE container for a small promotional strip that
-// takes no keys and shows no menus or dialogs.
+// takes no keys and shows no menus, dialogs, script errors, new windows or
+// downloads, and goes only where the strip allows (core/unattended/WebPanel.h).
 #include <functional>
 #include <memory>
 
@@ -12,10 +13,17 @@ namespace quorvel {
 
 class WebBrowserHost : public qv::IWebBrowserView {
  public:
+  struct Events {
+    std::function<void()> documentComplete;
+    // Asked before every navigation, of the strip or a frame in it; false
+    // cancels it. None: every navigation is cancelled.
+    std::function<bool(const qv::Text& url)> mayNavigate;
+    // A navigation ended at this address (after any redirect).
+    std::function<void(const qv::Text& url)> navigateComplete;
+  };
   // None when the control cannot be created (no browser engine installed):
   // the strip then simply stays empty.
-  static std::unique_ptr<WebBrowserHost> Create(HWND parent, const RECT& area,
-                                                std::function<void()> onDocumentComplete);
+  static std::unique_ptr<WebBrowserHost> Create(HWND parent, const RECT& area, Events events);
   ~WebBrowserHost() override;
   WebBrowserHost(const WebBrowserHost&) = delete;
   WebBrowserHost& operator=(const WebBrowserHost&) = delete;

@@ -153,7 +153,8 @@ std::optional<qv::LogOpenFailure> TQuorvelForm::OpenLog() {
   auto refresh = [weak] {
     if (auto fn = weak.lock()) (*fn)();
   };
-  auto failure = pipeline_.Open(platform_, shared_, shared_->GlobalConfig.Get()->AppData, FromHwnd(handle_), refresh);
+  auto failure =
+      pipeline_.Open(platform_, shared_, shared_->GlobalConfig.Get()->AppData, FromHwnd(handle_), refresh, codePage_);
   records_.SetLog(pipeline_.Log());
   RefreshRecords();
   return failure;
@@ -167,9 +168,16 @@ std::optional<qv::LogOpenFailure> TQuorvelForm::ReopenLog(const std::optional<Te
 
 void TQuorvelForm::StartWebPanel() {
   RECT strip = ScaleRect(kStripArea, dpi_);
-  web_ = WebBrowserHost::Create(handle_, strip, [this] {
+  WebBrowserHost::Events events;
+  events.documentComplete = [this] {
     if (webPanel_) webPanel_->OvWebBrowserDocumentComplete();
-  });
+  };
+  // Until the panel stands, nothing is loaded.
+  events.mayNavigate = [this](const Text& url) { return webPanel_ && webPanel_->MayNavigate(url); };
+  events.navigateComplete = [this](const Text& url) {
+    if (webPanel_) webPanel_->OvWebBrowserNavigateComplete(url);
+  };
+  web_ = WebBrowserHost::Create(handle_, strip, std::move(events));
   // Without a browser engine the strip stays empty and says nothing.
   if (!web_) return;
   webPanel_ = std::make_unique<qv::WebPanel>(platform_, *web_, shared_->GlobalConfig.Get()->AppData,

@@ -2,10 +2,22 @@
 
 #include "log/LogTime.h"
 #include "platform/TextUtil.h"
+#include "platform/VisibleText.h"
 
 namespace qv {
 
-GridCells GridCellsOf(const ReceiveRow& row) { return {GridDateText(row.iDate), row.Nick, row.Name, row.QQ, row.Path}; }
+namespace {
+
+// Nicks, names and the folders made from them come from senders: shown with
+// their control and bidirectional characters made visible, never as such a
+// text would render ("a\u202Efdp.exe" reading as "aexe.pdf").
+Text Shown(const Text& sent) { return WithHiddenCharactersShown(sent); }
+
+}  // namespace
+
+GridCells GridCellsOf(const ReceiveRow& row) {
+  return {GridDateText(row.iDate), Shown(row.Nick), Shown(row.Name), Shown(row.QQ), Shown(row.Path)};
+}
 
 UnfinishedCells UnfinishedCellsOf(const ReceiveRow& row) {
   // A row without tries has not failed yet: its save or its transfer is
@@ -13,7 +25,7 @@ UnfinishedCells UnfinishedCellsOf(const ReceiveRow& row) {
   const Text state = row.GivenUp ? u"已放弃" : row.Tries > 0 ? u"等待重试" : u"未完成";
   Text reason = row.Reason;
   if (row.Tries > 0) reason += u"（已尝试" + IntToText(row.Tries) + u"次）";
-  return {GridDateText(row.iDate), row.Nick, row.Name, row.QQ, state, reason};
+  return {GridDateText(row.iDate), Shown(row.Nick), Shown(row.Name), Shown(row.QQ), state, reason};
 }
 
 }  // namespace qv

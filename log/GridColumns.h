@@ -17,6 +17,8 @@ inline constexpr std::array<const char16_t*, kGridColumnCount> kGridTitles = {u"
                                                                               u"存放路径"};
 inline constexpr std::array<std::int32_t, kGridColumnCount> kGridColumnWidths = {142, 99, 182, 76, 191};
 
+// Nick, name, QQ and folder are shown with their hidden characters made
+// visible (platform/VisibleText.h), here and in every export.
 GridCells GridCellsOf(const ReceiveRow& row);
 
 // The same page showing the offers not received (pending, failed, given up):

@@ -48,11 +48,15 @@ std::string LogPasswordFromSettings(std::string_view ini) {
   return kDefaultLogPassword;
 }
 
-std::string ReadLogPassword(const Text& dataFolder) {
+std::optional<std::string> ReadSettingsBytes(const Text& dataFolder) {
   std::ifstream in(ToFsPath(DataFilePath(dataFolder, kSettingsFileName)), std::ios::binary);
-  if (!in) return kDefaultLogPassword;
-  const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-  return LogPasswordFromSettings(bytes);
+  if (!in) return std::nullopt;
+  return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+}
+
+std::string ReadLogPassword(const Text& dataFolder) {
+  const auto bytes = ReadSettingsBytes(dataFolder);
+  return bytes ? LogPasswordFromSettings(*bytes) : std::string(kDefaultLogPassword);
 }
 
 }  // namespace qv

@@ -38,6 +38,9 @@ class LogPorts : public IOfferLog, public ITargetLog {
   void RecordFailure(std::int32_t id, int tries, bool givenUp, const Text& reason) override {
     if (log_) log_->RecordFailure(id, tries, givenUp, reason);
   }
+  void AddNote(std::int32_t id, const Text& note) override {
+    if (log_) log_->AddNote(id, note);
+  }
 
  private:
   std::shared_ptr<ReceiveLog> log_;

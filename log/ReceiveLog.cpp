@@ -13,6 +13,7 @@
 #include "log/LogLocation.h"
 #include "log/LogTime.h"
 #include "log/SqliteStatement.h"
+#include "platform/TextUtil.h"
 
 namespace qv {
 
@@ -91,6 +92,12 @@ std::unique_ptr<ReceiveLog> ReceiveLog::Open(const Text& dataFolder, const std::
   auto log = std::make_unique<ReceiveLog>();
   log->now_ = std::move(now);
   log->OpenFile(dataFolder, password, mode);
+  return log;
+}
+
+std::unique_ptr<ReceiveLog> ReceiveLog::Closed(ClockFn now) {
+  auto log = std::make_unique<ReceiveLog>();
+  log->now_ = std::move(now);
   return log;
 }
 
@@ -180,15 +187,29 @@ void ReceiveLog::OpenFile(const Text& dataFolder, const std::string& password, L
 }
 
 bool ReceiveLog::OpenAgain(const Text& dataFolder, const std::string& password) {
+  return TryOpen(dataFolder, password, LogOpenMode::CreateIfMissing);
+}
+
+bool ReceiveLog::TryOpen(const Text& dataFolder, const std::string& key, LogOpenMode mode) {
   if (IsOpen()) return true;
   failure_ = LogFailure::None;
   failureMessage_.clear();
-  OpenFile(dataFolder, password, LogOpenMode::CreateIfMissing);
+  OpenFile(dataFolder, key, mode);
   return IsOpen();
+}
+
+void ReceiveLog::ExplainFailure(std::string message) {
+  std::lock_guard lock(LogLock);
+  if (!db_) failureMessage_ = std::move(message);
 }
 
 bool ReceiveLog::SetAsideAndOpenFresh(const Text& dataFolder, const std::string& password, const Text& asideName) {
   if (IsOpen()) return true;
+  return SetAside(dataFolder, asideName) && OpenAgain(dataFolder, password);
+}
+
+bool ReceiveLog::SetAside(const Text& dataFolder, const Text& asideName) {
+  if (IsOpen()) return false;
   {
     std::lock_guard lock(LogLock);
     const Text log = DataFilePath(dataFolder, kLogFileName);
@@ -226,7 +247,31 @@ bool ReceiveLog::SetAsideAndOpenFresh(const Text& dataFolder, const std::string&
       moved.emplace_back(from, to);
     }
   }
-  return OpenAgain(dataFolder, password);
+  return true;
+}
+
+bool ReceiveLog::ChangeKey(const std::string& key) {
+  std::lock_guard lock(LogLock);
+  if (!db_ || key.empty()) return false;
+  if (sqlite3_rekey_v2(db_, "main", key.data(), static_cast<int>(key.size())) != SQLITE_OK) return false;
+  // The pages under the new key go into the file itself at once; the
+  // write-ahead log keeps nothing of the old one.
+  sqlite3_wal_checkpoint_v2(db_, "main", SQLITE_CHECKPOINT_TRUNCATE, nullptr, nullptr);
+  return true;
+}
+
+bool ReceiveLog::CopyTo(const Text& file) {
+  std::lock_guard lock(LogLock);
+  if (!db_) return false;
+  // Everything committed into the file itself, so that the file alone is
+  // the whole log; a reader that holds the write-ahead log makes this fail.
+  int walFrames = -1, copied = -1;
+  if (sqlite3_wal_checkpoint_v2(db_, "main", SQLITE_CHECKPOINT_TRUNCATE, &walFrames, &copied) != SQLITE_OK) return false;
+  const char* name = sqlite3_db_filename(db_, "main");
+  if (!name) return false;
+  std::error_code ec;
+  return std::filesystem::copy_file(ToFsPath(Utf8ToText(name)), ToFsPath(file), std::filesystem::copy_options::none, ec) &&
+         !ec;
 }
 
 bool ReceiveLog::IsOpen() const {
@@ -293,6 +338,21 @@ void ReceiveLog::RecordFailure(std::int32_t id, int tries, bool givenUp, const T
                        "SELECT ID,iDate,Name,?,?,? FROM RevFile WHERE ID=?");
   note.Bind(1, std::int64_t{tries}).Bind(2, std::int64_t{givenUp ? 1 : 0}).Bind(3, reason).Bind(4, std::int64_t{id});
   note.Run();
+}
+
+void ReceiveLog::AddNote(std::int32_t id, const Text& note) {
+  std::lock_guard lock(LogLock);
+  if (!db_ || !hasTries_ || note.empty()) return;
+  // The tries row counts only when it belongs to this RevFile row (the same
+  // ID, date and name), as for the listing.
+  SqliteStatement add(db_,
+                      "INSERT OR REPLACE INTO RevFileTry(ID,iDate,Name,Tries,GivenUp,Reason) "
+                      "SELECT r.ID,r.iDate,r.Name,COALESCE(t.Tries,0),COALESCE(t.GivenUp,0),"
+                      "CASE WHEN t.Reason IS NULL OR t.Reason='' THEN ?1 ELSE t.Reason||'；'||?1 END "
+                      "FROM RevFile r LEFT JOIN RevFileTry t ON t.ID=r.ID AND t.iDate IS r.iDate AND t.Name IS r.Name "
+                      "WHERE r.ID=?2");
+  add.Bind(1, note).Bind(2, std::int64_t{id});
+  add.Run();
 }
 
 void ReceiveLog::Clear() {

@@ -50,6 +50,9 @@ class ReceiveLog {
   static std::unique_ptr<ReceiveLog> Open(const Text& dataFolder, const std::string& password, IClock& clock,
                                           LogOpenMode mode = LogOpenMode::CreateIfMissing);
 
+  // A closed log that stamps rows with now once it opens (TryOpen).
+  static std::unique_ptr<ReceiveLog> Closed(ClockFn now);
+
   ReceiveLog();  // a closed log
   ~ReceiveLog();
   ReceiveLog(const ReceiveLog&) = delete;
@@ -69,6 +72,22 @@ class ReceiveLog {
   // over an existing file. True when the fresh log is open; otherwise the old
   // files stay where they were and Failure() says why.
   bool SetAsideAndOpenFresh(const Text& dataFolder, const std::string& password, const Text& asideName);
+  // The moving half of SetAsideAndOpenFresh: the log stays closed. True when
+  // the files were moved; otherwise Failure() says why.
+  bool SetAside(const Text& dataFolder, const Text& asideName);
+  // A closed log opened with this key and mode; true when it is open.
+  // OpenAgain is this with CreateIfMissing.
+  bool TryOpen(const Text& dataFolder, const std::string& key, LogOpenMode mode);
+  // A closed log's failure told in other words (the message only).
+  void ExplainFailure(std::string message);
+
+  // The open log encrypted with another key from now on, every page
+  // rewritten in one transaction; false (and the old key kept) on failure.
+  bool ChangeKey(const std::string& key);
+  // A copy of the open log's file, with everything committed in it, as file
+  // (which must not exist); false when it could not be made, as while a
+  // reader holds the write-ahead log.
+  bool CopyTo(const Text& file);
 
   // A new row in State 0 stamped with the clock's current time; its ID.
   std::int32_t InsertOffer(const Text& qq, const Text& nick, const Text& name);
@@ -79,6 +98,10 @@ class ReceiveLog {
   // The offer of row id failed: its tries so far, whether it is given up for
   // the run, and the reason shown to the user. The RevFile row is unchanged.
   void RecordFailure(std::int32_t id, int tries, bool givenUp, const Text& reason);
+  // A note on row id that is no failure of its offer: added to the reason of
+  // its tries ("；" between notes), tries and given-up unchanged; the RevFile
+  // row is unchanged.
+  void AddNote(std::int32_t id, const Text& note);
   // Removes every row, received or not; numbering starts at 1 again. Unlike
   // the other operations it is asked for by the user, but on a closed log it
   // does nothing all the same: there is no second way to open the file.

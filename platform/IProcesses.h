@@ -17,9 +17,10 @@ class IProcesses {
  public:
   virtual ~IProcesses() = default;
   virtual std::uint32_t GetCurrentProcessId() = 0;
-  // OpenProcess(0x1FFFFF) + GetModuleFileNameExW of the main module into a buffer
-  // of bufferChars characters (cut to bufferChars - 1); empty when the process
-  // cannot be opened or the name cannot be read.
+  // The full path of the process's executable, cut to bufferChars - 1
+  // characters; empty when the process cannot be opened or the name cannot be
+  // read. Asks for the query right only (PROCESS_QUERY_LIMITED_INFORMATION):
+  // the program never needs more of the client's process.
   virtual std::optional<Text> GetProcessImagePath(std::uint32_t processId, int bufferChars = 261) = 0;
   // The Toolhelp snapshot of every process, in walk order; none when the
   // snapshot cannot be taken.

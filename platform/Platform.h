@@ -3,7 +3,9 @@
 // object passed by reference. No portable code reaches the system otherwise.
 #include "platform/IAccessibility.h"
 #include "platform/IClock.h"
+#include "platform/IDataProtection.h"
 #include "platform/IDesktop.h"
+#include "platform/IFileOrigin.h"
 #include "platform/IFileSystem.h"
 #include "platform/IInput.h"
 #include "platform/INotices.h"
@@ -11,6 +13,7 @@
 #include "platform/IRegistry.h"
 #include "platform/IShell.h"
 #include "platform/IThreads.h"
+#include "platform/Unavailable.h"
 
 namespace qv {
 
@@ -25,6 +28,9 @@ struct Platform {
   IShell& shell;
   INotices& notices;
   IThreads& threads;
+  // Put together without them, a Platform marks nothing and wraps nothing.
+  IFileOrigin& fileOrigin = NoFileOrigin();
+  IDataProtection& dataProtection = NoDataProtection();
 };
 
 }  // namespace qv

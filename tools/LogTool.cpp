@@ -6,11 +6,14 @@
 #include <string>
 
 #include "core/records/SharedRecords.h"
+#include "core/settings/LogPasswordSetting.h"
 #include "log/export/Export.h"
+#include "log/LogKey.h"
 #include "log/LogLocation.h"
 #include "log/LogPassword.h"
 #include "log/ReceiveLog.h"
 #include "platform/TextUtil.h"
+#include "platform/Unavailable.h"
 
 namespace qv {
 
@@ -34,7 +37,7 @@ constexpr char kHelp[] =
     "                --format xls|txt|csv|htm|rtf --out FILE\n"
     "\n"
     "options:\n"
-    "  --data-dir DIR   the folder that holds ovData.dll and Setting.ini\n"
+    "  --data-dir DIR   the folder that holds ovData.dll, ovData.key and Setting.ini\n"
     "  -h, --help       this text\n"
     "  --version        the version\n"
     "\n"
@@ -42,7 +45,8 @@ constexpr char kHelp[] =
     "  0  done\n"
     "  1  wrong command line\n"
     "  2  no receive log in the data folder\n"
-    "  3  the log does not open with the password in Setting.ini\n"
+    "  3  the log does not open with its key: LogPassword in Setting.ini, else ovData.key,\n"
+    "     which opens only for the Windows user (and PC) that made it\n"
     "  4  the log is damaged or is not a receive log\n"
     "  5  the log exists but cannot be opened (in use, no access)\n"
     "  6  a read or the export's write failed\n";
@@ -155,11 +159,27 @@ class CompanionFiles {
   bool made_ = false;
 };
 
+// Settings files written as UTF-8 without a byte-order mark.
+class Utf8CodePage final : public ICodePage {
+ public:
+  std::optional<std::string> ToAnsi(const Text& text) override { return TextToUtf8(text); }
+  Text FromAnsi(std::string_view bytes) override { return Utf8ToText(bytes); }
+};
+
 int ReadLog(const Command& command, const LogToolEnvironment& env, std::ostream& out, std::ostream& err) {
-  // Read-only: the tool never changes the log, and the program may go on
-  // writing it meanwhile.
-  auto log = ReceiveLog::Open(command.dataFolder, ReadLogPassword(command.dataFolder), env.now,
-                              LogOpenMode::ReadOnly);
+  Utf8CodePage utf8;
+  ICodePage& codePage = env.codePage ? *env.codePage : utf8;
+  const Text folder = command.dataFolder;
+  // The key as the program takes it; read-only: the tool never changes the
+  // log or its key, and the program may go on writing it meanwhile.
+  ReceiveLogKeys keys(
+      folder,
+      [&codePage, &folder]() -> std::optional<std::string> {
+        const auto bytes = ReadSettingsBytes(folder);
+        return bytes ? LogPasswordOf(codePage, *bytes) : std::nullopt;
+      },
+      env.dataProtection ? *env.dataProtection : NoDataProtection(), env.now);
+  auto log = keys.Open(LogOpenMode::ReadOnly);
   if (!log->IsOpen()) {
     err << "quorvel-log: " << log->FailureMessage() << '\n';
     return ExitFor(log->Failure());

@@ -10,6 +10,8 @@
 #include <ostream>
 #include <vector>
 
+#include "platform/ICodePage.h"
+#include "platform/IDataProtection.h"
 #include "platform/Types.h"
 
 namespace qv {
@@ -20,7 +22,7 @@ enum LogToolExit : int {
   kExitOk = 0,
   kExitUsage = 1,
   kExitMissing = 2,        // no receive log in the data folder
-  kExitWrongPassword = 3,  // the log does not decrypt with the configured password
+  kExitWrongPassword = 3,  // the log does not decrypt with its key (LogPassword, or ovData.key for this user)
   kExitDamaged = 4,        // the file is damaged or not a receive log
   kExitCannotOpen = 5,     // the file exists but cannot be opened
   kExitFailed = 6,         // a read or the export's write failed
@@ -29,6 +31,11 @@ enum LogToolExit : int {
 struct LogToolEnvironment {
   Text defaultDataFolder;                // the program's data folder; used without --data-dir
   std::function<LocalTime()> now;        // for count-today
+  // Unwraps the log's key (ovData.key) as the program wrapped it; none: a
+  // wrapped key does not open here (not on Windows).
+  IDataProtection* dataProtection = nullptr;
+  // The ANSI code page the settings file may be written in; none: UTF-8.
+  ICodePage* codePage = nullptr;
 };
 
 // args without the program name. Output is UTF-8; one line on err per failure.

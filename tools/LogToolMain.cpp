@@ -12,6 +12,8 @@
 // After windows.h, which it builds on.
 #include <shellapi.h>
 
+#include "platform/win32/Win32CodePage.h"
+#include "platform/win32/Win32DataProtection.h"
 #include "tools/ConsoleStream.h"
 #endif
 
@@ -77,9 +79,13 @@ int main(int argc, char** argv) {
   qv::AttachToStandardHandle(std::cout, STD_OUTPUT_HANDLE);
   qv::AttachToStandardHandle(std::cerr, STD_ERROR_HANDLE);
   const auto args = Arguments();
+  // The log's key is unwrapped as the program wrapped it, for this user.
+  qv::win32::Win32DataProtection dataProtection;
+  qv::win32::Win32CodePage codePage;
+  const qv::LogToolEnvironment env{DefaultDataFolder(), LocalNow, &dataProtection, &codePage};
 #else
   const auto args = Arguments(argc, argv);
-#endif
   const qv::LogToolEnvironment env{DefaultDataFolder(), LocalNow};
+#endif
   return qv::RunLogTool(args, env, std::cout, std::cerr);
 }

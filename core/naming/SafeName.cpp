@@ -66,13 +66,17 @@ std::size_t ExtensionDot(const Text& name) {
 }
 
 // Extensions the shell acts on by itself: shortcuts, DLL redirection beside an
-// executable, internet shortcuts, Explorer commands, and class ids that make a
-// name open as a shell folder.
+// executable, internet shortcuts, Explorer commands, libraries, search
+// connectors, themes and settings shortcuts (which make Explorer reach out to
+// a path or server they name as soon as a folder holding them is viewed), and
+// class ids that make a name open as a shell folder.
 bool IsShellIntegratedExtension(const Text& name) {
   const auto dot = ExtensionDot(name);
   if (dot == Text::npos) return false;
   const Text ext = UpperCaseAscii(std::u16string_view(name).substr(dot + 1));
-  static const std::array<std::u16string_view, 4> acted = {u"LNK", u"LOCAL", u"URL", u"SCF"};
+  static const std::array<std::u16string_view, 10> acted = {
+      u"LNK",   u"LOCAL",     u"URL",              u"SCF",        u"LIBRARY-MS", u"SEARCHCONNECTOR-MS",
+      u"THEME", u"THEMEPACK", u"DESKTOPTHEMEPACK", u"SETTINGCONTENT-MS"};
   for (auto a : acted)
     if (ext == a) return true;
   return ext.size() >= 2 && ext.front() == u'{' && ext.back() == u'}';

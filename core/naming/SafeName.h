@@ -26,8 +26,9 @@ inline constexpr std::size_t kMaxFolderUnits = 247;
 //  - a device name (CON, AUX, NUL.txt, COM0-COM9, LPT0-LPT9, COM¹, ...) gets a
 //    leading "_";
 //  - an extension the shell acts on when the file is merely listed or opened
-//    beside others (.lnk, .local, .url, .scf, a class id) gets ".download"
-//    appended;
+//    beside others (.lnk, .local, .url, .scf, .library-ms,
+//    .searchConnector-ms, .theme, .themepack, .desktopthemepack,
+//    .settingcontent-ms, a class id) gets ".download" appended;
 //  - at most kMaxNameUnits units, shortened inside the base so the extension stays.
 // An ordinary name, Chinese included, comes back unchanged.
 Text SafeOfferedName(const Text& name);

@@ -165,8 +165,12 @@ std::optional<Point> TSaveFileThread::WhereToClick(const TSaveFile& offer, int a
 
 void TSaveFileThread::SendStartReply() {
   if (svFile.empty()) return;
-  SendReply(services_->platform, *services_->shared, svFile.front().txHwd,
-            BuildStartReply(config_->Reply.StartMsg, svFile));
+  if (SendReply(services_->platform, *services_->shared, svFile.front().txHwd,
+                BuildStartReply(config_->Reply.StartMsg, svFile)) ||
+      !services_->log)
+    return;
+  for (const TSaveFile& offer : svFile)
+    if (offer.ID > 0) services_->log->AddNote(offer.ID, kReplyNotSentNote);
 }
 
 void TSaveFileThread::RecordTarget(const TSaveFile& offer, const Text& path, const Text& file) {

@@ -7,9 +7,8 @@ namespace qv {
 
 namespace {
 
-// The machine's key is only opened, never created: it exists on every Windows.
-bool WriteEntry(Platform& p, RegRoot root, const Text& command) {
-  auto key = p.registry.OpenKey(root, kRunKey, root == RegRoot::CurrentUser, true);
+bool WriteUserEntry(Platform& p, const Text& command) {
+  auto key = p.registry.OpenKey(RegRoot::CurrentUser, kRunKey, true, true);
   return key && key->WriteString(kAutostartValue, command);
 }
 
@@ -37,15 +36,10 @@ bool ckAutoRunClick(Platform& p, HWnd owner, bool checked) {
   p.notices.MessageBox(owner, kAutostartNotice, kNoticeCaption, kWarn);
   bool ok = false;
   if (checked) {
-    const Text command = AutostartCommand(p.processes.GetOwnExecutablePath());
-    if (WriteEntry(p, RegRoot::LocalMachine, command)) {
-      // One entry only: a second one would start the program twice at logon,
-      // and the second start shows the hidden window.
-      RemoveEntry(p, RegRoot::CurrentUser);
-      ok = true;
-    } else {
-      ok = WriteEntry(p, RegRoot::CurrentUser, command);
-    }
+    ok = WriteUserEntry(p, AutostartCommand(p.processes.GetOwnExecutablePath()));
+    // One entry only: a second one would start the program twice at logon,
+    // and the second start shows the hidden window.
+    if (ok) RemoveEntry(p, RegRoot::LocalMachine);
   } else {
     const bool machine = RemoveEntry(p, RegRoot::LocalMachine);
     const bool user = RemoveEntry(p, RegRoot::CurrentUser);

@@ -1,6 +1,10 @@
 #pragma once
-// Starting the program with Windows through a Run key: the machine's when the
-// user may write it, else the user's own.
+// Starting the program with Windows through the user's own Run key. The
+// program is a per-user one (installed into the user's profile, or a portable
+// copy in a folder other users may write): an entry in the machine's key
+// would start it at every user's logon, an administrator's included, from a
+// place any of them could replace. An entry an earlier version wrote there is
+// removed.
 #include "platform/Platform.h"
 
 namespace qv {
@@ -16,10 +20,10 @@ inline constexpr char16_t kAutostartFailed[] = u"写入自动启动到注册表�
 Text AutostartCommand(const Text& exePath);
 
 // The click on "开机自动启动": writes or removes the entry and tells the user.
-// Checking writes the machine's Run key; where that is refused (every user
-// without administrator rights) the user's Run key, which starts the program
-// at this user's logon just the same. Unchecking removes the entry from both.
-// Returns whether the registry now says what the box says.
+// Checking writes the user's Run key and removes the machine's entry where
+// the user may (it would start the program a second time, and for everyone).
+// Unchecking removes the entry from both. Returns whether the user's key now
+// says what the box says and, when unchecked, no machine entry is left.
 bool ckAutoRunClick(Platform& p, HWnd owner, bool checked);
 
 }  // namespace qv

@@ -3,6 +3,7 @@
 #include "core/discovery/NameSearch.h"
 #include "core/naming/PathText.h"
 #include "core/records/OfferLedger.h"
+#include "core/watching/ReceivedFileMark.h"
 #include "core/watching/ReplySender.h"
 #include "core/watching/ReplyText.h"
 #include "platform/Primitives.h"
@@ -46,10 +47,16 @@ void TWathFileThread::Watch() {
   // Either kind counts: the client may deliver a folder offer as a file and
   // the other way round.
   const TReply& reply = config_->Reply;
+  ITargetLog* log = RevFile.ID > 0 ? services_->log.get() : nullptr;
   if (Arrived()) {
+    // Marked before its row: a watch ended in between leaves the row to the
+    // next start, which marks the file again (DeliveredWhileAway).
+    const auto markNote = MarkReceivedFromChat(p, RevFile.SaveFile, RevFile.QQ, RevFile.Nick);
     if (RevFile.Ticket) RevFile.Ticket->Received();
-    if (RevFile.ID > 0 && services_->log) services_->log->MarkReceived(RevFile.ID);
-    if (reply.iEnd) SendWatchReply(RevFile.txHwd, reply.EndMsg, RevFile.Nick, RevFile.RevFile);
+    if (log) log->MarkReceived(RevFile.ID);
+    if (log && markNote) log->AddNote(RevFile.ID, *markNote);
+    if (reply.iEnd && !SendWatchReply(RevFile.txHwd, reply.EndMsg, RevFile.Nick, RevFile.RevFile) && log)
+      log->AddNote(RevFile.ID, kReplyNotSentNote);
   } else {
     if (RevFile.Ticket) {
       const OfferTryResult result = RevFile.Ticket->Failed(OfferFailure::TransferFailed);
@@ -57,7 +64,8 @@ void TWathFileThread::Watch() {
         services_->log->RecordFailure(RevFile.ID, result.tries, result.givenUp,
                                       OfferFailureText(OfferFailure::TransferFailed));
     }
-    if (reply.iFail) SendWatchReply(RevFile.txHwd, reply.FailMsg, RevFile.Nick, RevFile.RevFile);
+    if (reply.iFail && !SendWatchReply(RevFile.txHwd, reply.FailMsg, RevFile.Nick, RevFile.RevFile) && log)
+      log->AddNote(RevFile.ID, kReplyNotSentNote);
   }
   RefreshRecords();
 }
@@ -104,8 +112,8 @@ bool TWathFileThread::ClientShowsTransfer() {
   return FindAccNameInWindow(services_->platform, RevFile.txHwd, RevFile.RevFile);
 }
 
-void TWathFileThread::SendWatchReply(HWnd window, const Text& tmpl, const Text& nick, const Text& revFile) {
-  SendReply(services_->platform, *services_->shared, window, BuildWatchReply(tmpl, nick, revFile));
+bool TWathFileThread::SendWatchReply(HWnd window, const Text& tmpl, const Text& nick, const Text& revFile) {
+  return SendReply(services_->platform, *services_->shared, window, BuildWatchReply(tmpl, nick, revFile));
 }
 
 // Blocks until the main thread has reloaded the records, so the list shows

@@ -41,8 +41,9 @@ class TWathFileThread {
   // The thread body; nothing escapes it.
   void Execute() noexcept;
 
-  // Expands one completion or failure reply for this file and sends it.
-  void SendWatchReply(HWnd window, const Text& tmpl, const Text& nick, const Text& revFile);
+  // Expands one completion or failure reply for this file and sends it;
+  // false when the chat did not take it.
+  bool SendWatchReply(HWnd window, const Text& tmpl, const Text& nick, const Text& revFile);
 
  private:
   void Watch();

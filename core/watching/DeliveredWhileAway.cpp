@@ -3,6 +3,7 @@
 #include <utility>
 
 #include "core/naming/PathText.h"
+#include "core/watching/ReceivedFileMark.h"
 
 namespace qv {
 namespace {
@@ -21,10 +22,16 @@ TransfersLeftBehind::TransfersLeftBehind(std::vector<RecordedTarget> rows) : row
 }
 
 std::vector<std::int32_t> TransfersLeftBehind::TakeDelivered(Platform& p) {
-  std::vector<std::int32_t> delivered;
+  std::vector<std::int32_t> ids;
+  for (const RecordedTarget& row : TakeDeliveredRows(p)) ids.push_back(row.id);
+  return ids;
+}
+
+std::vector<RecordedTarget> TransfersLeftBehind::TakeDeliveredRows(Platform& p) {
+  std::vector<RecordedTarget> delivered;
   std::erase_if(rows_, [&](const RecordedTarget& row) {
     if (Stands(p, row.file) && !Arriving(p, row.file)) {
-      delivered.push_back(row.id);
+      delivered.push_back(row);
       return true;
     }
     // Only a transfer the client is still writing can end without the
@@ -33,6 +40,17 @@ std::vector<std::int32_t> TransfersLeftBehind::TakeDelivered(Platform& p) {
     return !Arriving(p, row.file);
   });
   return delivered;
+}
+
+int MarkDeliveredRows(Platform& p, TransfersLeftBehind& rows, ITargetLog& log) {
+  int marked = 0;
+  for (const RecordedTarget& row : rows.TakeDeliveredRows(p)) {
+    const auto note = MarkReceivedFromChat(p, row.file, row.qq, row.nick);
+    log.MarkReceived(row.id);
+    if (note) log.AddNote(row.id, *note);
+    ++marked;
+  }
+  return marked;
 }
 
 }  // namespace qv

@@ -8,14 +8,21 @@
 #include <cstdint>
 #include <vector>
 
+#include "core/watching/TargetLog.h"
 #include "platform/Platform.h"
 
 namespace qv {
 
 // A row that is not marked received and has its target recorded.
 struct RecordedTarget {
+  RecordedTarget() = default;
+  RecordedTarget(std::int32_t id, Text file, Text qq = {}, Text nick = {})
+      : id(id), file(std::move(file)), qq(std::move(qq)), nick(std::move(nick)) {}
   std::int32_t id = 0;
   Text file;
+  // The chat it came from, for the file's mark of origin.
+  Text qq;
+  Text nick;
 };
 
 // Whether the client has begun writing this target: something stands at it
@@ -36,10 +43,18 @@ class TransfersLeftBehind {
   // The rows complete now, each handed out once; kept are those still
   // arriving, dropped those with neither target nor temporary file.
   std::vector<std::int32_t> TakeDelivered(Platform& p);
+  // The same rows whole.
+  std::vector<RecordedTarget> TakeDeliveredRows(Platform& p);
   bool Empty() const { return rows_.empty(); }
 
  private:
   std::vector<RecordedTarget> rows_;
 };
+
+// The rows complete now, as the completion watcher ends a watch: each file
+// marked as from its chat (ReceivedFileMark.h), then its row marked received,
+// with a note when the mark failed. How many rows were marked; a failing
+// statement raises.
+int MarkDeliveredRows(Platform& p, TransfersLeftBehind& rows, ITargetLog& log);
 
 }  // namespace qv

@@ -7,6 +7,8 @@
 namespace qv {
 
 inline constexpr char16_t kReplyFooter[] = u"本软件由【Orvane软件】提供支持";
+// The note a row gets when its reply did not reach the chat.
+inline constexpr char16_t kReplyNotSentNote[] = u"回复未能发送到聊天窗口";
 // Pause between the typed text and Alt+S, so the client has taken every
 // character before it sends.
 inline constexpr std::int32_t kReplySendPauseMs = 500;

@@ -1,6 +1,7 @@
 #include "core/watching/ReplyText.h"
 
 #include "platform/TextUtil.h"
+#include "platform/VisibleText.h"
 
 namespace qv {
 
@@ -14,22 +15,30 @@ void ReplaceEvery(Text& text, std::u16string_view token, const Text& value) {
 
 }  // namespace
 
+Text ReplyValue(const Text& sent, std::size_t maxUnits) {
+  Text value = WithoutHiddenCharacters(sent);
+  if (value.size() <= maxUnits || maxUnits == 0) return value;
+  std::size_t keep = maxUnits - 1;
+  if (keep > 0 && IsHighSurrogate(value[keep - 1])) --keep;
+  return value.substr(0, keep) + u"…";
+}
+
 Text BuildStartReply(const Text& tmpl, const std::vector<TSaveFile>& batch) {
   if (batch.empty()) return {};
   Text text = tmpl;
   if (ContainsText(text, kReplyFileToken)) {
     Text list;
-    for (const auto& offer : batch) list += u"\r\n" + offer.RevFile;
+    for (const auto& offer : batch) list += u"\r\n" + ReplyValue(offer.RevFile, kReplyNameMaxUnits);
     ReplaceEvery(text, kReplyFileToken, list);
   }
-  ReplaceEvery(text, kReplyNickToken, TrimText(batch.front().Nick));
+  ReplaceEvery(text, kReplyNickToken, ReplyValue(TrimText(batch.front().Nick), kReplyNickMaxUnits));
   return text;
 }
 
 Text BuildWatchReply(const Text& tmpl, const Text& nick, const Text& revFile) {
   Text text = tmpl;
-  ReplaceEvery(text, kReplyFileToken, revFile);
-  ReplaceEvery(text, kReplyNickToken, nick);
+  ReplaceEvery(text, kReplyFileToken, ReplyValue(revFile, kReplyNameMaxUnits));
+  ReplaceEvery(text, kReplyNickToken, ReplyValue(nick, kReplyNickMaxUnits));
   return text;
 }
 

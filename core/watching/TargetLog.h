@@ -18,6 +18,14 @@ class ITargetLog {
   // The row's offer failed: how many tries so far, whether it is given up for
   // this run, and why, for the user to read. An ID of no row changes nothing.
   virtual void RecordFailure(std::int32_t id, int tries, bool givenUp, const Text& reason) = 0;
+  // Something the user should know about the row that is no failure of its
+  // offer (the file could not be marked, a reply was not sent): added to the
+  // row's reason, its tries and state unchanged. A log that keeps no notes
+  // ignores it.
+  virtual void AddNote(std::int32_t id, const Text& note) {
+    (void)id;
+    (void)note;
+  }
 };
 
 }  // namespace qv

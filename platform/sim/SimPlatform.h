@@ -4,7 +4,9 @@
 #include "platform/sim/SimAccessibility.h"
 #include "platform/sim/SimClock.h"
 #include "platform/sim/SimCodePage.h"
+#include "platform/sim/SimDataProtection.h"
 #include "platform/sim/SimDesktop.h"
+#include "platform/sim/SimFileOrigin.h"
 #include "platform/sim/SimFileSystem.h"
 #include "platform/sim/SimSystem.h"
 
@@ -28,6 +30,8 @@ class SimPlatform {
   SimShell shell;
   SimNotices notices;
   SimThreads threads;
+  SimFileOrigin fileOrigin{files};
+  SimDataProtection dataProtection;
   // Not part of Platform: only the program's own files are written in it.
   SimCodePage codePage;
 

@@ -210,6 +210,30 @@ bool SimShell::ShellOpen(const Text& path) {
   return true;
 }
 
+bool SimShell::ShowInFolder(const Text& file) {
+  std::lock_guard lock(mutex_);
+  shownInFolder_.push_back(file);
+  return true;
+}
+
+std::vector<Text> SimShell::ShownInFolder() {
+  std::lock_guard lock(mutex_);
+  return shownInFolder_;
+}
+
+void SimShell::AddSystemDangerousType(const Text& extension) {
+  std::lock_guard lock(mutex_);
+  systemDangerous_.insert(UpperCaseAscii(extension));
+}
+
+bool SimShell::IsDangerousFileType(const Text& fileName) {
+  const Text name = ExtractFileName(fileName);
+  const auto dot = name.find_last_of(u'.');
+  if (dot == Text::npos) return false;
+  std::lock_guard lock(mutex_);
+  return systemDangerous_.count(UpperCaseAscii(std::u16string_view(name).substr(dot))) > 0;
+}
+
 bool SimShell::EnableShutdownPrivilege() {
   std::lock_guard lock(mutex_);
   return privilege_;

@@ -74,11 +74,16 @@ class SimShell : public IShell {
   void SetShellDesktop(std::optional<Text> path);
   void SetShutdownPrivilege(bool granted);
   std::vector<Text> Opened();
+  std::vector<Text> ShownInFolder();
+  // The system's own list of dangerous types holds this extension too (".xyz").
+  void AddSystemDangerousType(const Text& extension);
   std::vector<std::uint32_t> ExitRequests();
 
   Text GetEnvironmentVariable(const Text& name) override;
   std::optional<Text> GetShellDesktopPath() override;
   bool ShellOpen(const Text& path) override;
+  bool ShowInFolder(const Text& file) override;
+  bool IsDangerousFileType(const Text& fileName) override;
   bool EnableShutdownPrivilege() override;
   bool ExitWindowsEx(std::uint32_t flags) override;
 
@@ -88,6 +93,8 @@ class SimShell : public IShell {
   std::optional<Text> desktop_;
   bool privilege_ = true;
   std::vector<Text> opened_;
+  std::vector<Text> shownInFolder_;
+  std::set<Text> systemDangerous_;  // upper case, with the dot
   std::vector<std::uint32_t> exits_;
 };
 

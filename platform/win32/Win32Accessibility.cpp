@@ -260,6 +260,35 @@ class Win32ComApartment final : public IComApartment {
   const bool joined_;
 };
 
+// oleacc.dll is not one of the system's known libraries: bound at load time
+// it would be taken from the program's own folder first, where a portable
+// copy unpacked into a download folder may find a planted one. It is loaded
+// from the system folder alone, once, whichever thread asks first.
+struct OleaccEntries {
+  decltype(&::AccessibleObjectFromWindow) objectFromWindow = nullptr;
+  decltype(&::AccessibleChildren) children = nullptr;
+  decltype(&::GetRoleTextA) roleText = nullptr;
+  decltype(&::GetStateTextA) stateText = nullptr;
+};
+
+template <class Fn>
+Fn Entry(HMODULE module, const char* name) {
+  return module ? reinterpret_cast<Fn>(reinterpret_cast<void*>(::GetProcAddress(module, name))) : nullptr;
+}
+
+const OleaccEntries& Oleacc() {
+  static const OleaccEntries entries = [] {
+    HMODULE module = ::LoadLibraryExW(L"oleacc.dll", nullptr, LOAD_LIBRARY_SEARCH_SYSTEM32);
+    OleaccEntries e;
+    e.objectFromWindow = Entry<decltype(e.objectFromWindow)>(module, "AccessibleObjectFromWindow");
+    e.children = Entry<decltype(e.children)>(module, "AccessibleChildren");
+    e.roleText = Entry<decltype(e.roleText)>(module, "GetRoleTextA");
+    e.stateText = Entry<decltype(e.stateText)>(module, "GetStateTextA");
+    return e;
+  }();
+  return entries;
+}
+
 template <class Reader>
 Text ReadAnsiText(Reader read) {
   const UINT length = read(nullptr, 0);
@@ -274,9 +303,14 @@ Text ReadAnsiText(Reader read) {
 
 HResult Win32Accessibility::AccessibleObjectFromWindow(HWnd window, std::int32_t objectId,
                                                         std::shared_ptr<qv::IAccessible>& out) {
+  const auto objectFromWindow = Oleacc().objectFromWindow;
+  if (!objectFromWindow) {
+    out = nullptr;
+    return E_NOTIMPL;
+  }
   ComPtr<::IAccessible> object;
-  const HRESULT hr = ::AccessibleObjectFromWindow(ToHwnd(window), static_cast<DWORD>(objectId), IID_IAccessible,
-                                                  reinterpret_cast<void**>(object.Receive()));
+  const HRESULT hr = objectFromWindow(ToHwnd(window), static_cast<DWORD>(objectId), IID_IAccessible,
+                                      reinterpret_cast<void**>(object.Receive()));
   out = SUCCEEDED(hr) ? WrapAccessible(std::move(object)) : nullptr;
   return hr;
 }
@@ -286,21 +320,27 @@ HResult Win32Accessibility::AccessibleChildren(qv::IAccessible& parent, std::int
   out.clear();
   auto* native = dynamic_cast<Win32Accessible*>(&parent);
   if (!native || count < 0) return E_INVALIDARG;
+  const auto children = Oleacc().children;
+  if (!children) return E_NOTIMPL;
   std::vector<VARIANT> raw(static_cast<std::size_t>(count));
   for (auto& v : raw) VariantInit(&v);
   LONG obtained = 0;
-  const HRESULT hr = ::AccessibleChildren(native->Accessible(), start, count, raw.data(), &obtained);
+  const HRESULT hr = children(native->Accessible(), start, count, raw.data(), &obtained);
   for (LONG i = 0; i < obtained && i < count; ++i) out.push_back(FromVariant(raw[static_cast<std::size_t>(i)]));
   for (auto& v : raw) VariantClear(&v);
   return hr;
 }
 
 Text Win32Accessibility::GetRoleText(std::uint32_t role) {
-  return ReadAnsiText([role](LPSTR buffer, UINT size) { return ::GetRoleTextA(role, buffer, size); });
+  const auto roleText = Oleacc().roleText;
+  if (!roleText) return Text();
+  return ReadAnsiText([role, roleText](LPSTR buffer, UINT size) { return roleText(role, buffer, size); });
 }
 
 Text Win32Accessibility::GetStateText(std::uint32_t stateBit) {
-  return ReadAnsiText([stateBit](LPSTR buffer, UINT size) { return ::GetStateTextA(stateBit, buffer, size); });
+  const auto stateText = Oleacc().stateText;
+  if (!stateText) return Text();
+  return ReadAnsiText([stateBit, stateText](LPSTR buffer, UINT size) { return stateText(stateBit, buffer, size); });
 }
 
 std::unique_ptr<IComApartment> Win32Accessibility::JoinMultithreadedApartment() {

@@ -5,7 +5,9 @@
 #include "platform/Platform.h"
 #include "platform/win32/Win32Accessibility.h"
 #include "platform/win32/Win32Clock.h"
+#include "platform/win32/Win32DataProtection.h"
 #include "platform/win32/Win32Desktop.h"
+#include "platform/win32/Win32FileOrigin.h"
 #include "platform/win32/Win32FileSystem.h"
 #include "platform/win32/Win32Input.h"
 #include "platform/win32/Win32Notices.h"
@@ -37,7 +39,10 @@ class Win32Platform {
   Win32Shell shell_;
   Win32Notices notices_;
   Win32Threads threads_;
-  Platform platform_{desktop_, input_, clock_, accessibility_, processes_, files_, registry_, shell_, notices_, threads_};
+  Win32FileOrigin fileOrigin_;
+  Win32DataProtection dataProtection_;
+  Platform platform_{desktop_, input_, clock_, accessibility_, processes_, files_,
+                     registry_, shell_, notices_, threads_, fileOrigin_, dataProtection_};
 };
 
 }  // namespace qv::win32

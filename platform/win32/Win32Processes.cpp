@@ -11,9 +11,10 @@ namespace qv::win32 {
 
 namespace {
 
-constexpr DWORD kProcessAllAccess = 0x1FFFFF;
+// The client's process is only ever asked for its image name: the query
+// right is all the program opens it with.
+constexpr DWORD kQueryRight = PROCESS_QUERY_LIMITED_INFORMATION;
 
-using GetModuleFileNameExWFn = DWORD(WINAPI*)(HANDLE, HMODULE, LPWSTR, DWORD);
 using CreateSnapshotFn = HANDLE(WINAPI*)(DWORD, DWORD);
 using ProcessWalkFn = BOOL(WINAPI*)(HANDLE, LPPROCESSENTRY32W);
 
@@ -21,14 +22,6 @@ template <class Fn>
 Fn Lookup(HMODULE module, const char* name) {
   if (!module) return nullptr;
   return reinterpret_cast<Fn>(reinterpret_cast<void*>(::GetProcAddress(module, name)));
-}
-
-// psapi only from the system folder: a psapi.dll planted beside the program or
-// in the current folder must never be picked up.
-GetModuleFileNameExWFn ModuleFileNameEx() {
-  static const GetModuleFileNameExWFn fn = Lookup<GetModuleFileNameExWFn>(
-      ::LoadLibraryExW(L"psapi.dll", nullptr, LOAD_LIBRARY_SEARCH_SYSTEM32), "GetModuleFileNameExW");
-  return fn;
 }
 
 struct Toolhelp {
@@ -55,15 +48,17 @@ const Toolhelp& ToolhelpEntries() {
 std::uint32_t Win32Processes::GetCurrentProcessId() { return ::GetCurrentProcessId(); }
 
 std::optional<Text> Win32Processes::GetProcessImagePath(std::uint32_t processId, int bufferChars) {
-  const GetModuleFileNameExWFn moduleFileNameEx = ModuleFileNameEx();
-  if (!moduleFileNameEx || bufferChars <= 0) return std::nullopt;
-  UniqueHandle process(::OpenProcess(kProcessAllAccess, FALSE, processId));
+  if (bufferChars <= 0) return std::nullopt;
+  // GetModuleFileNameEx would read the process's memory and needs the rights
+  // to do so; QueryFullProcessImageName asks the system and needs the
+  // limited query right alone.
+  UniqueHandle process(::OpenProcess(kQueryRight, FALSE, processId));
   if (!process) return std::nullopt;
-  std::vector<wchar_t> buffer(static_cast<std::size_t>(bufferChars), L'\0');
-  const DWORD got = moduleFileNameEx(process.Get(), nullptr, buffer.data(), static_cast<DWORD>(bufferChars));
-  if (got == 0) return std::nullopt;
-  buffer.back() = L'\0';
-  return FromW(buffer.data());
+  std::vector<wchar_t> buffer(32768, L'\0');
+  DWORD size = static_cast<DWORD>(buffer.size());
+  if (!::QueryFullProcessImageNameW(process.Get(), 0, buffer.data(), &size) || size == 0) return std::nullopt;
+  const Text path = FromW(buffer.data(), size);
+  return path.substr(0, static_cast<std::size_t>(bufferChars) - 1);
 }
 
 std::optional<std::vector<ProcessEntry>> Win32Processes::SnapshotProcesses() {

@@ -2,6 +2,8 @@
 
 #include "platform/win32/WinApi.h"
 
+#include <shlwapi.h>
+
 #include <vector>
 
 #include "platform/win32/UniqueHandle.h"
@@ -48,6 +50,29 @@ std::optional<Text> Win32Shell::GetShellDesktopPath() {
 bool Win32Shell::ShellOpen(const Text& path) {
   const HINSTANCE result = ::ShellExecuteW(nullptr, L"open", W(path), nullptr, nullptr, SW_SHOWNORMAL);
   return reinterpret_cast<INT_PTR>(result) > 32;
+}
+
+bool Win32Shell::ShowInFolder(const Text& file) {
+  ItemIdList item;
+  if (SUCCEEDED(::SHParseDisplayName(W(file), nullptr, item.Receive(), 0, nullptr)) && item.Get() &&
+      SUCCEEDED(::SHOpenFolderAndSelectItems(item.Get(), 0, nullptr, 0)))
+    return true;
+  // Without a shell that selects, the folder alone: explored, so that no
+  // association of its name comes into play, and never the file itself.
+  const auto slash = file.find_last_of(u"\\/");
+  if (slash == Text::npos) return false;
+  // Without its last backslash, which the shell's command line would take
+  // for an escaped quote; a drive's root keeps it.
+  const Text folder = file.substr(0, slash == 2 ? slash + 1 : slash);
+  const HINSTANCE result = ::ShellExecuteW(nullptr, L"explore", W(folder), nullptr, nullptr, SW_SHOWNORMAL);
+  return reinterpret_cast<INT_PTR>(result) > 32;
+}
+
+bool Win32Shell::IsDangerousFileType(const Text& fileName) {
+  const auto slash = fileName.find_last_of(u"\\/");
+  const auto dot = fileName.find_last_of(u'.');
+  if (dot == Text::npos || (slash != Text::npos && dot < slash)) return false;
+  return ::AssocIsDangerous(W(fileName.substr(dot))) != FALSE;
 }
 
 bool Win32Shell::EnableShutdownPrivilege() {

@@ -1,6 +1,6 @@
 #pragma once
 // Environment, shell folders, documents and the end of the session, over
-// kernel32, shell32 and advapi32.
+// kernel32, shell32, shlwapi and advapi32.
 #include "platform/IShell.h"
 
 namespace qv::win32 {
@@ -10,6 +10,8 @@ class Win32Shell final : public IShell {
   Text GetEnvironmentVariable(const Text& name) override;
   std::optional<Text> GetShellDesktopPath() override;
   bool ShellOpen(const Text& path) override;
+  bool ShowInFolder(const Text& file) override;
+  bool IsDangerousFileType(const Text& fileName) override;
   bool EnableShutdownPrivilege() override;
   bool ExitWindowsEx(std::uint32_t flags) override;
 };

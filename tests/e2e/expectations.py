@@ -250,6 +250,10 @@ class Expectations:
                 failures += self.log_unmet(rows)
         if self.needs_window():
             failures += self.window_unmet(shown)
+        for name, want in self.raw.get("opened", {}).items():
+            have = steps.get("opened", {}).get(name)
+            if have != want:
+                failures.append(f"double-clicking {name!r} opened {have!r}, expected {want!r}")
         return failures
 
     def _files_unmet(self, expect):

@@ -30,5 +30,23 @@ TEST(UnfinishedCellsOf, SaysHowTheOfferStandsAndWhy) {
   }
 }
 
+// Nick, name, QQ and folder come from senders: the grid and every export show
+// their hidden characters as marks, never as the text would render.
+TEST(GridCellsOf, ShowsWhatASenderHidInANameAsMarks) {
+  ReceiveRow row;
+  row.iDate = u"2026-12-15 09:08:07";
+  row.QQ = u"10001\u200B";
+  row.Nick = u"\u202E三张";
+  row.Name = u"a\u202Efdp.exe";
+  row.Path = u"D:\\收件\\\u202E三张\\";
+  row.File = u"D:\\收件\\\u202E三张\\a_fdp.exe";
+  EXPECT_EQ(GridCellsOf(row), (GridCells{u"2026/12/15 09:08:07", u"[U+202E]三张", u"a[U+202E]fdp.exe",
+                                         u"10001[U+200B]", u"D:\\收件\\[U+202E]三张\\"}));
+  const UnfinishedCells unfinished = UnfinishedCellsOf(row);
+  EXPECT_EQ(unfinished[1], u"[U+202E]三张");
+  EXPECT_EQ(unfinished[2], u"a[U+202E]fdp.exe");
+  EXPECT_EQ(unfinished[3], u"10001[U+200B]");
+}
+
 }  // namespace
 }  // namespace qv::test

@@ -95,6 +95,28 @@ TEST_F(ReceiveLogTest, FailedTriesAreKeptBesideTheRowAndShownWithTheUnfinishedRo
   EXPECT_EQ(log->ReadRows(RowScope::Unfinished, 0, 10).at(0).Reason, u"");
 }
 
+// A note (a file that could not be marked, a reply not sent) adds to the
+// row's reason and leaves its tries, its state and the RevFile row alone.
+TEST_F(ReceiveLogTest, NotesAddToTheReasonAndKeepTheTries) {
+  auto log = OpenLog();
+  const auto tried = log->InsertOffer(u"1", u"n", u"a.txt");
+  const auto first = log->InsertOffer(u"1", u"n", u"b.txt");
+  log->RecordFailure(tried, 2, false, u"传输失败");
+  log->MarkReceived(tried);
+  log->MarkReceived(first);
+  log->AddNote(tried, u"未能标记为来自互联网的文件（错误50）");
+  log->AddNote(first, u"未能标记为来自互联网的文件（错误50）");
+  log->AddNote(first, u"回复未能发送到聊天窗口");
+  log->AddNote(9999, u"no such row");
+  const auto rows = log->ReadReceivedRows(0, 10);
+  ASSERT_EQ(rows.size(), 2u);
+  EXPECT_EQ(std::tie(rows[0].State, rows[0].Tries, rows[0].GivenUp, rows[0].Reason),
+            std::make_tuple(1, 0, false, Text(u"未能标记为来自互联网的文件（错误50）；回复未能发送到聊天窗口")));
+  EXPECT_EQ(std::tie(rows[1].State, rows[1].Tries, rows[1].GivenUp, rows[1].Reason),
+            std::make_tuple(1, 2, false, Text(u"传输失败；未能标记为来自互联网的文件（错误50）")));
+  EXPECT_EQ(log->CountRows(RowScope::All), 2);
+}
+
 // A program that knows only RevFile opens the log as it always did, and its
 // own changes never pin an old reason on a new row.
 TEST_F(ReceiveLogTest, ALogWithTriesStaysALogForProgramsThatKnowOnlyRevFile) {

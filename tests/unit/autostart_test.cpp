@@ -32,7 +32,7 @@ TEST(ckAutoRunClick, CheckingWritesTheQuotedPathWhenItHasABlank) {
     s.registry.AddKey(RegRoot::LocalMachine, kRunKey);
     s.processes.SetCurrentProcess(100, exe);
     EXPECT_TRUE(ckAutoRunClick(s, 0x10, true));
-    const auto v = s.registry.GetValue(RegRoot::LocalMachine, kRunKey, u"OrvaneQuorvel");
+    const auto v = s.registry.GetValue(RegRoot::CurrentUser, kRunKey, u"OrvaneQuorvel");
     ASSERT_TRUE(v);
     EXPECT_EQ(v->type, win::REG_SZ);
     EXPECT_EQ(v->text, data);
@@ -42,27 +42,27 @@ TEST(ckAutoRunClick, CheckingWritesTheQuotedPathWhenItHasABlank) {
 
 TEST(ckAutoRunClick, UncheckingRemovesTheEntryOrReportsSuccessWithoutOne) {
   SimPlatform s;
-  s.registry.SetValue(RegRoot::LocalMachine, kRunKey, u"OrvaneQuorvel", {win::REG_SZ, 0, u"x"});
+  s.registry.SetValue(RegRoot::CurrentUser, kRunKey, u"OrvaneQuorvel", {win::REG_SZ, 0, u"x"});
   EXPECT_TRUE(ckAutoRunClick(s, 0x10, false));
-  EXPECT_FALSE(s.registry.GetValue(RegRoot::LocalMachine, kRunKey, u"OrvaneQuorvel"));
+  EXPECT_FALSE(s.registry.GetValue(RegRoot::CurrentUser, kRunKey, u"OrvaneQuorvel"));
   EXPECT_TRUE(ckAutoRunClick(s, 0x10, false));
   EXPECT_EQ(Texts(s), (std::vector<Text>{kNotice, u"操作成功!", kNotice, u"操作成功!"}));
 }
 
-TEST(ckAutoRunClick, ARefusedWriteInBothHivesShowsTheFailure) {
+TEST(ckAutoRunClick, ARefusedWriteShowsTheFailureAndWritesNothing) {
   SimPlatform s;
   s.registry.AddKey(RegRoot::LocalMachine, kRunKey);
   s.registry.AddKey(RegRoot::CurrentUser, kRunKey);
-  s.registry.DenyWrites(RegRoot::LocalMachine, kRunKey);
   s.registry.DenyWrites(RegRoot::CurrentUser, kRunKey);
   EXPECT_FALSE(ckAutoRunClick(s, 0x10, true));
   EXPECT_EQ(Texts(s), (std::vector<Text>{kNotice, u"写入自动启动到注册表失败,请退出安全软件后重试!"}));
   EXPECT_EQ(s.registry.WriteCount(), 0);
 }
 
-// Without administrator rights the machine's key refuses every write; the
-// user's key then carries the entry, and the box works for everyone.
-TEST(ckAutoRunClick, EachHiveHoldsTheEntryAsTheUsersRightsAllow) {
+// The entry is the user's, whatever the user's rights: the machine's key is
+// never written, and an entry an earlier version left there goes where the
+// user may remove it.
+TEST(ckAutoRunClick, TheUsersKeyHoldsTheEntryAndAnOldMachineEntryGoes) {
   using Entry = std::optional<Text>;
   const Text exe = u"C:\\Users\\小王\\AppData\\Local\\Programs\\Quorvel\\Quorvel.exe";
   struct Case {
@@ -74,7 +74,10 @@ TEST(ckAutoRunClick, EachHiveHoldsTheEntryAsTheUsersRightsAllow) {
     bool ok;
   } cases[] = {
       {"a normal user checks: the user's key", false, {}, {}, true, {}, exe, true},
-      {"an administrator checks: the machine's key, no second entry", true, {}, u"old", true, exe, {}, true},
+      {"an administrator checks: the user's key too", true, {}, {}, true, {}, exe, true},
+      {"an administrator checks: an earlier machine entry goes", true, u"old", {}, true, {}, exe, true},
+      {"a normal user checks: the earlier machine entry stays", false, u"old", {}, true, u"old", exe, true},
+      {"checking again writes the new place", false, {}, u"old", true, {}, exe, true},
       {"a normal user unchecks: gone from the user's key", false, {}, exe, false, {}, {}, true},
       {"an administrator unchecks: gone from both", true, exe, exe, false, {}, {}, true},
       {"a normal user unchecks without any entry", false, {}, {}, false, {}, {}, true},
@@ -85,9 +88,9 @@ TEST(ckAutoRunClick, EachHiveHoldsTheEntryAsTheUsersRightsAllow) {
     SimPlatform s;
     s.processes.SetCurrentProcess(100, exe);
     s.registry.AddKey(RegRoot::LocalMachine, kRunKey);
-    if (!c.machineWritable) s.registry.DenyWrites(RegRoot::LocalMachine, kRunKey);
     if (c.machineBefore) s.registry.SetValue(RegRoot::LocalMachine, kRunKey, kAutostartValue, {win::REG_SZ, 0, *c.machineBefore});
     if (c.userBefore) s.registry.SetValue(RegRoot::CurrentUser, kRunKey, kAutostartValue, {win::REG_SZ, 0, *c.userBefore});
+    if (!c.machineWritable) s.registry.DenyWrites(RegRoot::LocalMachine, kRunKey);
     EXPECT_EQ(ckAutoRunClick(s, 0x10, c.checked), c.ok);
     const auto text = [&](RegRoot root) -> Entry {
       const auto v = s.registry.GetValue(root, kRunKey, kAutostartValue);

@@ -186,6 +186,37 @@ TEST(BuildStartReply, ListsTheBatchAndPutsInTheTrimmedNick) {
   }
 }
 
+// What the sender chose (the offered names, the chat's title) is typed back
+// without line breaks, other controls or direction overrides, and each cut.
+TEST(ReplyValue, SendersTextLosesItsHiddenCharactersAndIsCut) {
+  const Text longName = Text(100, u'长') + u".txt";
+  struct Case {
+    const char* what;
+    Text tmpl, nick, name;
+    Text expected;
+  } cases[] = {
+      {"a line break in a name would send the reply early", u"完成:<文件名>", u"n", u"a\r\nb.txt", u"完成:ab.txt"},
+      {"an override in a name would turn the reply around", u"完成:<文件名>", u"n", u"a\u202Efdp.exe",
+       u"完成:afdp.exe"},
+      {"controls and marks in the nick", u"<昵称>,收到", u"张\t三\u200F\u0007", u"a", u"张三,收到"},
+      {"a long name is cut and says so", u"<文件名>", u"n", longName, Text(kReplyNameMaxUnits - 1, u'长') + u"…"},
+      {"a long nick is cut", u"<昵称>", Text(60, u'n'), u"a", Text(kReplyNickMaxUnits - 1, u'n') + u"…"},
+      {"never between the halves of a pair", u"<昵称>", Text(kReplyNickMaxUnits - 2, u'n') + u"\U0001F600\U0001F600",
+       u"a", Text(kReplyNickMaxUnits - 2, u'n') + u"…"},
+      {"the user's own template keeps its line breaks", u"完成:\r\n<文件名>", u"n", u"a.txt", u"完成:\r\na.txt"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    EXPECT_EQ(BuildWatchReply(c.tmpl, c.nick, c.name), c.expected);
+  }
+  TSaveFile first, second;
+  first.RevFile = u"a\r\n.txt";
+  first.Nick = u" 张\u202E三 ";
+  second.RevFile = longName;
+  EXPECT_EQ(BuildStartReply(u"<昵称>:<文件名>", {first, second}),
+            u"张三:\r\na.txt\r\n" + Text(kReplyNameMaxUnits - 1, u'长') + u"…");
+}
+
 TEST(BuildWatchReply, NamesOneFileAndKeepsTheNickAsItIs) {
   EXPECT_EQ(BuildWatchReply(u"接收文件完成:\r\n<文件名>", u"n", u"a.txt"), u"接收文件完成:\r\na.txt");
   EXPECT_EQ(BuildWatchReply(u"<昵称>:<文件名>", u" 张三 ", u"a.txt"), u" 张三 :a.txt");

@@ -72,6 +72,13 @@ TEST(SafeOfferedName, KeepsOrdinaryNamesAndPinsHostileOnesInsideTheFolder) {
       {u"a.LOCAL", u"a.LOCAL.download"},
       {u"y.url", u"y.url.download"},
       {u"z.scf", u"z.scf.download"},
+      {u"docs.library-ms", u"docs.library-ms.download"},
+      {u"s.searchConnector-ms", u"s.searchConnector-ms.download"},
+      {u"look.theme", u"look.theme.download"},
+      {u"look.THEMEPACK", u"look.THEMEPACK.download"},
+      {u"look.desktopthemepack", u"look.desktopthemepack.download"},
+      {u"wifi.settingcontent-ms", u"wifi.settingcontent-ms.download"},
+      {u"themes.txt", u"themes.txt"},
       {u"f.{20D04FE0-3AEA-1069-A2D8-08002B30309D}", u"f.{20D04FE0-3AEA-1069-A2D8-08002B30309D}.download"},
       // Length: shortened inside the base, the extension kept.
       {Repeat(u"a", 300) + u".txt", Repeat(u"a", 251) + u".txt"},

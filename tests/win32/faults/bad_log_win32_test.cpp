@@ -12,9 +12,9 @@
 #include <utility>
 
 #include "ProcessWindows.h"
+#include "ProgramLog.h"
 #include "QuorvelDataFolder.h"
 #include "QuorvelSession.h"
-#include "log/LogPassword.h"
 #include "log/ReceiveLog.h"
 #include "platform/win32/UniqueHandle.h"
 #include "platform/win32/WinText.h"
@@ -142,8 +142,7 @@ TEST_F(BadLogTest, ADamagedLogIsToldOnceKeptOnNoAndSetAsideOnYes) {
   ASSERT_TRUE(quorvel.Close(why)) << why;
   EXPECT_EQ(ReadAll(data_.File(aside)), damaged) << "kept unchanged as " << qvtest::Narrow(aside);
   const qv::Text folder = qv::win32::FromW(data_.Path().c_str());
-  auto fresh = qv::ReceiveLog::Open(folder, qv::ReadLogPassword(folder), [] { return qv::LocalTime{}; },
-                                    qv::LogOpenMode::ExistingOnly);
+  auto fresh = qvtest::OpenLogAsTheProgramDoes(folder, [] { return qv::LocalTime{}; }, qv::LogOpenMode::ExistingOnly);
   EXPECT_TRUE(fresh->IsOpen()) << fresh->FailureMessage();
   EXPECT_EQ(ReadAll(data_.File(L"Setting.ini")), settings_);
 }

@@ -12,10 +12,10 @@
 
 #include "ExplorerSetting.h"
 #include "ProcessWindows.h"
+#include "ProgramLog.h"
 #include "QuorvelDataFolder.h"
 #include "QuorvelSession.h"
 #include "StandInClient.h"
-#include "log/LogPassword.h"
 #include "log/ReceiveLog.h"
 #include "platform/win32/WinText.h"
 
@@ -110,8 +110,7 @@ class ExitStatesTest : public ::testing::Test {
   // Rows of the receive log as the program has written them so far.
   std::vector<qv::ReceiveRow> LogRows() const {
     const qv::Text folder = qv::win32::FromW(data_.Path().c_str());
-    auto log = qv::ReceiveLog::Open(folder, qv::ReadLogPassword(folder), [] { return qv::LocalTime{}; },
-                                    qv::LogOpenMode::ExistingOnly);
+    auto log = qvtest::OpenLogAsTheProgramDoes(folder, [] { return qv::LocalTime{}; }, qv::LogOpenMode::ExistingOnly);
     std::vector<qv::ReceiveRow> rows;
     log->ForEachRow(qv::RowScope::All, [&](const qv::ReceiveRow& row) { rows.push_back(row); });
     return rows;

@@ -4,7 +4,7 @@
 #include <filesystem>
 #include <system_error>
 
-#include "log/LogPassword.h"
+#include "ProgramLog.h"
 #include "log/ReceiveLog.h"
 #include "platform/win32/WinApi.h"
 
@@ -44,7 +44,7 @@ std::vector<ShownRow> WritePreparedLog(const std::wstring& dataFolder) {
   std::filesystem::create_directories(std::filesystem::path(dataFolder), error);
   const qv::Text folder = ToText(dataFolder);
   qv::LocalTime stamp;
-  auto log = qv::ReceiveLog::Open(folder, qv::ReadLogPassword(folder), [&] { return stamp; });
+  auto log = qvtest::OpenLogAsTheProgramDoes(folder, [&] { return stamp; });
   if (!log->IsOpen()) return {};
 
   std::vector<ShownRow> shown;

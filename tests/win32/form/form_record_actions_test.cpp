@@ -1,5 +1,6 @@
 // What the record page does with a double click and with "导出表格", driven
 // from outside on the real Quorvel.exe over a log written before it starts.
+// A received type that runs code is never opened: its folder is shown.
 #include <gtest/gtest.h>
 
 #include "platform/win32/WinApi.h"
@@ -12,10 +13,10 @@
 #include <system_error>
 
 #include "ProcessWindows.h"
+#include "ProgramLog.h"
 #include "QuorvelDataFolder.h"
 #include "QuorvelSession.h"
 #include "RemoteListView.h"
-#include "log/LogPassword.h"
 #include "log/ReceiveLog.h"
 
 namespace qvform {
@@ -38,7 +39,7 @@ class FormRecordActionsTest : public ::testing::Test {
     std::error_code error;
     std::filesystem::create_directories(std::filesystem::path(data_.Path()), error);
     const qv::Text folder = ToText(data_.Path());
-    auto log = qv::ReceiveLog::Open(folder, qv::ReadLogPassword(folder), [] { return qv::LocalTime{2024, 5, 6, 7, 8, 9, 0, 1}; });
+    auto log = qvtest::OpenLogAsTheProgramDoes(folder, [] { return qv::LocalTime{2024, 5, 6, 7, 8, 9, 0, 1}; });
     ASSERT_TRUE(log->IsOpen());
     for (const std::wstring& target : targets) {
       const std::int32_t id = log->InsertOffer(u"10001", u"张三", ToText(target.substr(target.rfind(L'\\') + 1)));
@@ -95,8 +96,29 @@ TEST_F(FormRecordActionsTest, ExportWithoutReceivedRecordsOpensNoDialog) {
   EXPECT_EQ(qvtest::FindDialog(quorvel_.Id()), nullptr) << qvtest::Describe(quorvel_.TopWindows());
 }
 
-TEST_F(FormRecordActionsTest, DoubleClickOpensTheReceivedFileOnly) {
-  // The received "file" is a command script: opening it leaves a mark.
+// A visible top-level window of any process with this class and title.
+HWND FindShownWindow(const wchar_t* className, const std::wstring& title) {
+  struct Search {
+    const wchar_t* className;
+    const std::wstring& title;
+    HWND found;
+  } search{className, title, nullptr};
+  ::EnumWindows(
+      [](HWND window, LPARAM param) -> BOOL {
+        auto& s = *reinterpret_cast<Search*>(param);
+        wchar_t cls[64] = L"";
+        ::GetClassNameW(window, cls, 64);
+        if (!::IsWindowVisible(window) || std::wstring(cls) != s.className || qvtest::WindowText(window) != s.title)
+          return TRUE;
+        s.found = window;
+        return FALSE;
+      },
+      reinterpret_cast<LPARAM>(&search));
+  return search.found;
+}
+
+TEST_F(FormRecordActionsTest, DoubleClickShowsAScriptInItsFolderAndNeverRunsIt) {
+  // The received "file" is a command script: run, it would leave a mark.
   ASSERT_TRUE(::CreateDirectoryW(work_.c_str(), nullptr));
   const std::wstring mark = work_ + L"\\opened.txt";
   const std::wstring script = work_ + L"\\收到的.cmd";
@@ -110,12 +132,19 @@ TEST_F(FormRecordActionsTest, DoubleClickOpensTheReceivedFileOnly) {
   WriteLog({script, work_ + L"\\已删除.txt", folder});
   ASSERT_NO_FATAL_FAILURE(StartOnRecordPage());
 
-  // A folder and a missing file open nothing; the script runs when opened.
+  // A folder and a missing file open nothing; the script's folder is shown.
   ASSERT_NO_FATAL_FAILURE(DoubleClickRow(0));
   ASSERT_NO_FATAL_FAILURE(DoubleClickRow(1));
   ASSERT_NO_FATAL_FAILURE(DoubleClickRow(2));
-  ASSERT_TRUE(qvtest::WaitUntil([&] { return ::GetFileAttributesW(mark.c_str()) != INVALID_FILE_ATTRIBUTES; }, 30000))
-      << "double-clicking the received file opens it";
+  const std::wstring folderName = work_.substr(work_.rfind(L'\\') + 1);
+  HWND shown = nullptr;
+  // Explorer's window of that folder (Wine's explorer, where the shell cannot
+  // select the file itself, shows the folder).
+  EXPECT_TRUE(qvtest::WaitUntil([&] { return (shown = FindShownWindow(L"ExplorerWClass", folderName)) != nullptr; },
+                                30000))
+      << "double-clicking the script shows its folder";
+  if (shown) ::PostMessageW(shown, WM_CLOSE, 0, 0);
+  EXPECT_EQ(::GetFileAttributesW(mark.c_str()), INVALID_FILE_ATTRIBUTES) << "the script never runs";
   EXPECT_EQ(qvtest::FindDialog(quorvel_.Id()), nullptr) << "no box for the folder or the missing file";
   EXPECT_FALSE(quorvel_.Ended());
 }

@@ -2,7 +2,8 @@
 // temporary folder with its shortcut and its entry among the installed
 // programs, the installed Quorvel.exe starts and shows its window, and the
 // silent uninstall ends it, removes its files, its entry and the autostart
-// values of both Run keys, and keeps the data folder.
+// values of both Run keys, and keeps the data folder with the receive log and
+// the log's key.
 #include <gtest/gtest.h>
 
 #include <shlobj.h>
@@ -108,10 +109,14 @@ TEST_F(InstallerTest, SilentInstallRunsAndSilentUninstallLeavesNoProgramAndNoRun
   qvtest::QuorvelSession installed;
   std::string why;
   ASSERT_TRUE(installed.Start(why, folder_ + L"\\Quorvel.exe")) << why;
-  // As the autostart box writes them, in whichever key the user's rights allowed.
+  // The user's, as the autostart box writes it, and the machine's, as an
+  // earlier version wrote it.
   SetRunValue(HKEY_LOCAL_MACHINE, L"\"" + folder_ + L"\\Quorvel.exe\"");
   SetRunValue(HKEY_CURRENT_USER, L"\"" + folder_ + L"\\Quorvel.exe\"");
   ASSERT_TRUE(data_.Exists(L"")) << "the running program made its data folder";
+  // The log is opened while the window is made, its key wrapped beside it.
+  EXPECT_TRUE(data_.Exists(L"ovData.dll")) << "the receive log";
+  EXPECT_TRUE(data_.Exists(L"ovData.key")) << "the receive log's key";
 
   // The uninstaller runs on from a copy of itself in the temporary folder;
   // the installed-programs entry is the last thing it removes.
@@ -124,6 +129,7 @@ TEST_F(InstallerTest, SilentInstallRunsAndSilentUninstallLeavesNoProgramAndNoRun
   EXPECT_FALSE(ReadString(HKEY_CURRENT_USER, kRunKey, kRunValue)) << "the user's Run value";
   EXPECT_FALSE(Exists(StartMenuShortcut())) << "the shortcut";
   EXPECT_TRUE(data_.Exists(L"")) << "run silently, the uninstaller keeps the data folder";
+  EXPECT_TRUE(data_.Exists(L"ovData.key")) << "and the log's key with it";
 }
 
 }  // namespace

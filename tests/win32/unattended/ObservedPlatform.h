@@ -23,6 +23,8 @@ class RecordingShell final : public qv::IShell {
   qv::Text GetEnvironmentVariable(const qv::Text& name) override { return real_.GetEnvironmentVariable(name); }
   std::optional<qv::Text> GetShellDesktopPath() override { return real_.GetShellDesktopPath(); }
   bool ShellOpen(const qv::Text& path) override { return real_.ShellOpen(path); }
+  bool ShowInFolder(const qv::Text& file) override { return real_.ShowInFolder(file); }
+  bool IsDangerousFileType(const qv::Text& fileName) override { return real_.IsDangerousFileType(fileName); }
   // Neither is passed on: the test session must survive its own shutdown.
   bool EnableShutdownPrivilege() override {
     Record("privilege");

@@ -1,7 +1,8 @@
 // "开机自动启动" against the real registry of the Wine prefix, whose machine
-// hive a user may write: the click writes or removes the Run entry and says
-// so, a user whom the machine's key refuses gets the entry in the user's own
-// key, and a start with the box stored as checked leaves the entry alone.
+// hive a user may write: the click writes or removes the user's Run entry and
+// says so, an entry an earlier version left in the machine's key goes, a user
+// whom the machine's key refuses is served the same, and a start with the box
+// stored as checked leaves the entry alone.
 #include <gtest/gtest.h>
 
 #include <atomic>
@@ -98,26 +99,33 @@ class AutostartRegistryTest : public ::testing::Test {
   std::unique_ptr<qvtest::ObservedPlatform> seams_ = std::make_unique<qvtest::ObservedPlatform>();
 };
 
-TEST_F(AutostartRegistryTest, ClickWritesOrRemovesTheRunEntryAndReportsSuccess) {
+TEST_F(AutostartRegistryTest, ClickWritesOrRemovesTheUsersRunEntryAndReportsSuccess) {
   struct Case {
     const char* what;
-    std::optional<std::wstring> before;
+    std::optional<std::wstring> machineBefore, userBefore;
     bool checked;
-    std::optional<std::wstring> after;
+    std::optional<std::wstring> userAfter;
   };
+  // The machine's key never holds the entry afterwards: an earlier version's
+  // is removed (the prefix's user may write the machine's key).
   const Case cases[] = {
-      {"checking writes this program", std::nullopt, true, OwnCommand()},
-      {"checking again after a move writes the new place", L"C:\\Old Place\\Quorvel.exe", true, OwnCommand()},
-      {"unchecking removes the entry", OwnCommand(), false, std::nullopt},
-      {"unchecking without an entry", std::nullopt, false, std::nullopt},
+      {"checking writes this program", std::nullopt, std::nullopt, true, OwnCommand()},
+      {"checking again after a move writes the new place", std::nullopt, L"C:\\Old Place\\Quorvel.exe", true,
+       OwnCommand()},
+      {"checking removes an earlier version's machine entry", OwnCommand(), std::nullopt, true, OwnCommand()},
+      {"unchecking removes the entry", std::nullopt, OwnCommand(), false, std::nullopt},
+      {"unchecking removes an earlier version's machine entry", OwnCommand(), std::nullopt, false, std::nullopt},
+      {"unchecking without an entry", std::nullopt, std::nullopt, false, std::nullopt},
   };
   seams_->notices.AnswerAtOnce(IDOK);
   std::size_t shownBefore = 0;
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    ASSERT_TRUE(SetRunEntry(c.before));
+    ASSERT_TRUE(SetRunEntry(c.machineBefore));
+    ASSERT_TRUE(SetRunEntry(c.userBefore, HKEY_CURRENT_USER));
     EXPECT_TRUE(qv::ckAutoRunClick(seams_->platform, 0, c.checked));
-    EXPECT_EQ(RunEntry(), c.after);
+    EXPECT_EQ(RunEntry(HKEY_CURRENT_USER), c.userAfter);
+    EXPECT_EQ(RunEntry(), std::nullopt) << "the machine's key";
     const auto shown = seams_->notices.Shown();
     ASSERT_EQ(shown.size(), shownBefore + 2);
     EXPECT_EQ(shown[shownBefore].text, qv::kAutostartNotice);
@@ -160,14 +168,14 @@ TEST_F(AutostartRegistryTest, RealBoxesAskFirstThenReportAndTheEntryIsWrittenBet
     EXPECT_EQ(qvtest::BoxText(box), text);
     // While the first box is up, nothing has been written yet.
     if (&text == &expected[0]) {
-      EXPECT_EQ(RunEntry(), std::nullopt);
+      EXPECT_EQ(RunEntry(HKEY_CURRENT_USER), std::nullopt);
     }
     ASSERT_TRUE(qvtest::PressDialogButton(box, IDOK));
     ASSERT_TRUE(qvtest::WaitUntil([&] { return !::IsWindow(box); }));
   }
   ASSERT_TRUE(qvtest::WaitUntil([&] { return outcome->load() != 0; }));
   EXPECT_EQ(outcome->load(), 2);
-  EXPECT_EQ(RunEntry(), OwnCommand());
+  EXPECT_EQ(RunEntry(HKEY_CURRENT_USER), OwnCommand());
 }
 
 // The program restores the box from its settings without rewriting the entry.
@@ -175,12 +183,14 @@ class AutostartAtStartTest : public ::testing::Test {
  protected:
   void SetUp() override {
     ASSERT_TRUE(SetRunEntry(std::nullopt));
+    ASSERT_TRUE(SetRunEntry(std::nullopt, HKEY_CURRENT_USER));
     ASSERT_TRUE(data_.Empty());
   }
   void TearDown() override {
     std::string why;
     EXPECT_TRUE(run_.Close(why)) << why;
     SetRunEntry(std::nullopt);
+    SetRunEntry(std::nullopt, HKEY_CURRENT_USER);
     EXPECT_TRUE(data_.Empty());
   }
   qvtest::QuorvelDataFolder data_;
@@ -201,6 +211,7 @@ TEST_F(AutostartAtStartTest, StoredCheckedBoxWritesNoEntryAndShowsNoBox) {
   ASSERT_NE(autoRun, nullptr);
   EXPECT_EQ(::SendMessageW(autoRun, BM_GETCHECK, 0, 0), BST_CHECKED) << "the stored state was not restored";
   EXPECT_EQ(RunEntry(), std::nullopt);
+  EXPECT_EQ(RunEntry(HKEY_CURRENT_USER), std::nullopt);
   const auto windows = run_.TopWindows();
   for (const auto& w : windows) EXPECT_NE(w.className, L"#32770") << qvtest::Describe(windows);
 }

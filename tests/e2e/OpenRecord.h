@@ -1,0 +1,13 @@
+#pragma once
+// e2ectl open-record: a double click on a record of Quorvel's page "接收记录",
+// and what the shell opened for it.
+#include <string>
+
+#include <windows.h>
+
+// Shows the record page, double-clicks the row whose name column reads name,
+// waits (at most limitMs) until new top-level windows of other programs have
+// appeared and no more come for a second, prints each as
+// "opened<TAB>CLASS<TAB>TITLE" (UTF-8) and closes it. Exit 0 when something
+// opened, 1 when nothing did, 3 when there is no such window or row.
+int OpenRecord(const std::wstring& name, DWORD limitMs);
