@@ -3,6 +3,7 @@
 // thread holds it, so none of it goes away while a save or a watch still runs.
 #include <functional>
 #include <memory>
+#include <optional>
 #include <vector>
 
 #include "core/discovery/OfferLocator.h"
@@ -30,6 +31,10 @@ struct SaveServices {
   // click; asked on a thread that has joined COM. None: the points the offer
   // search read are clicked as they are.
   std::function<std::vector<LocatedControl>(HWnd window)> locateControls{};
+  // Every offer the window shows, placed or not; none when it cannot be read
+  // whole. Asked on a thread that has joined COM. Unset: the offers the walk
+  // found are taken for all the window shows.
+  std::function<std::optional<std::vector<ShownOffer>>(HWnd window)> listShownOffers{};
 };
 
 }  // namespace qv

@@ -6,6 +6,7 @@
 #include <limits>
 #include <thread>
 
+#include "core/discovery/OfferLocator.h"
 #include "discovery_fixture.h"
 
 namespace qv {
@@ -351,6 +352,29 @@ TEST(OfferSearch, ABranchingLoopOrALyingCountCostsABoundedNumberOfCalls) {
     EXPECT_LE(d.sim.accessibility.Calls().Total(), 10 * kMaxAccWalkElements);
   }
   loop->children.clear();  // frees the cycle
+}
+
+// What the batch road compares its batch with: every offer the client shows,
+// also one it cannot place; none when the walk could not see the whole window.
+TEST(ListShownOffers, EveryOfferShownPlacedOrNotAndNoneForAWindowNotSeenWhole) {
+  auto unplaced = Button(kSaveAs);
+  unplaced->locationResult = kE_FAIL;
+  ClientDesk d;
+  RoleTextCache roleTexts;
+  const HWnd chat = d.AddChat(u"张三", Pane(u"root", {Item(u"a.txt", {Button(kSaveAs)}), Item(u"b.txt", {unplaced}),
+                                                       Item(u"c.txt", {Button(u"继续接收")})}));
+  const auto shown = ListShownOffers(d.sim, roleTexts, chat);
+  ASSERT_TRUE(shown);
+  EXPECT_EQ(*shown, (std::vector<ShownOffer>{{kSaveAs, u"a.txt"}, {kSaveAs, u"b.txt"}, {u"继续接收", u"c.txt"}}));
+
+  auto loop = Pane(u"loop", {Item(u"b.txt")});
+  loop->children.push_back(loop);
+  loop->children.push_back(loop);
+  const HWnd endless = d.AddChat(u"李四", Pane(u"root", {Item(u"a.txt", {Button(kSaveAs)}), loop}));
+  EXPECT_FALSE(ListShownOffers(d.sim, roleTexts, endless)) << "the walk ended at its budget";
+  loop->children.clear();  // frees the cycle
+  d.sim.desktop.DestroyWindow(chat);
+  EXPECT_FALSE(ListShownOffers(d.sim, roleTexts, chat));
 }
 
 // Searches on real threads for several windows: one at a time, none lost.

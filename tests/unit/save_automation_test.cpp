@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "FakeSaveClient.h"
+#include "core/discovery/OfferLocator.h"
 #include "core/saving/SaveAutomationThread.h"
 #include "core/watching/CompletionWatcher.h"
 #include "core/watching/ReplySender.h"
@@ -308,6 +309,77 @@ TEST(TSaveFileThread, BatchNeverReplacesAFileAndAnOldFileIsNotReportedReceived) 
   f.s.threads.RunAll();
   EXPECT_EQ(f.rig.log->Received(), (std::vector<std::int32_t>{11, 12, 13, 14}));
   EXPECT_EQ(f.s.files.ReadFile(Text(kFolder) + u"f0.txt"), "older file");
+}
+
+// The client saves every offer it shows when the folder dialog is confirmed,
+// not only the batch's: the dialog is confirmed only when the two are the
+// same, else cancelled, and the batch goes one by one.
+TEST(TSaveFileThread, BatchDialogIsConfirmedOnlyForExactlyTheOffersTheClientShows) {
+  using Shown = std::optional<std::vector<ShownOffer>>;
+  const auto saveAs = [](std::vector<Text> names) {
+    std::vector<ShownOffer> out;
+    for (auto& n : names) out.push_back({qq::kActionSaveAs, std::move(n)});
+    return out;
+  };
+  const std::vector<Text> batchNames = {u"f0.txt", u"f1.txt", u"f2.txt", u"f3.txt", u"f4.txt", u"f5.txt"};
+  std::vector<Text> withLater = batchNames;
+  withLater.push_back(u"later.txt");
+  std::vector<Text> oneGone(batchNames.begin() + 1, batchNames.end());
+  std::vector<Text> twice = batchNames;
+  twice.push_back(u"f0.txt");
+  struct Case {
+    const char* label;
+    Shown shownAtClick;
+    bool batchRoad;
+  };
+  const std::vector<Case> cases = {
+      {"exactly the batch, in another order", saveAs({u"f5.txt", u"f4.txt", u"f3.txt", u"f2.txt", u"f1.txt", u"f0.txt"}),
+       true},
+      {"an offer came after the walk", saveAs(withLater), false},
+      {"a second offer of a batch name", saveAs(twice), false},
+      {"one of the batch is gone", saveAs(oneGone), false},
+      {"the window cannot be read whole", std::nullopt, false},
+  };
+  for (const auto& c : cases) {
+    SaveFixture f;
+    std::mutex mutex;
+    Shown shown = saveAs(batchNames);
+    f.rig.services = std::make_shared<const SaveServices>(SaveServices{
+        f.s.platform(), f.rig.shared, f.rig.log, f.rig.services->findAccName, f.rig.services->refreshRecords,
+        std::make_shared<TargetClaims>(), {}, [&](HWnd) {
+          std::lock_guard lock(mutex);
+          return shown;
+        }});
+    std::vector<TSaveFile> batch;
+    for (std::size_t i = 0; i < batchNames.size(); ++i) {
+      const int row = static_cast<int>(i);
+      batch.push_back(Offer(f.chat, 10 + row, batchNames[i], PointOf(row)));
+      f.client.OnClick(f.chat, PointOf(row), SaveAsPlan(batchNames[i]));
+    }
+    DialogPlan batchPlan = BrowsePlan();
+    f.client.OnClick(f.chat, kBatchPoint, batchPlan);
+    // What the client shows changes after the walk, before its dialog opens.
+    f.s.clock.Schedule(1, [&] {
+      std::lock_guard lock(mutex);
+      shown = c.shownAtClick;
+    });
+    f.Save(batch);
+
+    std::vector<Text> files;
+    for (const auto& name : batchNames) files.push_back(Text(kFolder) + name);
+    EXPECT_EQ(f.TargetFiles(), files) << c.label;
+    if (c.batchRoad) {
+      EXPECT_EQ(f.client.Confirmed(), std::vector<Text>{kFolder}) << c.label;
+      EXPECT_EQ(f.Clicks().size(), 1u) << c.label;
+    } else {
+      EXPECT_EQ(f.client.Confirmed(), files) << c.label << ": the folder dialog is never confirmed";
+      EXPECT_EQ(f.Clicks().size(), 7u) << c.label;
+      ASSERT_GE(f.client.Opened().size(), 1u);
+      EXPECT_FALSE(f.s.desktop.IsWindow(f.client.Opened().front())) << c.label;
+    }
+    EXPECT_EQ(f.client.IgnoredClicks(), 0) << c.label;
+    EXPECT_EQ(f.s.threads.Pending(), 6) << c.label;
+  }
 }
 
 TEST(TSaveFileThread, OffersOfOneNameNeverShareATargetWhileTheirTransfersRun) {
