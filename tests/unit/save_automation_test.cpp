@@ -55,7 +55,8 @@ TEST(TSaveFileThread, FiveOffersAreClickedOneByOneSixTakeTheFolderDialog) {
     for (const auto& name : names) files.push_back(Text(kFolder) + name);
     EXPECT_EQ(f.TargetFiles(), files) << n;
     for (const auto& t : f.rig.log->Targets()) EXPECT_EQ(t.path, kFolderPath) << n;
-    EXPECT_EQ(f.s.threads.Pending(), n) << "one watcher per file";
+    EXPECT_EQ(f.s.threads.Pending(), 1) << "one watcher for all files";
+    EXPECT_EQ(f.rig.Watched(), static_cast<std::size_t>(n));
     EXPECT_EQ(f.done, 1);
   }
 }
@@ -279,7 +280,7 @@ TEST(TSaveFileThread, BatchRoadLeavesContinuedOffersToTheirFirstWatcher) {
   std::vector<std::int32_t> ids;
   for (const auto& t : f.rig.log->Targets()) ids.push_back(t.id);
   EXPECT_EQ(ids, (std::vector<std::int32_t>{10, 11, 13, 14, 15}));
-  EXPECT_EQ(f.s.threads.Pending(), 6);
+  EXPECT_EQ(f.rig.Watched(), 6u);
 }
 
 // The batch road used to send the client into a folder where a file of an
@@ -345,7 +346,7 @@ TEST(TSaveFileThread, BatchDialogIsConfirmedOnlyForExactlyTheOffersTheClientShow
     std::mutex mutex;
     Shown shown = saveAs(batchNames);
     f.rig.services = std::make_shared<const SaveServices>(SaveServices{
-        f.s.platform(), f.rig.shared, f.rig.log, f.rig.services->findAccName, f.rig.services->refreshRecords,
+        f.s.platform(), f.rig.shared, f.rig.log, f.rig.services->listedNames, f.rig.services->refreshRecords,
         std::make_shared<TargetClaims>(), {}, [&](HWnd) {
           std::lock_guard lock(mutex);
           return shown;
@@ -378,7 +379,7 @@ TEST(TSaveFileThread, BatchDialogIsConfirmedOnlyForExactlyTheOffersTheClientShow
       EXPECT_FALSE(f.s.desktop.IsWindow(f.client.Opened().front())) << c.label;
     }
     EXPECT_EQ(f.client.IgnoredClicks(), 0) << c.label;
-    EXPECT_EQ(f.s.threads.Pending(), 6) << c.label;
+    EXPECT_EQ(f.rig.Watched(), 6u) << c.label;
   }
 }
 
