@@ -8,7 +8,6 @@
 #include "Win32TestSupport.h"
 #include "platform/Primitives.h"
 #include "platform/TextUtil.h"
-#include "platform/WinConst.h"
 #include "platform/win32/Win32Platform.h"
 #include "platform/win32/WinHandle.h"
 #include "platform/win32/WinText.h"
@@ -66,12 +65,12 @@ TEST_F(SeamWin32Test, AMinimisedWindowKeepsItsRestoredSizeAndIsShownAgainWithout
   EXPECT_EQ(restored.Height(), 200);
 
   const HWND front = ::GetForegroundWindow();
-  p_.desktop.ShowWindow(frame, qv::win::SW_SHOWNOACTIVATE);
+  p_.desktop.ShowWindow(frame, SW_SHOWNOACTIVATE);
   EXPECT_FALSE(p_.desktop.IsIconic(frame));
   ASSERT_TRUE(p_.desktop.GetWindowRect(frame, measured));
   EXPECT_EQ(measured.Width(), 300);
   EXPECT_EQ(::GetForegroundWindow(), front);
-  p_.desktop.ShowWindow(frame, qv::win::SW_SHOWMINNOACTIVE);
+  p_.desktop.ShowWindow(frame, SW_SHOWMINNOACTIVE);
   EXPECT_TRUE(p_.desktop.IsIconic(frame));
 }
 
