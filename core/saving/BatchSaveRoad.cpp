@@ -34,7 +34,7 @@ bool TSaveFileThread::SaveBatchToFolder(std::vector<TSaveFile>& batch) {
   HWnd dialog = 0;
   while (dialog == 0) {
     if (ElapsedSince(p, start) > kDialogAppearLimitMs) return failAll(OfferFailure::DialogNotOpened);
-    DelayWithMessages(p, kDialogPollMs);
+    DelayWithMessages(p, kDialogAwaitPollMs);
     dialog = FindClientDialog(p, first.txHwd, ClientDialogKind::BrowseFolder);
   }
   DialogCloser closer(p, dialog);

@@ -115,12 +115,20 @@ void TWathFileThread::Round() {
 
   for (auto& u : transfers_) {
     if (u.done || u.phase != Phase::Unlisted) continue;
-    if (ArrivedNow(u)) {
-      Decide(u, Outcome::Received);
+    if (u.folder) {
+      // The client fills the folder while the transfer runs, the chat window
+      // closed or not, with moments between two files when every file in it
+      // stands: it is received once it has not changed for a look's time.
+      if (Grew(u)) u.since = now;
+      const std::uint32_t quiet = now - u.since;
+      if (quiet >= kWatchFolderPollMs && ArrivedNow(u))
+        Decide(u, Outcome::Received);
+      else if (quiet >= (u.folderSeen ? kWatchTempGraceMs : kWatchFolderPollMs))
+        Decide(u, Outcome::Failed);
       continue;
     }
-    if (u.folder) {
-      if (now - u.since >= kWatchFolderPollMs) Decide(u, Outcome::Failed);
+    if (ArrivedNow(u)) {
+      Decide(u, Outcome::Received);
       continue;
     }
     // The temporary file: while it grows the transfer still runs, whether or
@@ -169,7 +177,14 @@ void TWathFileThread::LookAtChat(HWnd chat, std::vector<Transfer*>& transfers, s
 
 bool TWathFileThread::Grew(Transfer& t) {
   const Text& target = t.watched.record.SaveFile;
-  auto seen = services_->platform.files.GetFileInfo(t.folder ? target : TransferTempName(target));
+  Platform& p = services_->platform;
+  if (t.folder) {
+    auto content = ReadFolderContent(p, target);
+    const bool grew = content != t.folderSeen;
+    t.folderSeen = std::move(content);
+    return grew;
+  }
+  auto seen = p.files.GetFileInfo(TransferTempName(target));
   const bool grew = seen.has_value() != t.growth.has_value() ||
                     (seen && (seen->isDirectory != t.growth->isDirectory || seen->size != t.growth->size ||
                               seen->lastWriteTime != t.growth->lastWriteTime));
@@ -178,12 +193,18 @@ bool TWathFileThread::Grew(Transfer& t) {
 }
 
 bool TWathFileThread::ArrivedNow(const Transfer& t) {
-  const auto now = services_->platform.files.GetFileInfo(t.watched.record.SaveFile);
+  Platform& p = services_->platform;
+  const auto now = p.files.GetFileInfo(t.watched.record.SaveFile);
   if (!TargetArrived(t.watched.before, now)) return false;
-  // While the chat lists the transfer only the awaited kind counts; once it
-  // does not, either kind does: the client may deliver a folder offer as a
-  // file and the other way round.
-  return t.phase == Phase::Unlisted || now->isDirectory == t.folder;
+  // While the chat lists the transfer only a file counts: the client renames
+  // it into place when it is whole, but creates a folder first and fills it
+  // afterwards. Once the chat lists the transfer no more, either kind counts
+  // (the client may deliver a folder offer as a file and the other way
+  // round), a folder once no temporary file stands in it.
+  if (t.phase != Phase::Unlisted) return !t.folder && !now->isDirectory;
+  if (!now->isDirectory) return true;
+  const auto content = ReadFolderContent(p, t.watched.record.SaveFile);
+  return content && !content->writing;
 }
 
 void TWathFileThread::Decide(Transfer& t, Outcome outcome) noexcept {

@@ -23,8 +23,9 @@ inline constexpr std::int32_t kWatchSettleMs = 1000;
 // often: it has no temporary file to wait on).
 inline constexpr std::uint32_t kWatchFilePollMs = 3000;
 inline constexpr std::uint32_t kWatchFolderPollMs = 1000;
-// Once the chat no longer lists a file, its temporary file is given this
-// long after it last grew; a folder gets one more look.
+// Once the chat no longer lists a transfer (it ended, or the chat window was
+// closed), its temporary file, or its folder, is given this long after it
+// last grew; a folder of which nothing stands gets one more look.
 inline constexpr std::uint32_t kWatchTempGraceMs = 3000;
 inline constexpr std::int32_t kWatchStepMs = 100;
 // A transfer the client keeps listing while nothing at its target grows for
@@ -60,7 +61,8 @@ class TWathFileThread {
     bool folder = false;
     Phase phase = Phase::Settling;
     std::uint32_t since = 0;  // Settling: handed over; Listed: last growth; Unlisted: last growth since unlisted
-    std::optional<FileInfo> growth;  // what was last seen growing: the temporary file, or the folder
+    std::optional<FileInfo> growth;          // a file's temporary file as last seen
+    std::optional<FolderContent> folderSeen;  // a folder's content as last seen
     bool done = false;               // decided, or ended undecided: leaves the list
   };
   struct Chat {

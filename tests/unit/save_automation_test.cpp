@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "FakeSaveClient.h"
+#include "core/client/ClientDialogs.h"
 #include "core/discovery/OfferLocator.h"
 #include "core/saving/SaveAutomationThread.h"
 #include "core/watching/CompletionWatcher.h"
@@ -150,8 +151,9 @@ TEST(TSaveFileThread, BrowseDialogIsHandledBeforeTheSaveAsDialog) {
   DialogPlan browse = BrowsePlan();
   browse.children[0].second = u"report";
   browse.onConfirm = [&](const Text&) { order.push_back(qq::kBrowseFolderDialogTitle); };
-  // Both stand when the save automation first finds one, 100 ms later.
-  f.s.clock.Schedule(520, [&] { f.client.OpenDialog(f.chat, browse); });
+  // Both stand when the save automation first finds one, at its look right
+  // after the save dialog opened.
+  f.s.clock.Schedule(500, [&] { f.client.OpenDialog(f.chat, browse); });
   f.Save({Offer(f.chat, 1, u"report.docx", PointOf(0))});
   EXPECT_EQ(order, (std::vector<Text>{qq::kBrowseFolderDialogTitle, qq::kSaveAsDialogTitle}));
 }
@@ -206,8 +208,8 @@ TEST(TSaveFileThread, DialogNotFilledWithinThreeSecondsIsClosedAndNothingRecorde
   ASSERT_EQ(f.client.Opened().size(), 1u);
   const HWnd dialog = f.client.Opened()[0];
   const std::uint32_t clicked = f.PostedAt(f.chat, win::WM_LBUTTONUP);
-  // Opened at 500 ms, found at 600 ms, given up once more than 3000 ms passed.
-  EXPECT_EQ(f.PostedAt(dialog, win::WM_CLOSE) - clicked, 600u + 3200u);
+  // Opened at 500 ms, found at once, given up once more than 3000 ms passed.
+  EXPECT_EQ(f.PostedAt(dialog, win::WM_CLOSE) - clicked, 500u + 3200u);
   f.s.clock.Advance(1);  // the client handles the close
   EXPECT_FALSE(f.s.desktop.IsWindow(dialog));
   EXPECT_TRUE(f.rig.log->Targets().empty());
@@ -239,7 +241,7 @@ TEST(TSaveFileThread, NoDialogWithinFiveSecondsLeavesTheOfferAlone) {
   const HWnd other = f.s.desktop.CreateWindow(spec);
   f.s.desktop.SetForeground(other);
   f.Save({Offer(f.chat, 1, u"a.txt", PointOf(0))});
-  EXPECT_EQ(f.s.clock.ElapsedMs(), 5200u);
+  EXPECT_EQ(f.s.clock.ElapsedMs(), 5000u + kDialogAwaitPollMs);
   EXPECT_TRUE(f.rig.log->Targets().empty());
   EXPECT_EQ(f.s.threads.Pending(), 0);
   EXPECT_EQ(f.s.desktop.GetForegroundWindow(), other);
@@ -413,7 +415,7 @@ TEST(TSaveFileThread, BatchWithoutFolderDialogRecordsNothing) {
   std::vector<TSaveFile> batch;
   for (int i = 0; i < 6; ++i) batch.push_back(Offer(f.chat, 10 + i, u"f" + IntToText(i) + u".txt", PointOf(i)));
   f.Save(batch);
-  EXPECT_EQ(f.s.clock.ElapsedMs(), 5200u);
+  EXPECT_EQ(f.s.clock.ElapsedMs(), 5000u + kDialogAwaitPollMs);
   EXPECT_TRUE(f.rig.log->Targets().empty());
   EXPECT_EQ(f.s.threads.Pending(), 0);
 }

@@ -267,6 +267,79 @@ TEST(TWathFileThread, ATransferListedForEverIsGivenUpOnceNothingGrowsAndFreesIts
   }
 }
 
+// A transfer ends when the client ends it: not while its temporary file still
+// grows after the chat stopped listing it (the chat window was closed), and a
+// folder, which the client creates first and fills afterwards, not before
+// the chat stops listing it and no temporary file stands in it.
+TEST(TWathFileThread, ATransferEndsWhenTheClientEndsItNotWhenItsNameOrFolderFirstChanges) {
+  constexpr char16_t kFolder[] = u"D:\\Files\\Photos";
+  struct Case {
+    const char* label;
+    Text name;
+    std::function<void(WatchFixture&)> client;
+    bool received;
+    std::uint32_t decidedAtMs;
+  };
+  const auto growTemp = [](WatchFixture& f, std::uint64_t untilMs) {
+    for (std::uint64_t at = 2000; at <= untilMs; at += 2000)
+      f.s.clock.Schedule(at, [&f, at] { f.s.files.AddFile(kTemp, std::string(at / 100, 'p')); });
+  };
+  const auto fillFolder = [kFolder](WatchFixture& f, std::uint64_t untilMs) {
+    f.s.clock.Schedule(1500, [&f, kFolder] { f.s.files.AddDirectory(kFolder); });
+    int file = 0;
+    for (std::uint64_t at = 1500; at < untilMs; at += 1000, ++file) {
+      const Text part = Text(kFolder) + u"\\" + IntToText(file);
+      f.s.clock.Schedule(at, [&f, part] { f.s.files.AddFile(part + u".tmp", "part"); });
+      f.s.clock.Schedule(at + 900, [&f, part] {
+        f.s.files.DeleteFile(part + u".tmp");
+        f.s.files.AddFile(part + u".jpg", "whole");
+      });
+    }
+  };
+  const std::vector<Case> cases = {
+      {"file, chat closed, the temporary file grows on", u"a.txt",
+       [&](WatchFixture& f) {
+         f.s.files.AddFile(kTemp, "p");
+         f.s.clock.Schedule(1500, [&f] { f.rig.Show(u"a.txt", false); });
+         growTemp(f, 10000);
+         f.s.clock.Schedule(12000, [&f] {
+           f.s.files.DeleteFile(kTemp);
+           f.s.files.AddFile(kTarget, "whole");
+         });
+       },
+       true, 12000},
+      {"file, chat closed, the temporary file stops growing", u"a.txt",
+       [&](WatchFixture& f) {
+         f.s.files.AddFile(kTemp, "p");
+         f.s.clock.Schedule(1500, [&f] { f.rig.Show(u"a.txt", false); });
+         growTemp(f, 6000);
+       },
+       false, 9000},
+      {"folder filled while listed", u"Photos",
+       [&](WatchFixture& f) {
+         fillFolder(f, 6000);
+         f.s.clock.Schedule(6500, [&f] { f.rig.Show(u"Photos", false); });
+       },
+       true, 8000},
+      {"folder filled after its chat was closed", u"Photos",
+       [&](WatchFixture& f) {
+         fillFolder(f, 6000);
+         f.s.clock.Schedule(2500, [&f] { f.rig.Show(u"Photos", false); });
+       },
+       true, 7400},
+  };
+  for (const auto& c : cases) {
+    WatchFixture f;
+    f.rig.Show(c.name, true);
+    c.client(f);
+    TSaveFile record = f.Record(c.name == u"Photos" ? Text(kFolder) : Text(kTarget), 42, c.name);
+    if (c.name == u"Photos") record.Kind = OfferKind::Folder;
+    f.Watch(record);
+    EXPECT_EQ(f.rig.log->Received().size(), c.received ? 1u : 0u) << c.label;
+    EXPECT_EQ(f.DecidedAtMs(), c.decidedAtMs) << c.label;
+  }
+}
+
 TEST(TWathFileThread, BlankTargetEndsWithoutAnyEffect) {
   WatchFixture f;
   f.Watch(f.Record(u" \t"));
