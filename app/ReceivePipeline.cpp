@@ -39,9 +39,12 @@ std::optional<qv::LogOpenFailure> ReceivePipeline::Open(qv::Platform& platform,
   auto roleTexts = std::make_shared<qv::RoleTextCache>();
   auto save = std::make_shared<const qv::SaveServices>(qv::SaveServices{
       platform, shared, ports,
-      [&platform](qv::HWnd window, const qv::Text& name) { return qv::FindAccNameInWindow(platform, window, name); },
+      [&platform](qv::HWnd window, const std::set<qv::Text>& names) {
+        return qv::ListedNamesInWindow(platform, window, names);
+      },
       refreshRecords, std::make_shared<qv::TargetClaims>(),
-      [&platform, roleTexts](qv::HWnd window) { return qv::LocateOfferControls(platform, *roleTexts, window); }});
+      [&platform, roleTexts](qv::HWnd window) { return qv::LocateOfferControls(platform, *roleTexts, window); },
+      [&platform, roleTexts](qv::HWnd window) { return qv::ListShownOffers(platform, *roleTexts, window); }});
   auto offers = std::make_shared<const qv::OfferSearchServices>(qv::OfferSearchServices{
       platform, shared, ports, std::make_shared<qv::SaveThreadStarter>(save), roleTexts,
       std::make_shared<qv::WaitingSearches>()});

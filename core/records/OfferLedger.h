@@ -30,6 +30,7 @@ enum class OfferFailure {
   SaveError,        // the save stage ended on an error before the offer was done
   ControlGone,      // the client no longer showed the offer's control when it was to be clicked
   NotAnswering,     // the chat window did not answer in time
+  TransferStalled,  // the client kept listing the transfer while nothing arrived for too long
 };
 
 // The text the user sees for a failure.

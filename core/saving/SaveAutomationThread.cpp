@@ -102,35 +102,40 @@ void TSaveFileThread::Run() {
   const MinimisedChatShown shown(p, svFile.front().txHwd);
   if (config_->Reply.iStart) SendStartReply();
   AcceptContinuedOffers();
-  if (!TakesBatchRoad(p, svFile)) {
-    std::map<std::pair<Text, Text>, int> accepted;
-    for (const auto& offer : svFile) {
-      if (offer.Action == qq::kActionContinue) {
-        // Resumed at its click already. Clicking its place again could press
-        // what the client shows there now (a cancel button); a dialog it
-        // opened after all is filled for it.
-        if (ChatHasDialog(p, offer.txHwd)) SaveFilePro(offer);
-        continue;
-      }
-      // A dialog that opened too late for the offer before would take this
-      // click's place: the client ignores clicks while it is open.
-      CloseChatDialogs(p, offer.txHwd);
-      OfferFailure why{};
-      const auto at = WhereToClick(offer, accepted[{offer.Action, offer.RevFile}], why);
-      if (!at) {
-        ReportFailure(offer, why);
-        continue;
-      }
-      PostMouseClick(p, offer.txHwd, at->x, at->y, true);
-      if (SaveFilePro(offer)) ++accepted[{offer.Action, offer.RevFile}];
-    }
-    return;
+  if (TakesBatchRoad(p, svFile)) {
+    const HWnd chat = svFile.front().txHwd;
+    Rect rect;
+    p.desktop.GetWindowRect(chat, rect);
+    PostMouseClick(p, chat, rect.Width() - qq::kBatchClickFromRight, rect.Height() - qq::kBatchClickFromBottom,
+                   true);
+    if (SaveBatchToFolder(svFile)) return;
   }
-  const HWnd chat = svFile.front().txHwd;
-  Rect rect;
-  p.desktop.GetWindowRect(chat, rect);
-  PostMouseClick(p, chat, rect.Width() - qq::kBatchClickFromRight, rect.Height() - qq::kBatchClickFromBottom, true);
-  SaveBatchToFolder(svFile);
+  SaveOneByOne();
+}
+
+void TSaveFileThread::SaveOneByOne() {
+  Platform& p = services_->platform;
+  std::map<std::pair<Text, Text>, int> accepted;
+  for (const auto& offer : svFile) {
+    if (offer.Action == qq::kActionContinue) {
+      // Resumed at its click already. Clicking its place again could press
+      // what the client shows there now (a cancel button); a dialog it
+      // opened after all is filled for it.
+      if (ChatHasDialog(p, offer.txHwd)) SaveFilePro(offer);
+      continue;
+    }
+    // A dialog that opened too late for the offer before would take this
+    // click's place: the client ignores clicks while it is open.
+    CloseChatDialogs(p, offer.txHwd);
+    OfferFailure why{};
+    const auto at = WhereToClick(offer, accepted[{offer.Action, offer.RevFile}], why);
+    if (!at) {
+      ReportFailure(offer, why);
+      continue;
+    }
+    PostMouseClick(p, offer.txHwd, at->x, at->y, true);
+    if (SaveFilePro(offer)) ++accepted[{offer.Action, offer.RevFile}];
+  }
 }
 
 // A resumed transfer needs no dialog: the client goes on writing to the
