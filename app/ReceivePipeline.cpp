@@ -75,6 +75,19 @@ void ReceivePipeline::TakeOverRowsLeftBehind(qv::Platform& platform) {
   MarkLeftBehindComplete(platform);
 }
 
+void ReceivePipeline::KeepRowsOfEndedClient(qv::Platform& platform) {
+  if (!log_ || !log_->IsOpen() || !unsaved_) return;
+  const qv::LocalTime now = platform.clock.Now();
+  try {
+    log_->ForEachRow(qv::RowScope::Unfinished, [&](const qv::ReceiveRow& row) {
+      if (!row.GivenUp && !qv::TargetBegun(platform, row.File) && qv::RecentEnoughToTakeOver(row.iDate, now))
+        unsaved_->Add(row.ID, row.QQ, row.Nick, row.Name);
+    });
+  } catch (const std::exception&) {
+    // The offers then get rows of their own; the refresh shows a failing log.
+  }
+}
+
 bool ReceivePipeline::MarkLeftBehindComplete(qv::Platform& platform) {
   if (leftBehind_.Empty() || !log_ || !log_->IsOpen()) return false;
   qv::LogPorts rows(log_);
@@ -101,10 +114,13 @@ std::optional<qv::LogOpenFailure> ReceivePipeline::Failure() const {
   return log_ ? qv::OpenFailureOf(*log_, appData_ + qv::kLogFileName) : std::nullopt;
 }
 
-void ReceivePipeline::ListenFileTimer(const qv::Text& edtCkFileTime,
-                                      const std::function<void(std::uint32_t)>& setInterval) {
-  if (scanner_) scanner_->ListenFileTimer(edtCkFileTime, setInterval);
+qv::ClientScan ReceivePipeline::ListenFileTimer(const qv::Text& edtCkFileTime,
+                                                const std::function<void(std::uint32_t)>& setInterval) {
+  qv::ClientScan scan;
+  if (scanner_) scan = scanner_->ListenFileTimer(edtCkFileTime, setInterval);
+  if (platform_ && scan.processEnded) KeepRowsOfEndedClient(*platform_);
   if (platform_ && MarkLeftBehindComplete(*platform_) && refreshRecords_) refreshRecords_();
+  return scan;
 }
 
 void ReceivePipeline::ChatWindowNotify(const qv::TFormMsg& msg) {

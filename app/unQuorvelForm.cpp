@@ -138,6 +138,11 @@ void TQuorvelForm::BuildControls() {
                                   pathButton.bottom - pathButton.top, handle_,
                                   reinterpret_cast<HMENU>(static_cast<INT_PTR>(kPathButtonId)), instance, nullptr);
   setFont(pathButton_);
+  const RECT stateLine = ScaleRect(kStateLineArea, dpi_);
+  stateLine_ = ::CreateWindowExW(0, WC_STATICW, L"", WS_CHILD | WS_VISIBLE | SS_RIGHT | SS_NOPREFIX | SS_ENDELLIPSIS,
+                                 stateLine.left, stateLine.top, stateLine.right - stateLine.left,
+                                 stateLine.bottom - stateLine.top, handle_, nullptr, instance, nullptr);
+  setFont(stateLine_);
   ::SetWindowSubclass(controls_.Window(u"GlobalPath"), PathFieldProc, kPathFieldSubclass,
                       reinterpret_cast<DWORD_PTR>(this));
   plan_.Create(handle_, instance, ScaleRect(kPlanButtonArea, dpi_), font_.Get(), kPlanButtonId, dpi_);
@@ -252,8 +257,9 @@ bool TQuorvelForm::OnNotify(const NMHDR& header, LRESULT* result) {
 void TQuorvelForm::OnTimer(UINT_PTR id) {
   switch (static_cast<qv::FormTimer>(id - 1)) {
     case qv::FormTimer::ListenFile:
-      pipeline_.ListenFileTimer(model_->Controls()[u"EdtCkFileTime"].text,
-                                [this](std::uint32_t ms) { SetInterval(qv::FormTimer::ListenFile, ms); });
+      model_->ClientScanned(pipeline_.ListenFileTimer(
+          model_->Controls()[u"EdtCkFileTime"].text,
+          [this](std::uint32_t ms) { SetInterval(qv::FormTimer::ListenFile, ms); }));
       break;
     case qv::FormTimer::TickTimer: {
       const auto& c = model_->Controls();

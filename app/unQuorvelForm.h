@@ -57,6 +57,7 @@ class TQuorvelForm final : public qv::IFormView,
   void ShowNormal() override;
   void Show() override;
   void SuppressCriticalErrorBoxes() override;
+  void ShowReceivingState(const qv::Text& text) override;
   // ITrayBalloons
   void ShowBalloon(const qv::Text& title, const qv::Text& text, int seconds) override;
   // IHookLibrary
@@ -111,6 +112,7 @@ class TQuorvelForm final : public qv::IFormView,
   HWND handle_ = nullptr;
   HWND tab_ = nullptr;
   HWND pathButton_ = nullptr;
+  HWND stateLine_ = nullptr;
   int dpi_ = 96;  // what the controls are laid out for
   SIZE fixedSize_{};
   GdiObject<HFONT> font_;

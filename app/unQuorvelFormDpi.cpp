@@ -59,6 +59,7 @@ void TQuorvelForm::Relayout(int windowDpi) {
   ::SendMessageW(tab_, TCM_ADJUSTRECT, FALSE, reinterpret_cast<LPARAM>(&pageArea));
   controls_.Layout(pageArea, dpi, font.Get());
   move(pathButton_, ScaleRect(kPathButtonArea, dpi));
+  move(stateLine_, ScaleRect(kStateLineArea, dpi));
   plan_.Layout(ScaleRect(kPlanButtonArea, dpi), font.Get(), dpi);
   if (HWND list = records_.Handle()) {
     move(list, pageArea);

@@ -55,8 +55,23 @@ void TTrayIco::Add() {
   data.uFlags = NIF_MESSAGE | NIF_ICON | NIF_TIP;
   data.uCallbackMessage = WM_TRAY_ICON;
   data.hIcon = icon_;
-  CopyText(data.szTip, qv::win32::FromW(kHint));
+  CopyText(data.szTip, Tip());
   ::Shell_NotifyIconW(NIM_ADD, &data);
+}
+
+qv::Text TTrayIco::Tip() const {
+  qv::Text tip = qv::win32::FromW(kHint);
+  if (!tipDetail_.empty()) tip += u"\n" + tipDetail_;
+  return tip;
+}
+
+void TTrayIco::SetTipDetail(const qv::Text& detail) {
+  if (detail == tipDetail_) return;
+  tipDetail_ = detail;
+  NOTIFYICONDATAW data = IconData(window_);
+  data.uFlags = NIF_TIP;
+  CopyText(data.szTip, Tip());
+  ::Shell_NotifyIconW(NIM_MODIFY, &data);
 }
 
 void TTrayIco::ShowBalloon(const qv::Text& title, const qv::Text& text, int seconds) {

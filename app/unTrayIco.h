@@ -26,6 +26,9 @@ class TTrayIco {
   TTrayIco& operator=(const TTrayIco&) = delete;
 
   void ShowBalloon(const qv::Text& title, const qv::Text& text, int seconds);
+  // The icon's tip: the program's name, and below it how receiving stands
+  // (nothing more for an empty text).
+  void SetTipDetail(const qv::Text& detail);
   void MinimizeToTrayClick();
   void ShowHidleExecute();
 
@@ -34,6 +37,7 @@ class TTrayIco {
 
  private:
   void Add();
+  qv::Text Tip() const;
   void ShowMenu();
 
   HWND window_;
@@ -41,6 +45,7 @@ class TTrayIco {
   Actions actions_;
   UINT taskbarCreated_;
   HICON icon_;
+  qv::Text tipDetail_;
   GdiObject<HBITMAP> about_;
 };
 

@@ -6,6 +6,7 @@
 #include <mutex>
 #include <vector>
 
+#include "core/records/ReceivingJournal.h"
 #include "platform/Types.h"
 
 namespace qv {
@@ -117,6 +118,9 @@ struct SharedState {
   std::mutex ReceiveLock;  // one offer search at a time
   std::mutex SaveLock;     // one save batch at a time
   std::mutex ReplyLock;    // one chat reply typed at a time; taken last, nothing inside it
+  // The pauses of receiving and what they held back; the main window shows
+  // the causes that hold and the record page the whole journal.
+  ReceivingJournal Journal;
 };
 
 }  // namespace qv

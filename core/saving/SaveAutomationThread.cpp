@@ -6,6 +6,7 @@
 #include "core/client/ClientDialogs.h"
 #include "core/naming/NameTemplate.h"
 #include "core/saving/BatchFolder.h"
+#include "core/saving/MinimisedChat.h"
 #include "core/watching/CompletionWatcher.h"
 #include "core/watching/ReplySender.h"
 #include "core/watching/ReplyText.h"
@@ -96,6 +97,9 @@ void TSaveFileThread::ReportFailure(const TSaveFile& offer, OfferFailure failure
 
 void TSaveFileThread::Run() {
   Platform& p = services_->platform;
+  if (svFile.empty()) return;
+  // A batch comes from one chat window; a minimised one is shown for it.
+  const MinimisedChatShown shown(p, svFile.front().txHwd);
   if (config_->Reply.iStart) SendStartReply();
   AcceptContinuedOffers();
   if (TakesBatchRoad(p, svFile)) {

@@ -174,7 +174,37 @@ TEST(TSaveFileThread, FolderOfferRecordsTheFolderItArrivesInAndIsWatchedThere) {
   EXPECT_EQ(f.rig.log->Received(), std::vector<std::int32_t>{5});
 }
 
-TEST(TSaveFileThread, ForegroundIsGivenBackOnlyToAnotherWindowWhileTheChatIsNotMinimised) {
+TEST(TSaveFileThread, AMinimisedChatIsShownForItsBatchWithoutTheForegroundAndMinimisedAgain) {
+  // Minimised, the client drops the clicks posted to the chat.
+  for (int n : {1, 6}) {
+    SaveFixture f;
+    sim::SimWindowSpec spec;
+    spec.className = u"Notepad";
+    const HWnd other = f.s.desktop.CreateWindow(spec);
+    f.s.desktop.SetForeground(other);
+    f.s.desktop.ShowWindow(f.chat, win::SW_MINIMIZE);
+    std::vector<TSaveFile> batch;
+    for (int i = 0; i < n; ++i) {
+      const Text name = u"f" + IntToText(i) + u".txt";
+      batch.push_back(Offer(f.chat, 10 + i, name, PointOf(i)));
+      f.client.OnClick(f.chat, PointOf(i), SaveAsPlan(name));
+    }
+    f.client.OnClick(f.chat, kBatchPoint, BrowsePlan());
+    f.Save(batch);
+
+    // The client sees only the clicks posted while the chat is not minimised.
+    EXPECT_EQ(f.Clicks().size(), n == 6 ? 1u : static_cast<std::size_t>(n)) << n;
+    EXPECT_EQ(f.rig.log->Targets().size(), static_cast<std::size_t>(n)) << n;
+    EXPECT_TRUE(f.s.desktop.IsIconic(f.chat)) << n << ": minimised again";
+    EXPECT_NE(f.s.desktop.GetForegroundWindow(), f.chat) << n;
+    // The single road gives the foreground back once the dialog has closed.
+    if (n == 1) {
+      EXPECT_EQ(f.s.desktop.GetForegroundWindow(), other);
+    }
+  }
+}
+
+TEST(TSaveFileThread, ForegroundIsGivenBackOnlyToAnotherWindow) {
   enum class Front { Other, Chat };
   struct Case {
     const char* label;
@@ -184,7 +214,8 @@ TEST(TSaveFileThread, ForegroundIsGivenBackOnlyToAnotherWindowWhileTheChatIsNotM
   };
   const std::vector<Case> cases = {
       {"another window in front", Front::Other, false, true},
-      {"chat minimised", Front::Other, true, false},
+      // Shown for its batch, the chat leaves the foreground to the other window.
+      {"chat minimised", Front::Other, true, true},
       {"chat itself in front", Front::Chat, false, false},
   };
   for (const auto& c : cases) {
