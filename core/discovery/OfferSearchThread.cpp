@@ -20,14 +20,17 @@ namespace {
 constexpr int kResumeCandidates = 20;
 
 // The row a "继续接收" goes on with: the same chat's newest unfinished row of
-// the name whose target, or the client's temporary file for it, still stands.
-// A common name (IMG_0001.jpg) matched by number and name alone would bind the
-// resume to another contact's row, or to a file received long ago.
+// the name whose target, or the client's temporary file for it, still stands;
+// when none stands (a client that dropped what it had), the newest unfinished
+// one of that chat. A common name (IMG_0001.jpg) matched by number and name
+// alone would bind the resume to another contact's row, or to a file
+// received long ago.
 EarlierOffer ResumedRow(Platform& p, IOfferLog& log, const TSaveFile& offer) {
-  for (const EarlierOffer& row : log.FindUnfinishedTargets(offer.QQ, offer.Nick, offer.RevFile, kResumeCandidates))
+  const auto rows = log.FindUnfinishedTargets(offer.QQ, offer.Nick, offer.RevFile, kResumeCandidates);
+  for (const EarlierOffer& row : rows)
     if (!IsBlank(row.File) && (p.files.GetFileInfo(row.File) || p.files.GetFileInfo(TransferTempName(row.File))))
       return row;
-  return {};
+  return rows.empty() ? EarlierOffer{} : rows.front();
 }
 
 }  // namespace

@@ -175,8 +175,9 @@ TEST(OfferSearch, RecordsWhereAndFromWhomTheOfferCame) {
 }
 
 // A "继续接收" goes on with the same chat's newest unfinished row of the name
-// whose target or temporary file stands; a common name never binds it to
-// another contact's row or to a file received long ago.
+// whose target or temporary file stands, else its newest unfinished one; a
+// common name never binds it to another contact's row or to a file received
+// long ago.
 TEST(OfferSearch, ContinueOffersTakeTheNewestUnfinishedRowOfTheSameChatWhoseTargetStands) {
   struct Case {
     const char* label;
@@ -195,6 +196,7 @@ TEST(OfferSearch, ContinueOffersTakeTheNewestUnfinishedRowOfTheSameChatWhoseTarg
        {{4, u"123456", u"张三", u"a.txt", u"D:\\a.txt"}, {9, u"123456", u"张三", u"a.txt", u"D:\\b.txt"}},
        9,
        u"D:\\b.txt"},
+      {"nothing of it stands on disk", {{4, u"123456", u"张三", u"a.txt", u"D:\\gone.txt"}}, 4, u"D:\\gone.txt"},
       {"the newest has nothing on disk",
        {{4, u"123456", u"张三", u"a.txt", u"D:\\a.txt"}, {9, u"123456", u"张三", u"a.txt", u"D:\\gone.txt"}},
        4,
