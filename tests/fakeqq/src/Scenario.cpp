@@ -82,6 +82,7 @@ WindowPlan ParseWindow(const json& j) {
     w.pos = std::array<int, 2>{p[0], p[1]};
   }
   w.visible = Flag(j, "visible", true);
+  w.minimised = Flag(j, "minimised", false);
   if (auto it = j.find("msg_hang_from_ms"); it != j.end() && !it->is_null())
     w.msgHangFromMs = Num<int>(j, "msg_hang_from_ms", -1);
   if (auto it = j.find("tree"); it != j.end()) {
@@ -124,6 +125,9 @@ FaultPlan ParseFaults(const json& j) {
   f.msgHangFromMs = Num<int>(j, "msg_hang_from_ms", -1);
   f.msgHangOnFile = Str(j, "msg_hang_on_file");
   f.inputDelayMs = Num<int>(j, "input_delay_ms", 0);
+  f.restartAfterClicks = Num<int>(j, "restart_after_clicks", -1);
+  f.restartDelayMs = Num<int>(j, "restart_delay_ms", 3000);
+  if (f.restartDelayMs < 0) throw std::runtime_error("restart_delay_ms must not be negative");
   return f;
 }
 
