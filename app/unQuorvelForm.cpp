@@ -141,7 +141,8 @@ void TQuorvelForm::BuildControls() {
   const RECT stateLine = ScaleRect(kStateLineArea, dpi_);
   stateLine_ = ::CreateWindowExW(0, WC_STATICW, L"", WS_CHILD | WS_VISIBLE | SS_RIGHT | SS_NOPREFIX | SS_ENDELLIPSIS,
                                  stateLine.left, stateLine.top, stateLine.right - stateLine.left,
-                                 stateLine.bottom - stateLine.top, handle_, nullptr, instance, nullptr);
+                                 stateLine.bottom - stateLine.top, handle_,
+                                 reinterpret_cast<HMENU>(static_cast<INT_PTR>(kStateLineId)), instance, nullptr);
   setFont(stateLine_);
   ::SetWindowSubclass(controls_.Window(u"GlobalPath"), PathFieldProc, kPathFieldSubclass,
                       reinterpret_cast<DWORD_PTR>(this));

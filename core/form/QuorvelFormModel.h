@@ -36,6 +36,8 @@ inline constexpr std::uint32_t kStoppedColour = 0x0000FF;    // clRed
 inline constexpr std::uint32_t kFirstScanDelayMs = 1000;
 // Shown by the system's report of what keeps the PC awake (powercfg /requests).
 inline constexpr char16_t kAwakeReason[] = u"Quorvel 正在自动接收QQ文件";
+// The journal's note when the client's chat windows are seen again.
+inline constexpr char16_t kClientBackDetail[] = u"找到QQ聊天窗口";
 
 // "Quorvel v15.07.23": the caption without its slogan, and the balloons' title.
 Text AppTitle();

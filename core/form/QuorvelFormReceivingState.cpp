@@ -10,12 +10,16 @@ void QuorvelFormModel::StartReceivingState() {
   // somebody wakes it. The display may still turn off.
   awake_ = s_.platform.power.RequestSystemAwake(kAwakeReason);
   receivingState_.Set(ReceivingHindrance::SleepNotPrevented, awake_ == nullptr);
+  if (!awake_) s_.shared.Journal.Pause(PauseCause::SleepRefused, HindranceText(ReceivingHindrance::SleepNotPrevented));
   ShowReceivingState();
 }
 
 void QuorvelFormModel::EndReceivingState() {
   awake_.reset();
   receivingState_.Clear();
+  // What held receiving back ends with it; the journal keeps when.
+  for (const PauseCause cause : {PauseCause::SleepRefused, PauseCause::ClientGone})
+    s_.shared.Journal.Resume(cause, kStopBalloon);
   s_.view.ShowReceivingState(Text{});
 }
 
@@ -28,7 +32,18 @@ void QuorvelFormModel::ClientScanned(const ClientScan& scan) {
   // Without the client there is no window to look for.
   changed |= receivingState_.Set(ReceivingHindrance::NoChatWindow,
                                  scan.process != ClientScan::Process::NotRunning && scan.chatWindows == 0);
-  if (changed) ShowReceivingState();
+  if (!changed) return;
+  // The journal keeps the client's absence as one pause, its cause told
+  // apart in the detail; it ends when a chat window is seen again.
+  ReceivingJournal& journal = s_.shared.Journal;
+  const bool notRunning = receivingState_.Has(ReceivingHindrance::ClientNotRunning);
+  if (notRunning || receivingState_.Has(ReceivingHindrance::NoChatWindow)) {
+    journal.Pause(PauseCause::ClientGone, HindranceText(notRunning ? ReceivingHindrance::ClientNotRunning
+                                                                   : ReceivingHindrance::NoChatWindow));
+  } else {
+    journal.Resume(PauseCause::ClientGone, kClientBackDetail);
+  }
+  ShowReceivingState();
 }
 
 void QuorvelFormModel::ShowReceivingState() { s_.view.ShowReceivingState(receivingState_.StatusText()); }

@@ -72,6 +72,37 @@ TEST(ReceivingState, SaysWhenNoChatWindowOfTheClientCanBeFound) {
   }
 }
 
+TEST(ReceivingState, TheJournalKeepsWhenTheClientWentAndCameBackAndASleepRefused) {
+  SimPlatform s;
+  PrepareMachine(s);
+  s.power.SetRefusing(true);
+  FormRun run(s);
+  ASSERT_TRUE(run.m().FormCreate());
+  run.m().ActPlanExecute();
+  run.m().ClientScanned({ClientScan::Process::Running, 1, false, false});
+  run.m().ClientScanned({ClientScan::Process::NotRunning, 0, true, false});
+  run.m().ClientScanned({ClientScan::Process::NotRunning, 0, false, false});
+  run.m().ClientScanned({ClientScan::Process::Running, 1, false, true});
+  run.m().ActPlanExecute();
+
+  struct Seen {
+    PauseCause cause;
+    bool resumed;
+    Text detail;
+    bool operator==(const Seen&) const = default;
+  };
+  std::vector<Seen> seen;
+  for (const auto& e : run.shared.Journal.Entries()) seen.push_back({e.cause, e.resumed, e.detail});
+  const std::vector<Seen> expected = {
+      {PauseCause::SleepRefused, false, HindranceText(ReceivingHindrance::SleepNotPrevented)},
+      {PauseCause::ClientGone, false, HindranceText(ReceivingHindrance::ClientNotRunning)},
+      {PauseCause::ClientGone, true, kClientBackDetail},
+      {PauseCause::SleepRefused, true, kStopBalloon},
+  };
+  EXPECT_EQ(seen, expected);
+  EXPECT_TRUE(run.shared.Journal.Holding().empty());
+}
+
 TEST(ReceivingState, AScanNoLongerShowsAnythingOnceReceivingIsOff) {
   SimPlatform s;
   PrepareMachine(s);

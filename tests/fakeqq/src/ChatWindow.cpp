@@ -27,6 +27,7 @@ constexpr UINT_PTR kHangTimer = 4;
 constexpr UINT kHangNowMessage = WM_APP + 1;
 
 std::wstring g_stopFile;
+std::wstring g_restartCommand;
 bool g_hangFileSeen = false;  // the marker window's thread only
 
 bool FileExists(const std::wstring& path) {
@@ -54,6 +55,29 @@ void LogWindow(const char* event, HWND hwnd, const std::string& kind, const std:
   // Dialog threads and calls held by a hang fault must not keep the process.
   ExitProcess(0);
 }
+
+// Minimised and restored, only when it changes: every window gets a WM_SIZE
+// when it is created.
+void NoteWindowState(HWND hwnd, ClientWindow& w, WPARAM sizeKind) {
+  const bool minimised = sizeKind == SIZE_MINIMIZED;
+  if (minimised == w.minimised) return;
+  w.minimised = minimised;
+  RECT r{};
+  GetWindowRect(hwnd, &r);
+  Fields f;
+  f["window"] = Narrow(w.plan.title);
+  f["hwnd"] = HandleValue(hwnd);
+  f["rect"] = {r.left, r.top, r.right - r.left, r.bottom - r.top};
+  // Whether the restore took the foreground from the user.
+  f["foreground"] = GetForegroundWindow() == hwnd;
+  Transcript::Get().Write(minimised ? "window_minimised" : "window_restored", f);
+}
+
+// Shown first, then minimised, as a user minimises a chat: the restored place
+// stays the shown one, and the system parks the window where it parks any
+// minimised one (off-screen on Windows, a screen corner under Wine), with
+// only its caption bar's size.
+void MinimiseAsAUserDoes(HWND hwnd) { ShowWindow(hwnd, SW_SHOWMINNOACTIVE); }
 
 void Paint(HWND hwnd, ClientWindow& w) {
   PAINTSTRUCT ps;
@@ -172,7 +196,23 @@ LRESULT CALLBACK ClientProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
     case WM_LBUTTONDOWN:
       if (w != nullptr) w->buttonDown = POINT{(short)LOWORD(lParam), (short)HIWORD(lParam)};
       return 0;
+    case WM_SIZE:
+      if (w != nullptr) NoteWindowState(hwnd, *w, wParam);
+      break;
     case WM_LBUTTONUP:
+      if (w != nullptr && IsIconic(hwnd)) {
+        // A minimised window has no client area: nothing lies under a point.
+        Fields f;
+        f["window"] = Narrow(w->plan.title);
+        f["hwnd"] = HandleValue(hwnd);
+        f["x"] = (short)LOWORD(lParam);
+        f["y"] = (short)HIWORD(lParam);
+        f["target"] = nullptr;
+        f["ignored"] = "the window is minimised";
+        Transcript::Get().Write("click", f);
+        w->buttonDown = POINT{-1, -1};
+        return 0;
+      }
       if (w != nullptr) {
         POINT pt{(short)LOWORD(lParam), (short)HIWORD(lParam)};
         bool pressed = w->buttonDown.x == pt.x && w->buttonDown.y == pt.y;
@@ -260,6 +300,7 @@ void RunWindowThread(HINSTANCE instance, ClientWindow* w, POINT at, HANDLE creat
     w->hwnd = hwnd;
   }
   if (s.visible) ShowWindow(hwnd, SW_SHOWNOACTIVATE);
+  if (s.visible && s.minimised) MinimiseAsAUserDoes(hwnd);
   LogWindow("window_shown", hwnd, s.kind, s.title, s.visible);
   // A window's own moment goes first; the client-wide one takes the chat windows.
   const int hangAt = s.msgHangFromMs.value_or(s.kind == "chat" ? Model::Get().scenario.faults.msgHangFromMs : -1);
@@ -276,6 +317,24 @@ void RunWindowThread(HINSTANCE instance, ClientWindow* w, POINT at, HANDLE creat
 }
 
 }  // namespace
+
+void SetRestartCommand(const std::wstring& commandLine) { g_restartCommand = commandLine; }
+
+void RestartClient(const std::string& reason) {
+  std::wstring command = g_restartCommand;
+  STARTUPINFOW startup{};
+  startup.cb = sizeof(startup);
+  PROCESS_INFORMATION process{};
+  Fields f;
+  f["reason"] = reason;
+  f["restart"] = CreateProcessW(nullptr, command.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup,
+                                &process) != FALSE;
+  if (process.hProcess) CloseHandle(process.hProcess);
+  if (process.hThread) CloseHandle(process.hThread);
+  Transcript::Get().Write("exit", f);
+  CallCounter::Get().Stop();
+  ExitProcess(0);
+}
 
 HWND CreateClientWindows(HINSTANCE instance, const std::wstring& stopFile) {
   g_stopFile = stopFile;

@@ -15,4 +15,10 @@ inline constexpr wchar_t kMarkerPrefix[] = L"qqexchangewnd_shortcut_prefix_";
 // marker window, which also carries the client's timers.
 HWND CreateClientWindows(HINSTANCE instance, const std::wstring& stopFile);
 
+// The command line that starts the client again (restart fault).
+void SetRestartCommand(const std::wstring& commandLine);
+// The client ends, as a crash or an update ends it, and a new process of it
+// shows the same windows again after the fault's delay.
+[[noreturn]] void RestartClient(const std::string& reason);
+
 }  // namespace fakeqq

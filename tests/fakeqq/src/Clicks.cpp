@@ -2,10 +2,12 @@
 
 #include <objbase.h>
 
+#include <atomic>
 #include <cstdlib>
 #include <functional>
 #include <thread>
 
+#include "ChatWindow.h"
 #include "Dialogs.h"
 #include "Text.h"
 #include "Transcript.h"
@@ -148,6 +150,11 @@ void OnClick(ClientWindow& w, POINT pt) {
   f["target"] = Narrow(action);
   f["offer"] = Narrow(hit->offer);
   Transcript::Get().Write("click", f);
+
+  // Every window's thread counts here.
+  static std::atomic<int> offerClicks{0};
+  const int restartAfter = Model::Get().scenario.faults.restartAfterClicks;
+  if (restartAfter > 0 && ++offerClicks == restartAfter) RestartClient("restart_after_clicks fault");
 
   if (action == kContinue) {
     // The client remembers where it was saving and goes on without asking.

@@ -53,6 +53,7 @@ struct ClientWindow {
   std::wstring input;                 // the chat input box; touched on the UI thread only
   std::atomic<bool> dialogOpen{false};
   POINT buttonDown{-1, -1};
+  bool minimised = false;             // as last reported by WM_SIZE; the UI thread only
 };
 
 class Model {

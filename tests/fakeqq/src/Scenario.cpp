@@ -86,6 +86,7 @@ WindowPlan ParseWindow(const json& j) {
   }
   w.visible = Flag(j, "visible", true);
   w.closeAfterTransferMs = Num<int>(j, "close_after_transfer_ms", -1);
+  w.minimised = Flag(j, "minimised", false);
   if (auto it = j.find("msg_hang_from_ms"); it != j.end() && !it->is_null())
     w.msgHangFromMs = Num<int>(j, "msg_hang_from_ms", -1);
   if (auto it = j.find("tree"); it != j.end()) {
@@ -130,6 +131,9 @@ FaultPlan ParseFaults(const json& j) {
   f.msgHangFromMs = Num<int>(j, "msg_hang_from_ms", -1);
   f.msgHangOnFile = Str(j, "msg_hang_on_file");
   f.inputDelayMs = Num<int>(j, "input_delay_ms", 0);
+  f.restartAfterClicks = Num<int>(j, "restart_after_clicks", -1);
+  f.restartDelayMs = Num<int>(j, "restart_delay_ms", 3000);
+  if (f.restartDelayMs < 0) throw std::runtime_error("restart_delay_ms must not be negative");
   return f;
 }
 

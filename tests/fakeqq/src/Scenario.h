@@ -27,6 +27,7 @@ struct WindowPlan {
   int width = 800;
   int height = 600;
   bool visible = true;
+  bool minimised = false;  // shown minimised, as the user left it
   std::optional<std::array<int, 2>> pos;
   std::vector<NodePlan> tree;
   std::optional<int> msgHangFromMs;  // this window's own moment to stop answering
@@ -61,6 +62,8 @@ struct FaultPlan {
   int msgHangFromMs = -1;         // from this moment on, chat windows answer no messages
   std::wstring msgHangOnFile;     // once this file exists, chat windows answer no messages
   int inputDelayMs = 0;           // each typed character is answered this long after it came
+  int restartAfterClicks = -1;    // the client ends on this offer click and starts again
+  int restartDelayMs = 3000;      // how long the client is away before it starts again
 };
 
 struct Scenario {

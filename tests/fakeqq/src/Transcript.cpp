@@ -13,10 +13,10 @@ Transcript& Transcript::Get() {
 
 Transcript::Transcript() : startTick_(GetTickCount64()) {}
 
-void Transcript::Open(const std::wstring& path) {
+void Transcript::Open(const std::wstring& path, bool append) {
   std::lock_guard lock(mutex_);
   if (file_ != nullptr || path.empty()) return;
-  file_ = _wfopen(path.c_str(), L"wb");
+  file_ = _wfopen(path.c_str(), append ? L"ab" : L"wb");
 }
 
 std::int64_t Transcript::ElapsedMs() const {

@@ -15,7 +15,8 @@ class Transcript {
   static Transcript& Get();
 
   // An empty path keeps the transcript in memory only (nothing is written).
-  void Open(const std::wstring& path);
+  // A client started again adds to the transcript of the one before.
+  void Open(const std::wstring& path, bool append = false);
   // Adds "t" (ms since the client started) and "abs" (ms since 1970, UTC).
   void Write(const std::string& event, const Fields& fields = Fields::object());
 

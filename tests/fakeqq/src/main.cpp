@@ -26,6 +26,7 @@ struct Options {
   std::wstring transcript;
   std::wstring stopFile;
   bool check = false;
+  bool restarted = false;  // started again by the restart fault
 };
 
 void Fail(const std::string& why) {
@@ -50,6 +51,8 @@ bool ParseArgs(Options& o) {
       o.stopFile = argv[++i];
     } else if (a == L"--check") {
       o.check = true;
+    } else if (a == L"--restarted") {
+      o.restarted = true;
     } else if (o.scenario.empty() && a.rfind(L"--", 0) != 0) {
       o.scenario = a;
     } else {
@@ -69,7 +72,7 @@ int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, LPWSTR, int) {
     Fail("usage: QQ.exe SCENARIO.json [--transcript FILE] [--stop-file FILE] [--check]");
     return 2;
   }
-  if (!opt.check) Transcript::Get().Open(opt.transcript);
+  if (!opt.check) Transcript::Get().Open(opt.transcript, opt.restarted);
 
   Scenario scenario;
   try {
@@ -79,6 +82,14 @@ int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, LPWSTR, int) {
     return 2;
   }
   if (opt.check) return 0;
+  if (opt.restarted) {
+    // Away for a while, as a client being updated or logged in again; then
+    // the same windows, without starting again a second time.
+    Sleep(static_cast<DWORD>(scenario.faults.restartDelayMs));
+    scenario.faults.restartAfterClicks = -1;
+  } else {
+    SetRestartCommand(std::wstring(GetCommandLineW()) + L" --restarted");
+  }
 
   // The accessible objects live in the multithreaded apartment, so calls from
   // other processes are served on COM's threads, never behind this message loop.
@@ -89,6 +100,7 @@ int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, LPWSTR, int) {
   start["pid"] = GetCurrentProcessId();
   start["qq"] = Narrow(scenario.qq);
   start["scenario"] = Narrow(opt.scenario);
+  start["restarted"] = opt.restarted;
   Transcript::Get().Write("start", start);
 
   CreateClientWindows(instance, opt.stopFile);

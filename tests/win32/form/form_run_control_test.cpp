@@ -13,6 +13,7 @@
 #include "QuorvelDataFolder.h"
 #include "QuorvelSession.h"
 #include "ScreenShot.h"
+#include "app/FormLayout.h"
 
 namespace qvform {
 namespace {
@@ -37,11 +38,12 @@ class FormRunControlTest : public ::testing::Test {
 
   // The controls that receiving freezes: every check box, list, label, memo
   // and the time picker, the shutdown group's frame and the folder button;
-  // not the switch itself, today's count, the page tabs or the record list,
+  // not the switch itself, today's count, the status line, the page tabs or
+  // the record list,
   // and not the folder field, which turns read-only instead.
   std::vector<HWND> SettingControls() const {
     const std::vector<std::wstring> kinds = {L"Button", L"ComboBox", L"Static", L"Edit", L"SysDateTimePick32"};
-    const std::vector<int> spared = {ControlId(u"RevNum"), ControlId(u"GlobalPath")};
+    const std::vector<int> spared = {ControlId(u"RevNum"), ControlId(u"GlobalPath"), quorvel::kStateLineId};
     std::vector<HWND> settings;
     for (HWND child : qvtest::Children(quorvel_.Form())) {
       if (child == quorvel_.PlanButton()) continue;
