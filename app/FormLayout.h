@@ -12,6 +12,8 @@ inline constexpr RECT kTabArea{4, 68, 626, 318};
 inline constexpr RECT kPlanButtonArea{530, 4, 626, 64};
 inline constexpr RECT kPathButtonArea{284, 7, 308, 29};
 inline constexpr RECT kStripArea{0, 322, 630, 380};
+// Beside the page tabs: why receiving is held back, while something holds it.
+inline constexpr RECT kReceivingStatusArea{300, 70, 622, 86};
 inline constexpr RECT kShutdownGroupArea{10, 62, 500, 138};
 
 // The named control's rectangle; an empty one for a name without a place.

@@ -95,6 +95,8 @@ class TQuorvelForm final : public qv::IFormView,
   void StartWebPanel();
   void RefreshRecords();
   void ShowRevNum();
+  // The causes that hold receiving back, in the window and the tray tip.
+  void ShowReceivingStatus();
   // Density (unQuorvelFormDpi.cpp): the layout follows the window's monitor,
   // at start and on WM_DPICHANGED.
   int WindowDpi() const;
@@ -111,6 +113,7 @@ class TQuorvelForm final : public qv::IFormView,
   HWND handle_ = nullptr;
   HWND tab_ = nullptr;
   HWND pathButton_ = nullptr;
+  HWND status_ = nullptr;  // why receiving is held back
   int dpi_ = 96;  // what the controls are laid out for
   SIZE fixedSize_{};
   GdiObject<HFONT> font_;

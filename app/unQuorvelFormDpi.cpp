@@ -65,6 +65,7 @@ void TQuorvelForm::Relayout(int windowDpi) {
     records_.SetDpi(dpi);
   }
   if (web_) web_->Move(ScaleRect(kStripArea, dpi));
+  if (status_) move(status_, ScaleRect(kReceivingStatusArea, dpi));
   // The controls hold the new font now; the old one can go.
   font_ = std::move(font);
   ::InvalidateRect(handle_, nullptr, TRUE);

@@ -26,6 +26,8 @@ class TTrayIco {
   TTrayIco& operator=(const TTrayIco&) = delete;
 
   void ShowBalloon(const qv::Text& title, const qv::Text& text, int seconds);
+  // The icon's tip, kept for the icon's return after the shell restarts.
+  void SetTip(const qv::Text& tip);
   void MinimizeToTrayClick();
   void ShowHidleExecute();
 
@@ -41,6 +43,7 @@ class TTrayIco {
   Actions actions_;
   UINT taskbarCreated_;
   HICON icon_;
+  qv::Text tip_;
   GdiObject<HBITMAP> about_;
 };
 

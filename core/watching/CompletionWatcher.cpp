@@ -47,7 +47,7 @@ void TWathFileThread::Watch() {
   // Either kind counts: the client may deliver a folder offer as a file and
   // the other way round.
   const TReply& reply = config_->Reply;
-  ITargetLog* log = RevFile.ID > 0 ? services_->log.get() : nullptr;
+  ITargetLog* log = RevFile.ID != 0 ? services_->log.get() : nullptr;
   if (Arrived()) {
     // Marked before its row: a watch ended in between leaves the row to the
     // next start, which marks the file again (DeliveredWhileAway).
@@ -62,7 +62,7 @@ void TWathFileThread::Watch() {
       const OfferTryResult result = RevFile.Ticket->Failed(OfferFailure::TransferFailed);
       if (services_->log)
         services_->log->RecordFailure(RevFile.ID, result.tries, result.givenUp,
-                                      OfferFailureText(OfferFailure::TransferFailed));
+                                      FailureReason(OfferFailure::TransferFailed, result, p.clock.Now()));
     }
     if (reply.iFail && !SendWatchReply(RevFile.txHwd, reply.FailMsg, RevFile.Nick, RevFile.RevFile) && log)
       log->AddNote(RevFile.ID, kReplyNotSentNote);
