@@ -12,9 +12,9 @@ inline constexpr RECT kTabArea{4, 68, 626, 318};
 inline constexpr RECT kPlanButtonArea{530, 4, 626, 64};
 inline constexpr RECT kPathButtonArea{284, 7, 308, 29};
 inline constexpr RECT kStripArea{0, 322, 630, 380};
-// Beside the page tabs: why receiving is held back, while something holds it.
-inline constexpr RECT kReceivingStatusArea{300, 70, 622, 86};
 inline constexpr RECT kShutdownGroupArea{10, 62, 500, 138};
+// How receiving stands: on the row of the page tabs, right of the captions.
+inline constexpr RECT kStateLineArea{280, 70, 622, 86};
 
 // The named control's rectangle; an empty one for a name without a place.
 RECT ControlRect(const qv::Text& name);

@@ -44,9 +44,12 @@ std::optional<qv::LogOpenFailure> ReceivePipeline::Open(qv::Platform& platform,
   auto roleTexts = std::make_shared<qv::RoleTextCache>();
   auto save = std::make_shared<const qv::SaveServices>(qv::SaveServices{
       platform, shared, ports,
-      [&platform](qv::HWnd window, const qv::Text& name) { return qv::FindAccNameInWindow(platform, window, name); },
+      [&platform](qv::HWnd window, const std::set<qv::Text>& names) {
+        return qv::ListedNamesInWindow(platform, window, names);
+      },
       refreshRecords, std::make_shared<qv::TargetClaims>(),
-      [&platform, roleTexts](qv::HWnd window) { return qv::LocateOfferControls(platform, *roleTexts, window); }});
+      [&platform, roleTexts](qv::HWnd window) { return qv::LocateOfferControls(platform, *roleTexts, window); },
+      [&platform, roleTexts](qv::HWnd window) { return qv::ListShownOffers(platform, *roleTexts, window); }});
   auto offers = std::make_shared<const qv::OfferSearchServices>(qv::OfferSearchServices{
       platform, shared, ports, std::make_shared<qv::SaveThreadStarter>(save), roleTexts,
       std::make_shared<qv::WaitingSearches>()});
@@ -77,6 +80,19 @@ void ReceivePipeline::TakeOverRowsLeftBehind(qv::Platform& platform) {
   MarkLeftBehindComplete(platform);
 }
 
+void ReceivePipeline::KeepRowsOfEndedClient(qv::Platform& platform) {
+  if (!log_ || !log_->IsOpen() || !unsaved_) return;
+  const qv::LocalTime now = platform.clock.Now();
+  try {
+    log_->ForEachRow(qv::RowScope::Unfinished, [&](const qv::ReceiveRow& row) {
+      if (!row.GivenUp && !qv::TargetBegun(platform, row.File) && qv::RecentEnoughToTakeOver(row.iDate, now))
+        unsaved_->Add(row.ID, row.QQ, row.Nick, row.Name);
+    });
+  } catch (const std::exception&) {
+    // The offers then get rows of their own; the refresh shows a failing log.
+  }
+}
+
 bool ReceivePipeline::MarkLeftBehindComplete(qv::Platform& platform) {
   if (leftBehind_.Empty() || !log_ || !log_->IsOpen()) return false;
   qv::LogPorts rows(log_);
@@ -103,12 +119,15 @@ std::optional<qv::LogOpenFailure> ReceivePipeline::Failure() const {
   return log_ ? qv::OpenFailureOf(*log_, appData_ + qv::kLogFileName) : std::nullopt;
 }
 
-void ReceivePipeline::ListenFileTimer(const qv::Text& edtCkFileTime,
-                                      const std::function<void(std::uint32_t)>& setInterval) {
-  if (scanner_) scanner_->ListenFileTimer(edtCkFileTime, setInterval);
+qv::ClientScan ReceivePipeline::ListenFileTimer(const qv::Text& edtCkFileTime,
+                                                const std::function<void(std::uint32_t)>& setInterval) {
+  qv::ClientScan scan;
+  if (scanner_) scan = scanner_->ListenFileTimer(edtCkFileTime, setInterval);
+  if (platform_ && scan.processEnded) KeepRowsOfEndedClient(*platform_);
   // Rows that waited for a failing log are written once it answers.
   const bool written = queued_ && queued_->Waiting() > 0 && queued_->WriteWaiting();
   if (platform_ && (MarkLeftBehindComplete(*platform_) || written) && refreshRecords_) refreshRecords_();
+  return scan;
 }
 
 void ReceivePipeline::ChatWindowNotify(const qv::TFormMsg& msg) {

@@ -8,6 +8,7 @@
 #include <memory>
 #include <optional>
 
+#include "core/discovery/ClientScan.h"
 #include "core/discovery/UnsavedOfferRows.h"
 #include "core/form/ReceiveLogNotice.h"
 #include "core/records/SharedRecords.h"
@@ -44,8 +45,9 @@ class ReceivePipeline {
 
   const std::shared_ptr<qv::ReceiveLog>& Log() const { return log_; }
   // ListenFile's tick, which also marks rows left behind that are now
-  // complete; nothing before Open.
-  void ListenFileTimer(const qv::Text& edtCkFileTime, const std::function<void(std::uint32_t)>& setInterval);
+  // complete; nothing before Open. What the tick saw of the client.
+  qv::ClientScan ListenFileTimer(const qv::Text& edtCkFileTime,
+                                 const std::function<void(std::uint32_t)>& setInterval);
   void ChatWindowNotify(const qv::TFormMsg& msg);
 
  private:
@@ -54,6 +56,9 @@ class ReceivePipeline {
   // still writing on a later scan, and those never saved are kept for their
   // offers, which this run finds again.
   void TakeOverRowsLeftBehind(qv::Platform& platform);
+  // The client ended: the offers it showed and this run had not saved come
+  // back in the windows of its next start, and keep their rows there.
+  void KeepRowsOfEndedClient(qv::Platform& platform);
   // Whether any row was marked.
   bool MarkLeftBehindComplete(qv::Platform& platform);
   std::optional<qv::LogOpenFailure> Failure() const;

@@ -5,7 +5,6 @@
 #include "app/AppIcon.h"
 #include "app/FolderChooser.h"
 #include "app/FormLayout.h"
-#include "core/form/ReceivingStatus.h"
 #include "core/unattended/Autostart.h"
 #include "core/form/ReceivedFileOpen.h"
 #include "core/unattended/ScheduledShutdown.h"
@@ -148,16 +147,16 @@ void TQuorvelForm::BuildControls() {
                                   pathButton.bottom - pathButton.top, handle_,
                                   reinterpret_cast<HMENU>(static_cast<INT_PTR>(kPathButtonId)), instance, nullptr);
   setFont(pathButton_);
+  const RECT stateLine = ScaleRect(kStateLineArea, dpi_);
+  stateLine_ = ::CreateWindowExW(0, WC_STATICW, L"", WS_CHILD | WS_VISIBLE | SS_RIGHT | SS_NOPREFIX | SS_ENDELLIPSIS,
+                                 stateLine.left, stateLine.top, stateLine.right - stateLine.left,
+                                 stateLine.bottom - stateLine.top, handle_, nullptr, instance, nullptr);
+  setFont(stateLine_);
   ::SetWindowSubclass(controls_.Window(u"GlobalPath"), PathFieldProc, kPathFieldSubclass,
                       reinterpret_cast<DWORD_PTR>(this));
   plan_.Create(handle_, instance, ScaleRect(kPlanButtonArea, dpi_), font_.Get(), kPlanButtonId, dpi_);
   records_.Create(handle_, instance, pageArea, font_.Get(), kRecordListId, dpi_, [this] { RefreshRecords(); });
   records_.SetJournal(&shared_->Journal);
-  const RECT statusArea = ScaleRect(kReceivingStatusArea, dpi_);
-  status_ = ::CreateWindowExW(0, WC_STATICW, L"", WS_CHILD | WS_VISIBLE | SS_LEFT | SS_NOPREFIX, statusArea.left,
-                              statusArea.top, statusArea.right - statusArea.left, statusArea.bottom - statusArea.top,
-                              handle_, nullptr, instance, nullptr);
-  setFont(status_);
   records_.SetOpenFile([this](const Text& file) { qv::DBGridEh1DblClick(platform_, file); });
   // The pages' controls are the tab's siblings and must paint over it.
   ::SetWindowPos(tab_, HWND_BOTTOM, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
@@ -206,13 +205,6 @@ void TQuorvelForm::StartWebPanel() {
 void TQuorvelForm::RefreshRecords() {
   todayCount_ = records_.Refresh();
   ShowRevNum();
-}
-
-void TQuorvelForm::ShowReceivingStatus() {
-  const Text status = shared_->Journal.StatusText();
-  ::SetWindowTextW(status_, W(qv::StatusLine(status)));
-  if (tray_) tray_->SetTip(qv::TrayTip(status));
-  records_.JournalChanged();
 }
 
 void TQuorvelForm::ShowRevNum() {
@@ -275,8 +267,9 @@ bool TQuorvelForm::OnNotify(const NMHDR& header, LRESULT* result) {
 void TQuorvelForm::OnTimer(UINT_PTR id) {
   switch (static_cast<qv::FormTimer>(id - 1)) {
     case qv::FormTimer::ListenFile:
-      pipeline_.ListenFileTimer(model_->Controls()[u"EdtCkFileTime"].text,
-                                [this](std::uint32_t ms) { SetInterval(qv::FormTimer::ListenFile, ms); });
+      model_->ClientScanned(pipeline_.ListenFileTimer(
+          model_->Controls()[u"EdtCkFileTime"].text,
+          [this](std::uint32_t ms) { SetInterval(qv::FormTimer::ListenFile, ms); }));
       break;
     case qv::FormTimer::TickTimer: {
       const auto& c = model_->Controls();
@@ -319,7 +312,6 @@ LRESULT TQuorvelForm::HandleMessage(UINT msg, WPARAM wParam, LPARAM lParam) {
     }
     case WM_CTLCOLORSTATIC:
       ::SetBkColor(reinterpret_cast<HDC>(wParam), RGB(255, 255, 255));
-      if (reinterpret_cast<HWND>(lParam) == status_) ::SetTextColor(reinterpret_cast<HDC>(wParam), RGB(255, 0, 0));
       return reinterpret_cast<LRESULT>(::GetStockObject(WHITE_BRUSH));
     case WM_TIMER:
       OnTimer(wParam);
@@ -355,7 +347,10 @@ LRESULT TQuorvelForm::HandleMessage(UINT msg, WPARAM wParam, LPARAM lParam) {
       model_->ApplicationMsg(qv::TFormMsg::From(msg, wParam, lParam));
       return 0;
     case kJournalChangedMessage:
-      ShowReceivingStatus();
+      // The status line and the tip name what holds receiving back; the
+      // record page's journal, when shown, reads it again.
+      model_->JournalChanged();
+      records_.JournalChanged();
       return 0;
     case kLogNoticeMessage:
       model_->ReceiveLogNotice();

@@ -57,6 +57,7 @@ class TQuorvelForm final : public qv::IFormView,
   void ShowNormal() override;
   void Show() override;
   void SuppressCriticalErrorBoxes() override;
+  void ShowReceivingState(const qv::Text& text) override;
   // ITrayBalloons
   void ShowBalloon(const qv::Text& title, const qv::Text& text, int seconds) override;
   // IHookLibrary
@@ -95,8 +96,6 @@ class TQuorvelForm final : public qv::IFormView,
   void StartWebPanel();
   void RefreshRecords();
   void ShowRevNum();
-  // The causes that hold receiving back, in the window and the tray tip.
-  void ShowReceivingStatus();
   // Density (unQuorvelFormDpi.cpp): the layout follows the window's monitor,
   // at start and on WM_DPICHANGED.
   int WindowDpi() const;
@@ -113,7 +112,7 @@ class TQuorvelForm final : public qv::IFormView,
   HWND handle_ = nullptr;
   HWND tab_ = nullptr;
   HWND pathButton_ = nullptr;
-  HWND status_ = nullptr;  // why receiving is held back
+  HWND stateLine_ = nullptr;
   int dpi_ = 96;  // what the controls are laid out for
   SIZE fixedSize_{};
   GdiObject<HFONT> font_;

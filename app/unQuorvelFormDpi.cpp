@@ -59,13 +59,13 @@ void TQuorvelForm::Relayout(int windowDpi) {
   ::SendMessageW(tab_, TCM_ADJUSTRECT, FALSE, reinterpret_cast<LPARAM>(&pageArea));
   controls_.Layout(pageArea, dpi, font.Get());
   move(pathButton_, ScaleRect(kPathButtonArea, dpi));
+  move(stateLine_, ScaleRect(kStateLineArea, dpi));
   plan_.Layout(ScaleRect(kPlanButtonArea, dpi), font.Get(), dpi);
   if (HWND list = records_.Handle()) {
     move(list, pageArea);
     records_.SetDpi(dpi);
   }
   if (web_) web_->Move(ScaleRect(kStripArea, dpi));
-  if (status_) move(status_, ScaleRect(kReceivingStatusArea, dpi));
   // The controls hold the new font now; the old one can go.
   font_ = std::move(font);
   ::InvalidateRect(handle_, nullptr, TRUE);

@@ -79,6 +79,11 @@ void TQuorvelForm::ShowAtStart() {
 
 void TQuorvelForm::SuppressCriticalErrorBoxes() { ::SetErrorMode(SEM_FAILCRITICALERRORS); }
 
+void TQuorvelForm::ShowReceivingState(const qv::Text& text) {
+  ::SetWindowTextW(stateLine_, qv::win32::W(text));
+  if (tray_) tray_->SetTipDetail(text);
+}
+
 void TQuorvelForm::ShowBalloon(const qv::Text& title, const qv::Text& text, int seconds) {
   if (tray_) tray_->ShowBalloon(title, text, seconds);
 }

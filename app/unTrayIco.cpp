@@ -6,7 +6,6 @@
 
 #include "app/AboutPicture.h"
 #include "app/AppIcon.h"
-#include "core/form/ReceivingStatus.h"
 #include "platform/win32/WinText.h"
 
 namespace quorvel {
@@ -14,6 +13,7 @@ namespace quorvel {
 namespace {
 
 constexpr UINT kIconId = 1;
+constexpr wchar_t kHint[] = L"Orvane软件 -Quorvel";
 constexpr char16_t kMinimizedTitle[] = u"OrvaneQuorvel";
 constexpr char16_t kMinimizedText[] = u"软件已经最小化,如果打开,请单击左键!";
 constexpr int kMinimizedSeconds = 10;
@@ -41,8 +41,7 @@ TTrayIco::TTrayIco(HWND window, HWND application, Actions actions)
       application_(application),
       actions_(std::move(actions)),
       taskbarCreated_(::RegisterWindowMessageW(L"TaskbarCreated")),
-      icon_(LoadAppIcon(true)),
-      tip_(qv::kTrayHint) {
+      icon_(LoadAppIcon(true)) {
   Add();
 }
 
@@ -56,16 +55,22 @@ void TTrayIco::Add() {
   data.uFlags = NIF_MESSAGE | NIF_ICON | NIF_TIP;
   data.uCallbackMessage = WM_TRAY_ICON;
   data.hIcon = icon_;
-  CopyText(data.szTip, tip_);
+  CopyText(data.szTip, Tip());
   ::Shell_NotifyIconW(NIM_ADD, &data);
 }
 
-void TTrayIco::SetTip(const qv::Text& tip) {
-  if (tip == tip_) return;
-  tip_ = tip;
+qv::Text TTrayIco::Tip() const {
+  qv::Text tip = qv::win32::FromW(kHint);
+  if (!tipDetail_.empty()) tip += u"\n" + tipDetail_;
+  return tip;
+}
+
+void TTrayIco::SetTipDetail(const qv::Text& detail) {
+  if (detail == tipDetail_) return;
+  tipDetail_ = detail;
   NOTIFYICONDATAW data = IconData(window_);
   data.uFlags = NIF_TIP;
-  CopyText(data.szTip, tip_);
+  CopyText(data.szTip, Tip());
   ::Shell_NotifyIconW(NIM_MODIFY, &data);
 }
 

@@ -26,8 +26,9 @@ class TTrayIco {
   TTrayIco& operator=(const TTrayIco&) = delete;
 
   void ShowBalloon(const qv::Text& title, const qv::Text& text, int seconds);
-  // The icon's tip, kept for the icon's return after the shell restarts.
-  void SetTip(const qv::Text& tip);
+  // The icon's tip: the program's name, and below it how receiving stands
+  // (nothing more for an empty text).
+  void SetTipDetail(const qv::Text& detail);
   void MinimizeToTrayClick();
   void ShowHidleExecute();
 
@@ -36,6 +37,7 @@ class TTrayIco {
 
  private:
   void Add();
+  qv::Text Tip() const;
   void ShowMenu();
 
   HWND window_;
@@ -43,7 +45,7 @@ class TTrayIco {
   Actions actions_;
   UINT taskbarCreated_;
   HICON icon_;
-  qv::Text tip_;
+  qv::Text tipDetail_;
   GdiObject<HBITMAP> about_;
 };
 

@@ -24,10 +24,12 @@ class LogPorts : public IOfferLog, public ITargetLog {
       if (const std::int32_t id = unsaved_->Take(qq, nick, name)) return id;
     return log_ ? log_->InsertOffer(qq, nick, name) : 0;
   }
-  EarlierOffer FindEarlierTarget(const Text& qq, const Text& name) override {
-    if (!log_) return {};
-    const EarlierTarget found = log_->FindEarlierTarget(qq, name);
-    return {found.ID, found.File};
+  std::vector<EarlierOffer> FindUnfinishedTargets(const Text& qq, const Text& nick, const Text& name,
+                                                  int limit) override {
+    std::vector<EarlierOffer> found;
+    if (log_)
+      for (const auto& row : log_->FindUnfinishedTargets(qq, nick, name, limit)) found.push_back({row.ID, row.File});
+    return found;
   }
   void SetTarget(std::int32_t id, const Text& path, const Text& file) override {
     if (log_) log_->SetTarget(id, path, file);

@@ -80,11 +80,12 @@ std::int32_t QueuedLogPorts::InsertOffer(const Text& qq, const Text& nick, const
   return provisional;
 }
 
-EarlierOffer QueuedLogPorts::FindEarlierTarget(const Text& qq, const Text& name) {
+std::vector<EarlierOffer> QueuedLogPorts::FindUnfinishedTargets(const Text& qq, const Text& nick, const Text& name,
+                                                                int limit) {
   std::lock_guard lock(mutex_);
   WriteWaitingLocked();
   try {
-    return offers_->FindEarlierTarget(qq, name);
+    return offers_->FindUnfinishedTargets(qq, nick, name, limit);
   } catch (...) {
     // Resumed without a known target: the client still writes where it
     // wrote before, and the offer is not held up.

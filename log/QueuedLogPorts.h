@@ -17,6 +17,7 @@
 #include <map>
 #include <memory>
 #include <mutex>
+#include <vector>
 
 #include "core/discovery/OfferLog.h"
 #include "core/records/ReceivingJournal.h"
@@ -33,7 +34,8 @@ class QueuedLogPorts : public IOfferLog, public ITargetLog {
 
   bool IsOpen() override;
   std::int32_t InsertOffer(const Text& qq, const Text& nick, const Text& name) override;
-  EarlierOffer FindEarlierTarget(const Text& qq, const Text& name) override;
+  std::vector<EarlierOffer> FindUnfinishedTargets(const Text& qq, const Text& nick, const Text& name,
+                                                  int limit) override;
   void SetTarget(std::int32_t id, const Text& path, const Text& file) override;
   void MarkReceived(std::int32_t id) override;
   void RecordFailure(std::int32_t id, int tries, bool givenUp, const Text& reason) override;

@@ -312,6 +312,19 @@ EarlierTarget ReceiveLog::FindEarlierTarget(const Text& qq, const Text& name) {
   return {static_cast<std::int32_t>(find.Int(0)), find.GetText(1)};
 }
 
+std::vector<EarlierTarget> ReceiveLog::FindUnfinishedTargets(const Text& qq, const Text& nick, const Text& name,
+                                                          int limit) {
+  std::lock_guard lock(LogLock);
+  std::vector<EarlierTarget> found;
+  if (!db_) return found;
+  SqliteStatement find(db_,
+                       "SELECT ID id,File FROM RevFile WHERE File<>'' AND State IS NOT 1 AND QQ=? AND Nick=? AND Name=? "
+                       "ORDER BY ID DESC LIMIT ?");
+  find.Bind(1, qq).Bind(2, nick).Bind(3, name).Bind(4, std::int64_t{limit});
+  while (find.Step()) found.push_back({static_cast<std::int32_t>(find.Int(0)), find.GetText(1)});
+  return found;
+}
+
 void ReceiveLog::SetTarget(std::int32_t id, const Text& path, const Text& file) {
   std::lock_guard lock(LogLock);
   if (!db_) return;

@@ -93,6 +93,9 @@ class ReceiveLog {
   std::int32_t InsertOffer(const Text& qq, const Text& nick, const Text& name);
   // The newest row with this QQ and Name whose File is set.
   EarlierTarget FindEarlierTarget(const Text& qq, const Text& name);
+  // The rows a resumed transfer of this chat may belong to: not received,
+  // with a target, of this QQ, nick and name; newest first, at most limit.
+  std::vector<EarlierTarget> FindUnfinishedTargets(const Text& qq, const Text& nick, const Text& name, int limit);
   void SetTarget(std::int32_t id, const Text& path, const Text& file);
   void MarkReceived(std::int32_t id);
   // The offer of row id failed: its tries so far, whether it is given up for

@@ -37,6 +37,12 @@ class IDesktop {
   virtual bool IsWindowVisible(HWnd window) = 0;
   virtual bool IsIconic(HWnd window) = 0;
   virtual bool GetWindowRect(HWnd window, Rect& rect) = 0;
+  // The outer rectangle the window has when it is not minimised (the normal
+  // position of GetWindowPlacement). A minimised window measures only its
+  // caption bar, off-screen, through GetWindowRect; this gives its real size.
+  // False when the system cannot tell: Wine answers for another process's
+  // minimised window with the rectangle it has now.
+  virtual bool GetRestoredWindowRect(HWnd window, Rect& rect) = 0;
   // Thread id of the creator, 0 for no window; the process id goes to *processId.
   virtual std::uint32_t GetWindowThreadProcessId(HWnd window, std::uint32_t* processId) = 0;
   // A control's identifier in its dialog (the id of its template item), 0 for

@@ -12,6 +12,7 @@
 #include "platform/IProcesses.h"
 #include "platform/IRegistry.h"
 #include "platform/IShell.h"
+#include "platform/ISystemPower.h"
 #include "platform/IThreads.h"
 #include "platform/Unavailable.h"
 
@@ -31,6 +32,7 @@ struct Platform {
   // Put together without them, a Platform marks nothing and wraps nothing.
   IFileOrigin& fileOrigin = NoFileOrigin();
   IDataProtection& dataProtection = NoDataProtection();
+  ISystemPower& power = NoSystemPower();
 };
 
 }  // namespace qv

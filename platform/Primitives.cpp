@@ -21,15 +21,28 @@ std::intptr_t KeyParam(Platform& p, std::uint32_t virtualKey) {
 
 }  // namespace
 
-TWinHandle GetTopWindows(Platform& p, const Text& classPart, const Text& titlePart, bool visibleOnly) {
+namespace {
+
+TWinHandle TopWindowsFrom(Platform& p, HWnd first, const Text& classPart, const Text& titlePart, bool visibleOnly) {
   TWinHandle result;
-  for (HWnd w = FirstWindowOfForegroundLevel(p); w != 0; w = p.desktop.GetWindow(w, win::GW_HWNDNEXT)) {
+  for (HWnd w = first; w != 0; w = p.desktop.GetWindow(w, win::GW_HWNDNEXT)) {
     const Text cls = p.desktop.GetClassName(w, 255);
     const Text title = p.desktop.GetWindowText(w, 255);
     if (visibleOnly && !p.desktop.IsWindowVisible(w)) continue;
     if (Keep(cls, title, classPart, titlePart)) result.push_back(w);
   }
   return result;
+}
+
+}  // namespace
+
+TWinHandle GetTopWindows(Platform& p, const Text& classPart, const Text& titlePart, bool visibleOnly) {
+  return TopWindowsFrom(p, FirstWindowOfForegroundLevel(p), classPart, titlePart, visibleOnly);
+}
+
+TWinHandle GetAllTopWindows(Platform& p, const Text& classPart, const Text& titlePart, bool visibleOnly) {
+  return TopWindowsFrom(p, p.desktop.GetWindow(p.desktop.GetDesktopWindow(), win::GW_CHILD), classPart, titlePart,
+                        visibleOnly);
 }
 
 HWnd FirstWindowOfForegroundLevel(Platform& p) {

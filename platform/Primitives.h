@@ -17,6 +17,11 @@ using TWinHandle = std::vector<HWnd>;
 // part does not filter).
 TWinHandle GetTopWindows(Platform& p, const Text& classPart, const Text& titlePart, bool visibleOnly);
 
+// The same filter over every top-level window from the top of the desktop:
+// topmost windows too, which lie above the foreground window's level when
+// that window is not topmost itself.
+TWinHandle GetAllTopWindows(Platform& p, const Text& classPart, const Text& titlePart, bool visibleOnly);
+
 // The topmost window of the foreground window's level. While the workstation
 // is locked there is no foreground window, and in front of a bare desktop it
 // may be the desktop window itself, alone on its level; the walk then starts

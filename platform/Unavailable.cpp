@@ -19,7 +19,17 @@ class UnavailableDataProtection final : public IDataProtection {
   std::optional<std::string> RandomBytes(std::size_t) override { return std::nullopt; }
 };
 
+class UnavailableSystemPower final : public ISystemPower {
+ public:
+  std::unique_ptr<IAwakeRequest> RequestSystemAwake(const Text&) override { return nullptr; }
+};
+
 }  // namespace
+
+ISystemPower& NoSystemPower() {
+  static UnavailableSystemPower power;
+  return power;
+}
 
 IFileOrigin& NoFileOrigin() {
   static UnavailableFileOrigin origin;

@@ -4,10 +4,13 @@
 // written and no secret is wrapped, and each says so to its caller.
 #include "platform/IDataProtection.h"
 #include "platform/IFileOrigin.h"
+#include "platform/ISystemPower.h"
 
 namespace qv {
 
 IFileOrigin& NoFileOrigin();
 IDataProtection& NoDataProtection();
+// Every request refused.
+ISystemPower& NoSystemPower();
 
 }  // namespace qv

@@ -17,7 +17,7 @@ class NoLog : public IOfferLog {
  public:
   bool IsOpen() override { return false; }
   std::int32_t InsertOffer(const Text&, const Text&, const Text&) override { return 0; }
-  EarlierOffer FindEarlierTarget(const Text&, const Text&) override { return {}; }
+  std::vector<EarlierOffer> FindUnfinishedTargets(const Text&, const Text&, const Text&, int) override { return {}; }
 };
 
 class KeepBatches : public ISaveStarter {

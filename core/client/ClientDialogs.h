@@ -14,6 +14,10 @@ namespace qv {
 inline constexpr std::uint32_t kDialogAppearLimitMs = 5000;
 inline constexpr std::uint32_t kDialogFillLimitMs = 3000;
 inline constexpr std::int32_t kDialogPollMs = 200;
+// How often the save stage looks for the dialog it awaits after a click: the
+// sooner it is filled, the sooner the client writes. A look is a handful of
+// window calls, made only while a dialog is awaited.
+inline constexpr std::int32_t kDialogAwaitPollMs = 20;
 // Where a save-as dialog is moved while it is filled: out of sight of whoever
 // sits at the screen, and out of the way of the mouse.
 inline constexpr int kHiddenDialogTop = 10800;

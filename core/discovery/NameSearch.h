@@ -3,6 +3,7 @@
 // the chat's message view and its search boxes: the client lists a transfer
 // by its file name until the file has arrived.
 #include <memory>
+#include <set>
 
 #include "platform/Platform.h"
 
@@ -15,5 +16,11 @@ bool FindAccNameInWindow(Platform& p, HWnd window, const Text& name);
 // The recursive part: the elements below object, never object itself. window
 // is only carried along.
 bool FindAccName(Platform& p, HWnd window, const std::shared_ptr<IAccessible>& object, const Text& name);
+
+// Which of names the window still lists, from one walk that ends once all
+// are found: a chat with many transfers costs one walk a look, not one each.
+// Empty for a closed window or one without an accessible object. Joins no
+// apartment itself.
+std::set<Text> ListedNamesInWindow(Platform& p, HWnd window, const std::set<Text>& names);
 
 }  // namespace qv

@@ -22,6 +22,21 @@ std::vector<LocatedControl> LocateOfferControls(Platform& p, RoleTextCache& role
   return found;
 }
 
+std::optional<std::vector<ShownOffer>> ListShownOffers(Platform& p, RoleTextCache& roleTexts, HWnd window) {
+  if (!p.desktop.IsWindow(window) || !WindowAnswers(p, window)) return std::nullopt;
+  std::shared_ptr<IAccessible> root;
+  if (p.accessibility.AccessibleObjectFromWindow(window, win::OBJID_CLIENT, root) != kS_OK || !root)
+    return std::nullopt;
+  std::vector<ShownOffer> shown;
+  OfferWalk walk(p.accessibility, roleTexts, [&](const AccElement&, const Text& name, const Text& action) {
+    shown.push_back({action, name});
+    return false;  // every control, not only the first of a level
+  });
+  walk.Run(root, GetAccChildCount(*root), 1, 0, Text{});
+  if (walk.CutShort()) return std::nullopt;
+  return shown;
+}
+
 std::optional<Point> FindControl(const std::vector<LocatedControl>& controls, const Text& action, const Text& name,
                                  int skip) {
   for (const auto& c : controls) {

@@ -25,6 +25,21 @@ struct LocatedControl {
 // object. Joins no apartment: call it on a thread that has.
 std::vector<LocatedControl> LocateOfferControls(Platform& p, RoleTextCache& roleTexts, HWnd window);
 
+// One offer as the client shows it, whether or not it can place its control.
+struct ShownOffer {
+  Text action;
+  Text name;
+  bool operator<(const ShownOffer& other) const {
+    return action != other.action ? action < other.action : name < other.name;
+  }
+  bool operator==(const ShownOffer&) const = default;
+};
+
+// Every offer control the window shows, placed or not, in walk order; none
+// when the window cannot be read or the walk ended at its budget, so that
+// nobody takes a part of the list for all of it. Joins no apartment.
+std::optional<std::vector<ShownOffer>> ListShownOffers(Platform& p, RoleTextCache& roleTexts, HWnd window);
+
 // The control of this action and name that comes after skip others of the
 // same action and name, if the client still shows it.
 std::optional<Point> FindControl(const std::vector<LocatedControl>& controls, const Text& action, const Text& name,

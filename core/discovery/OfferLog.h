@@ -5,6 +5,7 @@
 // log answers again (log/QueuedLogPorts.h): a new row may then have a
 // provisional ID below 0. A log that raises ends the offer search's run.
 #include <cstdint>
+#include <vector>
 
 #include "platform/Types.h"
 
@@ -23,8 +24,10 @@ class IOfferLog {
   virtual bool IsOpen() = 0;
   // A new row in State 0, stamped with the current local time; its ID.
   virtual std::int32_t InsertOffer(const Text& qq, const Text& nick, const Text& name) = 0;
-  // The newest row with this QQ and Name whose File is set.
-  virtual EarlierOffer FindEarlierTarget(const Text& qq, const Text& name) = 0;
+  // The rows a "继续接收" of this chat may resume: not received, with a
+  // target, of this QQ, nick and name; newest first, at most limit.
+  virtual std::vector<EarlierOffer> FindUnfinishedTargets(const Text& qq, const Text& nick, const Text& name,
+                                                          int limit) = 0;
 };
 
 }  // namespace qv

@@ -5,6 +5,7 @@
 #include "core/client/Identity.h"
 #include "core/discovery/OfferWalk.h"
 #include "core/naming/NameTemplate.h"
+#include "core/naming/PathText.h"
 #include "core/records/OfferLedger.h"
 #include "platform/Primitives.h"
 #include "platform/QQClient.h"
@@ -12,6 +13,24 @@
 #include "platform/WinConst.h"
 
 namespace qv {
+
+namespace {
+
+// How many unfinished rows of one chat and name are looked at for a resume.
+constexpr int kResumeCandidates = 20;
+
+// The row a "继续接收" goes on with: the same chat's newest unfinished row of
+// the name whose target, or the client's temporary file for it, still stands.
+// A common name (IMG_0001.jpg) matched by number and name alone would bind the
+// resume to another contact's row, or to a file received long ago.
+EarlierOffer ResumedRow(Platform& p, IOfferLog& log, const TSaveFile& offer) {
+  for (const EarlierOffer& row : log.FindUnfinishedTargets(offer.QQ, offer.Nick, offer.RevFile, kResumeCandidates))
+    if (!IsBlank(row.File) && (p.files.GetFileInfo(row.File) || p.files.GetFileInfo(TransferTempName(row.File))))
+      return row;
+  return {};
+}
+
+}  // namespace
 
 namespace {
 
@@ -125,7 +144,7 @@ TRevFileThread::Recorded TRevFileThread::RecordOffer(const AccElement& element, 
       recorded.ID = ticket ? ticket->Row() : 0;
       if (recorded.ID == 0) recorded.ID = log->InsertOffer(recorded.QQ, recorded.Nick, recorded.RevFile);
     } else {
-      const EarlierOffer earlier = log->FindEarlierTarget(recorded.QQ, recorded.RevFile);
+      const EarlierOffer earlier = ResumedRow(p, *log, recorded);
       recorded.ID = earlier.ID;
       recorded.SaveFile = earlier.File;
     }

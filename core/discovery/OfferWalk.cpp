@@ -29,6 +29,7 @@ void OfferWalk::Run(const std::shared_ptr<IAccessible>& parent, std::int32_t chi
   top.fName = std::move(fName);
   levels_.push_back(std::move(top));
   WalkLevel(parent, childCount, levl);
+  cutShort_ = budget_.Spent();
   levels_.clear();
 }
 

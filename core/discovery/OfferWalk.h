@@ -31,6 +31,9 @@ class OfferWalk {
   // and fName as they come down from the enclosing levels.
   void Run(const std::shared_ptr<IAccessible>& parent, std::int32_t childCount, std::int32_t levl, std::int32_t iRole,
            Text fName);
+  // Whether the last run ended at its budget, so controls past that point
+  // were never met.
+  bool CutShort() const { return cutShort_; }
 
  private:
   struct Child {
@@ -67,6 +70,7 @@ class OfferWalk {
   RecordOffer record_;
   std::vector<Level> levels_;
   AccWalkBudget budget_;
+  bool cutShort_ = false;
 };
 
 }  // namespace qv

@@ -39,6 +39,8 @@ void UnsavedOfferRows::Add(std::int32_t id, const Text& qq, const Text& nick, co
   if (id <= 0) return;
   std::lock_guard hold(lock_);
   auto& ids = rows_[{qq, nick, name}];
+  // Handed over again when the client ends twice before the offer is met.
+  if (std::find(ids.begin(), ids.end(), id) != ids.end()) return;
   ids.insert(std::upper_bound(ids.begin(), ids.end(), id), id);
 }
 

@@ -23,28 +23,63 @@ std::uint32_t ScanIntervalMs(const Text& edtCkFileTime) {
   return static_cast<std::uint32_t>(seconds * 1000);
 }
 
-void WindowScanner::ListenFileTimer(const Text& edtCkFileTime, const std::function<void(std::uint32_t)>& setInterval) {
+ClientScan WindowScanner::ListenFileTimer(const Text& edtCkFileTime,
+                                         const std::function<void(std::uint32_t)>& setInterval) {
   Platform& p = services_->platform;
   if (setInterval) setInterval(ScanIntervalMs(edtCkFileTime));
-  for (const HWnd window : GetTopWindows(p, qq::kWindowClass, Text{}, true)) {
+  ClientScan scan;
+  FollowClientProcesses(scan);
+  // Every level of the z-order: a chat the user pinned on top is a chat too.
+  for (const HWnd window : GetAllTopWindows(p, qq::kWindowClass, Text{}, true)) {
+    // A minimised chat measures only its caption bar; it is told by the size
+    // it has on the screen when restored, and its offers are taken all the
+    // same (the save stage restores it for the clicks). Where the system
+    // cannot tell that size, the window may be a chat: its offer search
+    // decides by what the window holds.
+    const bool minimised = p.desktop.IsIconic(window);
     Rect r;
-    if (!p.desktop.GetWindowRect(window, r)) continue;
+    const bool sizeKnown = minimised ? p.desktop.GetRestoredWindowRect(window, r) : p.desktop.GetWindowRect(window, r);
+    if (!sizeKnown && !minimised) continue;  // gone meanwhile
     const std::int32_t width = r.Width();
     const std::int32_t height = r.Height();
-    if (width >= qq::kChatMinWidth && height >= qq::kChatMinHeight)
+    if (!sizeKnown || (width >= qq::kChatMinWidth && height >= qq::kChatMinHeight)) {
       p.desktop.PostMessage(mainWindow_, WM_APP_NOTIFY, APPNOTIFY_CHAT_WINDOW, static_cast<std::intptr_t>(window));
-    if (width == qq::kPopupWidth && height == qq::kPopupHeight) StartPopupSearch(services_, window);
+      if (IsClientWindow(window)) ++scan.chatWindows;
+    }
+    if (!minimised && width == qq::kPopupWidth && height == qq::kPopupHeight) StartPopupSearch(services_, window);
   }
+  return scan;
+}
+
+bool WindowScanner::IsClientWindow(HWnd window) {
+  Platform& p = services_->platform;
+  if (p.desktop.GetClassName(window, 255) != qq::kWindowClass) return false;
+  const Text exeName = ExtractFileName(GetWindowExePath(p, window));
+  return !exeName.empty() && SameTextIgnoreCase(exeName, qq::kExeName);
+}
+
+void WindowScanner::FollowClientProcesses(ClientScan& scan) {
+  const auto processes = services_->platform.processes.SnapshotProcesses();
+  if (!processes) return;  // unknown: nothing is claimed either way
+  std::set<std::uint32_t> now;
+  for (const ProcessEntry& entry : *processes)
+    if (SameTextIgnoreCase(entry.exeFile, qq::kExeName)) now.insert(entry.processId);
+  for (const std::uint32_t before : clientProcesses_)
+    if (!now.count(before)) scan.processEnded = clientEnded_ = true;
+  for (const std::uint32_t id : now)
+    if (!clientProcesses_.count(id) && clientEnded_) {
+      scan.processStartedAgain = true;
+      clientEnded_ = false;
+    }
+  scan.process = now.empty() ? ClientScan::Process::NotRunning : ClientScan::Process::Running;
+  clientProcesses_ = std::move(now);
 }
 
 bool WindowScanner::ApplicationMsg(const TFormMsg& msg) {
   if (msg.wParam != APPNOTIFY_CHAT_WINDOW) return false;
   Platform& p = services_->platform;
   const auto window = static_cast<HWnd>(msg.lParam);
-  if (!p.desktop.IsWindow(window)) return false;
-  if (p.desktop.GetClassName(window, 255) != qq::kWindowClass) return false;
-  const Text exeName = ExtractFileName(GetWindowExePath(p, window));
-  if (exeName.empty() || !SameTextIgnoreCase(exeName, qq::kExeName)) return false;
+  if (!p.desktop.IsWindow(window) || !IsClientWindow(window)) return false;
   if (services_->waiting && !services_->waiting->TryAdd(window)) return false;
   const std::uint64_t thread = TRevFileThread::Create(services_, window);
   if (thread == 0) return false;

@@ -6,6 +6,9 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <set>
+
+#include "core/discovery/ClientScan.h"
 
 #include "core/discovery/OfferSearchThread.h"
 #include "core/records/SharedRecords.h"
@@ -24,15 +27,25 @@ class WindowScanner {
 
   // One tick of ListenFile, on the main thread. setInterval gets the timer's
   // interval first (a changed value restarts the timer's countdown there).
-  void ListenFileTimer(const Text& edtCkFileTime, const std::function<void(std::uint32_t)>& setInterval);
+  // What the tick saw of the client comes back.
+  ClientScan ListenFileTimer(const Text& edtCkFileTime, const std::function<void(std::uint32_t)>& setInterval);
 
   // The APPNOTIFY_CHAT_WINDOW branch of the main window's WM_APP_NOTIFY
   // handler; other codes are left alone. True when a search was started.
   bool ApplicationMsg(const TFormMsg& msg);
 
  private:
+  // Whether the window is one of the client's chat windows, as the
+  // announcement checks it (its class exactly, its executable's name).
+  bool IsClientWindow(HWnd window);
+  void FollowClientProcesses(ClientScan& scan);
+
   std::shared_ptr<const OfferSearchServices> services_;
   HWnd mainWindow_;
+  // The client processes of the last tick, and whether one of them has ended
+  // since a client was last started.
+  std::set<std::uint32_t> clientProcesses_;
+  bool clientEnded_ = false;
 };
 
 }  // namespace qv

@@ -81,7 +81,8 @@ FormControls FormControls::Initial() {
   c.push_back(CheckBox(u"ckEnd", kTabMsg, u"接收完成消息"));
   c.push_back(Memo(u"EdtEndMsg", kTabMsg, {u"接收文件完成:", u"<文件名>"}));
   c.push_back(CheckBox(u"ckFail", kTabMsg, u"接收失败消息"));
-  c.push_back(Memo(u"EdtFailMsg", kTabMsg, {u"接收文件完成:", u"<文件名>"}));
+  // A sender told that a failed file arrived would never send it again.
+  c.push_back(Memo(u"EdtFailMsg", kTabMsg, {u"接收文件失败:", u"<文件名>"}));
 
   c.push_back(Label(u"LblGlobalPath", kHeaderPanel, u"储存目录："));
   ControlState path;

@@ -41,6 +41,9 @@ class IFormView {
   // SetErrorMode(SEM_FAILCRITICALERRORS): no "insert a disk" box when a chosen
   // folder lies on an empty drive.
   virtual void SuppressCriticalErrorBoxes() = 0;
+  // How receiving stands, in the window's status line and the notification
+  // icon's tip; empty while receiving is off.
+  virtual void ShowReceivingState(const Text& text) = 0;
 };
 
 // The notification-area icon's balloons, with the information icon.

@@ -5,11 +5,14 @@
 // forwards its events here and shows what the model tells it through
 // IFormView; everything here runs on the main thread.
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <vector>
 
+#include "core/discovery/ClientScan.h"
 #include "core/form/FormControls.h"
 #include "core/form/FormView.h"
+#include "core/form/ReceivingState.h"
 #include "core/form/SettingsControlPass.h"
 #include "core/records/SharedRecords.h"
 #include "core/settings/SettingsFile.h"
@@ -31,6 +34,8 @@ inline constexpr char16_t kPlanStop[] = u"停止";
 inline constexpr std::uint32_t kReceivingColour = 0x559F55;  // green
 inline constexpr std::uint32_t kStoppedColour = 0x0000FF;    // clRed
 inline constexpr std::uint32_t kFirstScanDelayMs = 1000;
+// Shown by the system's report of what keeps the PC awake (powercfg /requests).
+inline constexpr char16_t kAwakeReason[] = u"Quorvel 正在自动接收QQ文件";
 
 // "Quorvel v15.07.23": the caption without its slogan, and the balloons' title.
 Text AppTitle();
@@ -72,6 +77,12 @@ class QuorvelFormModel {
   void GlobalPathDblClick();
   // WM_APP_NOTIFY.
   void ApplicationMsg(const TFormMsg& msg);
+  // What a scan tick saw of the client, while receiving.
+  void ClientScanned(const ClientScan& scan);
+  const ReceivingState& State() const { return receivingState_; }
+  // Receiving's journal changed (records/ReceivingJournal.h): the status line
+  // names the pauses that hold, before the rest.
+  void JournalChanged();
 
   // The end of the user's session. The settings are saved here, without a
   // question nobody is there to answer, and the session is never held up:
@@ -98,6 +109,11 @@ class QuorvelFormModel {
 
  private:
   bool Fail(const Text& message);
+  // Receiving switched on or off: the request that keeps the PC awake, and
+  // the status line.
+  void StartReceivingState();
+  void EndReceivingState();
+  void ShowReceivingState();
   void ShowErrorBox(const Text& message);
   void Refresh(const Text& name);
   void RefreshAll();
@@ -115,6 +131,9 @@ class QuorvelFormModel {
   LoadedSettings loaded_;
   std::optional<LogOpenFailure> logFailure_;
   bool logNoticeShown_ = false;
+  ReceivingState receivingState_;
+  // Held while receiving; ended by switching off and, at the latest, with the model.
+  std::unique_ptr<IAwakeRequest> awake_;
 };
 
 }  // namespace qv

@@ -12,6 +12,7 @@ void QuorvelFormModel::ActPlanExecute() {
   if (old == 1) {
     s_.tray.ShowBalloon(title, kStopBalloon, kBalloonSeconds);
     s_.hook.EndHook();
+    EndReceivingState();
   } else {
     s_.shared.RevThreads.Clear();
     ShowFileExtensions(s_.platform, s_.view.ApplicationWindow());
@@ -28,6 +29,7 @@ void QuorvelFormModel::ActPlanExecute() {
     s_.shared.GlobalConfig.PublishRun(savePath, controls_[u"GlobalFile"].text, reply);
     s_.hook.StartHook(s_.platform.processes.GetCurrentProcessId());
     s_.timers.SetInterval(FormTimer::ListenFile, kFirstScanDelayMs);
+    StartReceivingState();
     if (controls_[u"ckStartMin"].checked) s_.view.MinimizeApplication();
   }
 

@@ -16,8 +16,6 @@ Text TwoDigits(int value) {
 
 }  // namespace
 
-Text TrayTip(const Text& status) { return status.empty() ? Text(kTrayHint) : Text(kTrayHint) + u"\n" + status; }
-
 Text StatusLine(const Text& status) { return status.empty() ? Text{} : u"接收暂停：" + status; }
 
 Text JournalTimeText(const LocalTime& t) {

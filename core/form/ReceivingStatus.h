@@ -10,10 +10,8 @@
 
 namespace qv {
 
-// The tray icon's tip: the program's hint, and below it the causes that hold.
-inline constexpr char16_t kTrayHint[] = u"Orvane软件 -Quorvel";
-Text TrayTip(const Text& status);
-// The window's line while something holds receiving back; empty otherwise.
+// The status line's (and the tray tip's) part for the causes that hold
+// receiving back (ReceivingJournal::StatusText); empty when none holds.
 Text StatusLine(const Text& status);
 
 // The record page's view of the journal, newest first.

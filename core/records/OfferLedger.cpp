@@ -18,6 +18,7 @@ Text OfferFailureText(OfferFailure failure) {
     case OfferFailure::ControlGone: return u"聊天窗口中已没有该文件的接收按钮";
     case OfferFailure::NotAnswering: return u"聊天窗口没有响应";
     case OfferFailure::ClientError: return u"QQ报告错误";
+    case OfferFailure::TransferStalled: return u"传输长时间没有进展";
   }
   return u"未知原因";
 }
@@ -50,6 +51,8 @@ bool FailureMayPass(OfferFailure failure) {
     case OfferFailure::NameUnusable:
     case OfferFailure::PathTooLong:
     case OfferFailure::FolderInvalid:
+    // The client still lists it: another click has no control to press.
+    case OfferFailure::TransferStalled:
       return false;
     default:
       return true;

@@ -41,6 +41,7 @@ enum class OfferFailure {
   ControlGone,      // the client no longer showed the offer's control when it was to be clicked
   NotAnswering,     // the chat window did not answer in time
   ClientError,      // the client showed an error box for the chat after the dialog was confirmed
+  TransferStalled,  // the client kept listing the transfer while nothing arrived for too long
 };
 
 // The text the user sees for a failure.

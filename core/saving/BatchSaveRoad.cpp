@@ -2,6 +2,7 @@
 // window's corner, into which the client saves every file under its offered
 // name.
 #include <optional>
+#include <set>
 
 #include "core/client/ClientDialogs.h"
 #include "core/naming/PathText.h"
@@ -13,9 +14,9 @@
 
 namespace qv {
 
-void TSaveFileThread::SaveBatchToFolder(std::vector<TSaveFile>& batch) {
+bool TSaveFileThread::SaveBatchToFolder(std::vector<TSaveFile>& batch) {
   Platform& p = services_->platform;
-  if (batch.empty()) return;
+  if (batch.empty()) return true;
   TSaveFile& first = batch.front();
 
   // Every offer of this road shares the one dialog's fate.
@@ -26,16 +27,26 @@ void TSaveFileThread::SaveBatchToFolder(std::vector<TSaveFile>& batch) {
       if (recorded) RecordTarget(offer, {}, {});
       ReportFailure(offer, failure);
     }
+    return true;
   };
 
   std::uint32_t start = p.clock.GetTickCount();
   HWnd dialog = 0;
   while (dialog == 0) {
     if (ElapsedSince(p, start) > kDialogAppearLimitMs) return failAll(OfferFailure::DialogNotOpened);
-    DelayWithMessages(p, kDialogPollMs);
+    DelayWithMessages(p, kDialogAwaitPollMs);
     dialog = FindClientDialog(p, first.txHwd, ClientDialogKind::BrowseFolder);
   }
   DialogCloser closer(p, dialog);
+  // The client saves every offer it shows when this dialog is confirmed, not
+  // only the ones the walk found: one that came since, one given up, one past
+  // the walk's budget would be written under its bare name, over a file of
+  // that name and without a row. So the dialog is confirmed only for exactly
+  // this batch, checked as late as can be: right before it is filled.
+  if (!ClientShowsOnly(batch)) {
+    CloseDialogAndWait(p, dialog);
+    return false;
+  }
 
   // Resumed offers are the client's own business on this road.
   std::vector<Text> names;
@@ -77,6 +88,20 @@ void TSaveFileThread::SaveBatchToFolder(std::vector<TSaveFile>& batch) {
     RecordAndWatch(offer, FolderOf(offer.SaveFile), offer.SaveFile, before[i], std::move(claims[i]),
                    recorded == folder);
   }
+  return true;
+}
+
+bool TSaveFileThread::ClientShowsOnly(const std::vector<TSaveFile>& batch) {
+  if (!services_->listShownOffers) return true;
+  const auto shown = services_->listShownOffers(batch.front().txHwd);
+  if (!shown) return false;
+  // Resumed offers were clicked already and are not the client's to save here.
+  std::multiset<Text> shownNames, batchNames;
+  for (const auto& offer : *shown)
+    if (offer.action == qq::kActionSaveAs) shownNames.insert(offer.name);
+  for (const auto& offer : batch)
+    if (offer.Action != qq::kActionContinue) batchNames.insert(offer.RevFile);
+  return shownNames == batchNames;
 }
 
 }  // namespace qv

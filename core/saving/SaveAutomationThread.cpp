@@ -7,6 +7,7 @@
 #include "core/naming/NameTemplate.h"
 #include "core/saving/BatchFolder.h"
 #include "core/saving/StorageCheck.h"
+#include "core/saving/MinimisedChat.h"
 #include "core/watching/CompletionWatcher.h"
 #include "core/watching/ReplySender.h"
 #include "core/watching/ReplyText.h"
@@ -100,40 +101,48 @@ void TSaveFileThread::ReportFailure(const TSaveFile& offer, OfferFailure failure
 
 void TSaveFileThread::Run() {
   Platform& p = services_->platform;
+  if (svFile.empty()) return;
   // Not a word typed nor a click made for a folder that cannot take the
   // files; the offers go back untried for the scan that finds it fit.
   if (!StorageFolderReady(p, services_->shared->Journal, services_->log.get(), svFile)) return;
+  // A batch comes from one chat window; a minimised one is shown for it.
+  const MinimisedChatShown shown(p, svFile.front().txHwd);
   if (config_->Reply.iStart) SendStartReply();
   AcceptContinuedOffers();
-  if (!TakesBatchRoad(p, svFile)) {
-    std::map<std::pair<Text, Text>, int> accepted;
-    for (const auto& offer : svFile) {
-      if (offer.Action == qq::kActionContinue) {
-        // Resumed at its click already. Clicking its place again could press
-        // what the client shows there now (a cancel button); a dialog it
-        // opened after all is filled for it.
-        if (ChatHasDialog(p, offer.txHwd)) SaveFilePro(offer);
-        continue;
-      }
-      // A dialog that opened too late for the offer before would take this
-      // click's place: the client ignores clicks while it is open.
-      CloseChatDialogs(p, offer.txHwd);
-      OfferFailure why{};
-      const auto at = WhereToClick(offer, accepted[{offer.Action, offer.RevFile}], why);
-      if (!at) {
-        ReportFailure(offer, why);
-        continue;
-      }
-      PostMouseClick(p, offer.txHwd, at->x, at->y, true);
-      if (SaveFilePro(offer)) ++accepted[{offer.Action, offer.RevFile}];
-    }
-    return;
+  if (TakesBatchRoad(p, svFile)) {
+    const HWnd chat = svFile.front().txHwd;
+    Rect rect;
+    p.desktop.GetWindowRect(chat, rect);
+    PostMouseClick(p, chat, rect.Width() - qq::kBatchClickFromRight, rect.Height() - qq::kBatchClickFromBottom,
+                   true);
+    if (SaveBatchToFolder(svFile)) return;
   }
-  const HWnd chat = svFile.front().txHwd;
-  Rect rect;
-  p.desktop.GetWindowRect(chat, rect);
-  PostMouseClick(p, chat, rect.Width() - qq::kBatchClickFromRight, rect.Height() - qq::kBatchClickFromBottom, true);
-  SaveBatchToFolder(svFile);
+  SaveOneByOne();
+}
+
+void TSaveFileThread::SaveOneByOne() {
+  Platform& p = services_->platform;
+  std::map<std::pair<Text, Text>, int> accepted;
+  for (const auto& offer : svFile) {
+    if (offer.Action == qq::kActionContinue) {
+      // Resumed at its click already. Clicking its place again could press
+      // what the client shows there now (a cancel button); a dialog it
+      // opened after all is filled for it.
+      if (ChatHasDialog(p, offer.txHwd)) SaveFilePro(offer);
+      continue;
+    }
+    // A dialog that opened too late for the offer before would take this
+    // click's place: the client ignores clicks while it is open.
+    CloseChatDialogs(p, offer.txHwd);
+    OfferFailure why{};
+    const auto at = WhereToClick(offer, accepted[{offer.Action, offer.RevFile}], why);
+    if (!at) {
+      ReportFailure(offer, why);
+      continue;
+    }
+    PostMouseClick(p, offer.txHwd, at->x, at->y, true);
+    if (SaveFilePro(offer)) ++accepted[{offer.Action, offer.RevFile}];
+  }
 }
 
 // A resumed transfer needs no dialog: the client goes on writing to the

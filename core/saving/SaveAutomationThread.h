@@ -41,11 +41,16 @@ class TSaveFileThread {
   // Each: none when the offer was saved, else why not.
   std::optional<OfferFailure> FillSaveAsDialog(const TSaveFile& offer, HWnd dialog);
   std::optional<OfferFailure> FillBrowseFolderDialog(const TSaveFile& offer, HWnd dialog);
-  // Six or more offers: one folder dialog for all.
-  void SaveBatchToFolder(std::vector<TSaveFile>& batch);
+  // Six or more offers: one folder dialog for all. False when the client
+  // shows other offers than the batch's: the dialog is cancelled and nothing
+  // is tried, for the batch to go one by one.
+  bool SaveBatchToFolder(std::vector<TSaveFile>& batch);
 
  private:
   void Run();
+  void SaveOneByOne();
+  // Whether the "另存为" offers the chat shows now are exactly the batch's.
+  bool ClientShowsOnly(const std::vector<TSaveFile>& batch);
   void AcceptContinuedOffers();
   // Where the offer's control is right now; none, with why, when it cannot be
   // clicked. acceptedBefore: offers of this batch with the same control and

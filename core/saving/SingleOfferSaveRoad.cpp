@@ -22,7 +22,7 @@ bool TSaveFileThread::SaveFilePro(const TSaveFile& offer) {
     browse = FindClientDialog(p, offer.txHwd, ClientDialogKind::BrowseFolder);
     saveAs = FindClientDialog(p, offer.txHwd, ClientDialogKind::SaveAs);
     if (browse != 0 || saveAs != 0) break;
-    DelayWithMessages(p, kDialogPollMs);
+    DelayWithMessages(p, kDialogAwaitPollMs);
   }
   // The dialog tells what the offer is: a folder dialog asks for a folder,
   // the save dialog for a file, whatever the offered name looks like.

@@ -1,5 +1,7 @@
 #include "core/watching/CompletionWatcher.h"
 
+#include <set>
+
 #include "core/discovery/NameSearch.h"
 #include "core/naming/PathText.h"
 #include "core/records/OfferLedger.h"
@@ -10,106 +12,236 @@
 
 namespace qv {
 
+namespace {
+
+void EndUndecided(const TSaveFile& record) noexcept {
+  try {
+    // Undecided (blank target, or an error before the decision): the offer
+    // may be taken again.
+    if (record.Ticket) record.Ticket->WatchEnded();
+  } catch (...) {
+    // Nothing more can be done for it here.
+  }
+}
+
+}  // namespace
+
 void TWathFileThread::Create(std::shared_ptr<const SaveServices> services, std::shared_ptr<const TGlobalConfig> config,
                              const TSaveFile& record, TargetBefore before, TargetClaims::Claim claim) {
-  auto self =
-      std::make_shared<TWathFileThread>(services, std::move(config), record, std::move(before), std::move(claim));
-  services->platform.threads.Start([self] { self->Execute(); });
+  Platform& p = services->platform;
+  WatchedTransfer transfer{record, std::move(config), std::move(before), std::move(claim), p.clock.GetTickCount()};
+  if (!services->transfers->Add(std::move(transfer))) return;
+  try {
+    p.threads.Start([services] { TWathFileThread(services).Execute(); });
+  } catch (...) {
+    for (const auto& t : services->transfers->ThreadNotStarted()) EndUndecided(t.record);
+  }
 }
 
 void TWathFileThread::Execute() noexcept {
   try {
     // The accessibility searches of the client are made from this thread.
     const auto apartment = services_->platform.accessibility.JoinMultithreadedApartment();
-    Watch();
+    for (;;) {
+      std::vector<WatchedTransfer> fresh;
+      if (!services_->transfers->TakeNew(fresh, transfers_.size())) return;
+      for (auto& w : fresh) {
+        Transfer t;
+        // The dialog told the kind; a resumed or batch transfer had none, and
+        // its target is taken as the client names such targets.
+        t.folder = w.record.Kind == OfferKind::Unknown ? !HasExtension(w.record.SaveFile)
+                                                       : w.record.Kind == OfferKind::Folder;
+        t.since = w.handedOverTick;
+        t.watched = std::move(w);
+        transfers_.push_back(std::move(t));
+      }
+      Round();
+      if (decidedThisRound_) RefreshRecords();
+      decidedThisRound_ = false;
+      DelayWithMessages(services_->platform, kWatchStepMs);
+    }
   } catch (...) {
-    // A failed row update, reply or refresh ends this watch quietly.
+    // Only the platform can fail out here (the apartment, a wait): the
+    // transfers not decided go back to their offers, and a later save starts
+    // another thread.
+    for (const auto& t : transfers_) EndUndecided(t.watched.record);
+    for (const auto& t : services_->transfers->ThreadNotStarted()) EndUndecided(t.record);
   }
-  // Undecided (blank target, or an error before the decision): the offer may
-  // be taken again.
-  if (RevFile.Ticket) RevFile.Ticket->WatchEnded();
 }
 
-void TWathFileThread::Watch() {
+std::uint32_t TWathFileThread::Now() { return services_->platform.clock.GetTickCount(); }
+
+void TWathFileThread::Round() {
   Platform& p = services_->platform;
-  DelayWithMessages(p, kWatchSettleMs);
-  if (IsBlank(RevFile.SaveFile)) return;
-
-  // The dialog told the kind; a resumed or batch transfer had none, and its
-  // target is taken as the client names such targets.
-  const bool folder = RevFile.Kind == OfferKind::Unknown ? !HasExtension(RevFile.SaveFile)
-                                                         : RevFile.Kind == OfferKind::Folder;
-  if (folder)
-    WaitForFolder();
-  else
-    WaitForFile();
-
-  // Either kind counts: the client may deliver a folder offer as a file and
-  // the other way round.
-  const TReply& reply = config_->Reply;
-  ITargetLog* log = RevFile.ID != 0 ? services_->log.get() : nullptr;
-  if (Arrived()) {
-    // Marked before its row: a watch ended in between leaves the row to the
-    // next start, which marks the file again (DeliveredWhileAway).
-    const auto markNote = MarkReceivedFromChat(p, RevFile.SaveFile, RevFile.QQ, RevFile.Nick);
-    if (RevFile.Ticket) RevFile.Ticket->Received();
-    if (log) log->MarkReceived(RevFile.ID);
-    if (log && markNote) log->AddNote(RevFile.ID, *markNote);
-    if (reply.iEnd && !SendWatchReply(RevFile.txHwd, reply.EndMsg, RevFile.Nick, RevFile.RevFile) && log)
-      log->AddNote(RevFile.ID, kReplyNotSentNote);
-  } else {
-    if (RevFile.Ticket) {
-      const OfferTryResult result = RevFile.Ticket->Failed(OfferFailure::TransferFailed);
-      if (services_->log)
-        services_->log->RecordFailure(RevFile.ID, result.tries, result.givenUp,
-                                      FailureReason(OfferFailure::TransferFailed, result, p.clock.Now()));
+  const std::uint32_t now = Now();
+  std::map<HWnd, std::vector<Transfer*>> listed;
+  for (auto& t : transfers_) {
+    if (t.phase == Phase::Settling) {
+      if (now - t.since < static_cast<std::uint32_t>(kWatchSettleMs)) continue;
+      if (IsBlank(t.watched.record.SaveFile)) {
+        EndUndecided(t.watched.record);
+        t.done = true;
+        continue;
+      }
+      t.phase = Phase::Listed;
+      t.since = now;
+      Grew(t);
+      // The file-system test comes first: a finished file costs no walk.
+      if (ArrivedNow(t)) {
+        Decide(t, Outcome::Received);
+        continue;
+      }
     }
-    if (reply.iFail && !SendWatchReply(RevFile.txHwd, reply.FailMsg, RevFile.Nick, RevFile.RevFile) && log)
-      log->AddNote(RevFile.ID, kReplyNotSentNote);
+    if (t.phase == Phase::Listed) listed[t.watched.record.txHwd].push_back(&t);
   }
-  RefreshRecords();
-}
 
-// The file-system test comes first in every pass, so a finished file costs no
-// walk of the client's tree.
-void TWathFileThread::WaitForFile() {
-  Platform& p = services_->platform;
-  for (;;) {
-    const auto now = p.files.GetFileInfo(RevFile.SaveFile);
-    if (now && !now->isDirectory && TargetArrived(before_, now)) return;
-    if (ClientShowsTransfer()) {
-      DelayWithMessages(p, kWatchFilePollMs);
+  // One look per chat that is due: the file-system test for each of its
+  // transfers, then one walk for those still waiting.
+  for (auto& [chat, waiting] : listed) {
+    bool anyFolder = false;
+    for (const Transfer* t : waiting) anyFolder = anyFolder || t->folder;
+    Chat& c = chats_[chat];
+    if (c.lastLook && now - *c.lastLook < (anyFolder ? kWatchFolderPollMs : kWatchFilePollMs)) continue;
+    c.lastLook = now;
+    std::vector<Transfer*> left;
+    for (Transfer* t : waiting) {
+      if (ArrivedNow(*t))
+        Decide(*t, Outcome::Received);
+      else
+        left.push_back(t);
+    }
+    if (!left.empty()) LookAtChat(chat, left, now);
+  }
+
+  for (auto& u : transfers_) {
+    if (u.done || u.phase != Phase::Unlisted) continue;
+    if (u.folder) {
+      // The client fills the folder while the transfer runs, the chat window
+      // closed or not, with moments between two files when every file in it
+      // stands: it is received once it has not changed for a look's time.
+      if (Grew(u)) u.since = now;
+      const std::uint32_t quiet = now - u.since;
+      if (quiet >= kWatchFolderPollMs && ArrivedNow(u))
+        Decide(u, Outcome::Received);
+      else if (quiet >= (u.folderSeen ? kWatchTempGraceMs : kWatchFolderPollMs))
+        Decide(u, Outcome::Failed);
       continue;
     }
-    const Text temp = TransferTempName(RevFile.SaveFile);
-    for (int i = 0; i < kWatchTempSteps && p.files.FileExists(temp); ++i) DelayWithMessages(p, kWatchTempStepMs);
-    return;
-  }
-}
-
-void TWathFileThread::WaitForFolder() {
-  Platform& p = services_->platform;
-  for (;;) {
-    const auto now = p.files.GetFileInfo(RevFile.SaveFile);
-    if (now && now->isDirectory && TargetArrived(before_, now)) return;
-    if (ClientShowsTransfer()) {
-      DelayWithMessages(p, kWatchFolderPollMs);
+    if (ArrivedNow(u)) {
+      Decide(u, Outcome::Received);
       continue;
     }
-    DelayWithMessages(p, kWatchFolderPollMs);
-    return;
+    // The temporary file: while it grows the transfer still runs, whether or
+    // not the chat lists it (a closed chat window lists nothing).
+    if (!p.files.GetFileInfo(TransferTempName(u.watched.record.SaveFile))) {
+      Decide(u, Outcome::Failed);
+      continue;
+    }
+    if (Grew(u)) u.since = now;
+    if (now - u.since >= kWatchTempGraceMs) Decide(u, Outcome::Failed);
   }
+
+  std::erase_if(transfers_, [](const Transfer& t) { return t.done; });
+  std::erase_if(chats_, [this](const auto& chat) {
+    for (const auto& t : transfers_)
+      if (t.watched.record.txHwd == chat.first) return false;
+    return true;
+  });
 }
 
-bool TWathFileThread::Arrived() { return TargetArrived(before_, services_->platform.files.GetFileInfo(RevFile.SaveFile)); }
-
-bool TWathFileThread::ClientShowsTransfer() {
+void TWathFileThread::LookAtChat(HWnd chat, std::vector<Transfer*>& transfers, std::uint32_t now) {
+  Platform& p = services_->platform;
+  std::set<Text> names;
+  for (const Transfer* t : transfers) names.insert(t->watched.record.RevFile);
+  std::set<Text> listed;
   // A chat window that does not answer cannot be asked; it still stands, and
-  // its transfer may still run, so the watch goes on.
+  // its transfers may still run, so they are taken as listed.
+  if (p.desktop.IsWindow(chat) && !WindowAnswers(p, chat))
+    listed = names;
+  else if (services_->listedNames)
+    listed = services_->listedNames(chat, names);
+  else
+    listed = ListedNamesInWindow(p, chat, names);
+  for (Transfer* t : transfers) {
+    if (listed.count(t->watched.record.RevFile)) {
+      if (Grew(*t))
+        t->since = now;
+      else if (now - t->since >= kWatchStalledLimitMs)
+        Decide(*t, Outcome::Stalled);
+      continue;
+    }
+    t->phase = Phase::Unlisted;
+    t->since = now;
+  }
+}
+
+bool TWathFileThread::Grew(Transfer& t) {
+  const Text& target = t.watched.record.SaveFile;
   Platform& p = services_->platform;
-  if (p.desktop.IsWindow(RevFile.txHwd) && !WindowAnswers(p, RevFile.txHwd)) return true;
-  if (services_->findAccName) return services_->findAccName(RevFile.txHwd, RevFile.RevFile);
-  return FindAccNameInWindow(services_->platform, RevFile.txHwd, RevFile.RevFile);
+  if (t.folder) {
+    auto content = ReadFolderContent(p, target);
+    const bool grew = content != t.folderSeen;
+    t.folderSeen = std::move(content);
+    return grew;
+  }
+  auto seen = p.files.GetFileInfo(TransferTempName(target));
+  const bool grew = seen.has_value() != t.growth.has_value() ||
+                    (seen && (seen->isDirectory != t.growth->isDirectory || seen->size != t.growth->size ||
+                              seen->lastWriteTime != t.growth->lastWriteTime));
+  t.growth = std::move(seen);
+  return grew;
+}
+
+bool TWathFileThread::ArrivedNow(const Transfer& t) {
+  Platform& p = services_->platform;
+  const auto now = p.files.GetFileInfo(t.watched.record.SaveFile);
+  if (!TargetArrived(t.watched.before, now)) return false;
+  // While the chat lists the transfer only a file counts: the client renames
+  // it into place when it is whole, but creates a folder first and fills it
+  // afterwards. Once the chat lists the transfer no more, either kind counts
+  // (the client may deliver a folder offer as a file and the other way
+  // round), a folder once no temporary file stands in it.
+  if (t.phase != Phase::Unlisted) return !t.folder && !now->isDirectory;
+  if (!now->isDirectory) return true;
+  const auto content = ReadFolderContent(p, t.watched.record.SaveFile);
+  return content && !content->writing;
+}
+
+void TWathFileThread::Decide(Transfer& t, Outcome outcome) noexcept {
+  const TSaveFile& record = t.watched.record;
+  try {
+    Platform& p = services_->platform;
+    const TReply& reply = t.watched.config->Reply;
+    ITargetLog* log = record.ID != 0 ? services_->log.get() : nullptr;
+    if (outcome == Outcome::Received) {
+      // Marked before its row: a watch ended in between leaves the row to the
+      // next start, which marks the file again (DeliveredWhileAway).
+      const auto markNote = MarkReceivedFromChat(p, record.SaveFile, record.QQ, record.Nick);
+      if (record.Ticket) record.Ticket->Received();
+      if (log) log->MarkReceived(record.ID);
+      if (log && markNote) log->AddNote(record.ID, *markNote);
+      if (reply.iEnd && !SendWatchReply(record.txHwd, reply.EndMsg, record.Nick, record.RevFile) && log)
+        log->AddNote(record.ID, kReplyNotSentNote);
+    } else {
+      const OfferFailure failure =
+          outcome == Outcome::Stalled ? OfferFailure::TransferStalled : OfferFailure::TransferFailed;
+      if (record.Ticket) {
+        const OfferTryResult result = record.Ticket->Failed(failure);
+        if (services_->log)
+          services_->log->RecordFailure(record.ID, result.tries, result.givenUp,
+                                        FailureReason(failure, result, p.clock.Now()));
+      }
+      if (reply.iFail && !SendWatchReply(record.txHwd, reply.FailMsg, record.Nick, record.RevFile) && log)
+        log->AddNote(record.ID, kReplyNotSentNote);
+    }
+    decidedThisRound_ = true;
+  } catch (...) {
+    // A failed row update or reply ends this file's watch quietly.
+  }
+  EndUndecided(record);
+  // Done with: it leaves the list, and its target is free for other offers.
+  t.done = true;
+  t.watched.claim.reset();
 }
 
 bool TWathFileThread::SendWatchReply(HWnd window, const Text& tmpl, const Text& nick, const Text& revFile) {
@@ -117,17 +249,21 @@ bool TWathFileThread::SendWatchReply(HWnd window, const Text& tmpl, const Text& 
 }
 
 // Blocks until the main thread has reloaded the records, so the list shows
-// this file's new state before the watcher is gone.
+// the new states before the watcher looks again.
 void TWathFileThread::RefreshRecords() {
   const auto& refresh = services_->refreshRecords;
   if (!refresh) return;
-  services_->platform.threads.Synchronize([&refresh] {
-    try {
-      refresh();
-    } catch (...) {
-      // Runs on the main thread: an error must not travel back to this one.
-    }
-  });
+  try {
+    services_->platform.threads.Synchronize([&refresh] {
+      try {
+        refresh();
+      } catch (...) {
+        // Runs on the main thread: an error must not travel back to this one.
+      }
+    });
+  } catch (...) {
+    // The main thread could not be reached: the next refresh shows it all.
+  }
 }
 
 }  // namespace qv

@@ -18,7 +18,11 @@ HWnd SimDesktop::CreateWindow(const SimWindowSpec& spec) {
     kids.push_back(h);  // children in creation order, as EnumChildWindows meets them
   } else {
     windows_[h].spec.parent = 0;
-    topLevel_.insert(topLevel_.begin(), h);
+    // On top of its band: topmost windows stay above the others.
+    auto at = topLevel_.begin();
+    if (!spec.topmost)
+      while (at != topLevel_.end() && windows_[*at].spec.topmost) ++at;
+    topLevel_.insert(at, h);
   }
   return h;
 }
@@ -172,6 +176,10 @@ HWnd SimDesktop::GetWindow(HWnd window, std::uint32_t command) {
   switch (command) {
     case win::GW_HWNDFIRST: {
       const auto& level = LevelOf(window);
+      // A top-level window that is not topmost starts its band below the topmost ones.
+      if (it->second.spec.parent == 0 && !it->second.spec.topmost)
+        for (HWnd h : level)
+          if (!windows_[h].spec.topmost) return h;
       return level.empty() ? 0 : level.front();
     }
     case win::GW_HWNDLAST: {
@@ -263,6 +271,15 @@ bool SimDesktop::GetWindowRect(HWnd window, Rect& rect) {
   std::lock_guard lock(mutex_);
   auto it = windows_.find(window);
   if (it == windows_.end()) return false;
+  rect = it->second.spec.iconic ? Rect{kMinimisedLeft, kMinimisedTop, kMinimisedLeft + 160, kMinimisedTop + 28}
+                                : it->second.spec.rect;
+  return true;
+}
+
+bool SimDesktop::GetRestoredWindowRect(HWnd window, Rect& rect) {
+  std::lock_guard lock(mutex_);
+  auto it = windows_.find(window);
+  if (it == windows_.end() || it->second.spec.restoredSizeUnknown) return false;
   rect = it->second.spec.rect;
   return true;
 }
@@ -330,8 +347,10 @@ bool SimDesktop::ShowWindow(HWnd window, int command) {
   switch (command) {
     case win::SW_HIDE: spec.visible = false; break;
     case win::SW_MINIMIZE:
+    case win::SW_SHOWMINNOACTIVE:
     case win::SW_SHOWMINIMIZED: spec.visible = true; spec.iconic = true; break;
     case win::SW_RESTORE:
+    case win::SW_SHOWNOACTIVATE:
     case win::SW_SHOWNORMAL: spec.visible = true; spec.iconic = false; break;
     default: spec.visible = true; break;
   }
@@ -410,6 +429,8 @@ bool SimDesktop::PostMessage(HWnd window, std::uint32_t msg, std::uintptr_t wPar
     events_.push_back(e);
     auto it = windows_.find(window);
     if (it == windows_.end()) return false;
+    const bool mouse = msg >= win::WM_MOUSEFIRST && msg <= win::WM_MOUSELAST;
+    if (mouse && it->second.spec.iconic) return true;
     queued = it->second.spec.queued;
     if (queued) queue_.push_back(m);
   }

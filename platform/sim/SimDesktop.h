@@ -44,7 +44,14 @@ struct SimWindowSpec {
   Text title;
   Rect rect{0, 0, 800, 600};
   bool visible = true;
+  // Minimised, as the system keeps such a window: GetWindowRect measures only
+  // its caption bar off-screen, and clicks posted to it are dropped (the
+  // client lays nothing out under a point while it has no client area).
   bool iconic = false;
+  // Above every window that is not, whichever has the foreground.
+  bool topmost = false;
+  // The system cannot tell the restored size (GetRestoredWindowRect fails).
+  bool restoredSizeUnknown = false;
   HWnd owner = 0;   // GW_OWNER / GetParent of an owned popup
   HWnd parent = 0;  // a child window's parent; 0 for a top-level window
   std::uint32_t processId = 1;
@@ -64,6 +71,9 @@ class SimDesktop : public IDesktop, public IInput {
   using Handler = std::function<std::intptr_t(const SimMessage&)>;
   // The desktop window; SetForeground accepts it, as a bare desktop is in front.
   static constexpr HWnd kDesktopWindow = 0x10000;
+  // Where the system parks a minimised window.
+  static constexpr std::int32_t kMinimisedLeft = -32000;
+  static constexpr std::int32_t kMinimisedTop = -32000;
 
   explicit SimDesktop(SimClock& clock) : clock_(clock) {}
 
@@ -102,6 +112,7 @@ class SimDesktop : public IDesktop, public IInput {
   bool IsWindowVisible(HWnd window) override;
   bool IsIconic(HWnd window) override;
   bool GetWindowRect(HWnd window, Rect& rect) override;
+  bool GetRestoredWindowRect(HWnd window, Rect& rect) override;
   std::uint32_t GetWindowThreadProcessId(HWnd window, std::uint32_t* processId) override;
   int GetDlgCtrlID(HWnd window) override;
   HWnd GetDlgItem(HWnd dialog, int controlId) override;

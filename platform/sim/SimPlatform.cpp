@@ -5,7 +5,7 @@ namespace qv::sim {
 SimPlatform::SimPlatform(LocalTime start, std::uint32_t startTick)
     : clock(start, startTick),
       platform_{desktop, desktop, clock, accessibility, processes, files,
-                registry, shell, notices, threads, fileOrigin, dataProtection} {
+                registry, shell, notices, threads, fileOrigin, dataProtection, power} {
   // The test thread plays the program's main thread: its queued window
   // messages are what a wait wakes for and what dispatching delivers.
   clock.SetMessageHooks([this] { return desktop.HasQueuedMessages(); }, [this] { desktop.PumpMessages(); });

@@ -32,6 +32,7 @@ class SimPlatform {
   SimThreads threads;
   SimFileOrigin fileOrigin{files};
   SimDataProtection dataProtection;
+  SimSystemPower power;
   // Not part of Platform: only the program's own files are written in it.
   SimCodePage codePage;
 

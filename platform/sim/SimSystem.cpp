@@ -319,4 +319,44 @@ void SimThreads::RunAll() {
   }
 }
 
+class SimSystemPower::Request final : public IAwakeRequest {
+ public:
+  Request(std::shared_ptr<std::mutex> mutex, std::shared_ptr<std::vector<std::pair<int, Text>>> held, int id)
+      : mutex_(std::move(mutex)), held_(std::move(held)), id_(id) {}
+  ~Request() override {
+    std::lock_guard lock(*mutex_);
+    std::erase_if(*held_, [this](const auto& entry) { return entry.first == id_; });
+  }
+
+ private:
+  std::shared_ptr<std::mutex> mutex_;
+  std::shared_ptr<std::vector<std::pair<int, Text>>> held_;
+  int id_;
+};
+
+std::unique_ptr<IAwakeRequest> SimSystemPower::RequestSystemAwake(const Text& reason) {
+  std::lock_guard lock(*mutex_);
+  ++requests_;
+  if (refusing_) return nullptr;
+  held_->emplace_back(requests_, reason);
+  return std::make_unique<Request>(mutex_, held_, requests_);
+}
+
+void SimSystemPower::SetRefusing(bool refusing) {
+  std::lock_guard lock(*mutex_);
+  refusing_ = refusing;
+}
+
+std::vector<Text> SimSystemPower::Held() {
+  std::lock_guard lock(*mutex_);
+  std::vector<Text> reasons;
+  for (const auto& entry : *held_) reasons.push_back(entry.second);
+  return reasons;
+}
+
+int SimSystemPower::Requests() {
+  std::lock_guard lock(*mutex_);
+  return requests_;
+}
+
 }  // namespace qv::sim

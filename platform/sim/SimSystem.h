@@ -12,6 +12,7 @@
 #include "platform/IProcesses.h"
 #include "platform/IRegistry.h"
 #include "platform/IShell.h"
+#include "platform/ISystemPower.h"
 #include "platform/IThreads.h"
 
 namespace qv::sim {
@@ -137,6 +138,23 @@ class SimThreads : public IThreads {
   std::deque<std::function<void()>> pending_;
   int started_ = 0;
   int synchronized_ = 0;
+};
+
+// Power requests: which are held now, and a system that refuses them.
+class SimSystemPower : public ISystemPower {
+ public:
+  std::unique_ptr<IAwakeRequest> RequestSystemAwake(const Text& reason) override;
+  void SetRefusing(bool refusing);
+  // The reasons of the requests held now, oldest first.
+  std::vector<Text> Held();
+  int Requests();
+
+ private:
+  class Request;
+  std::shared_ptr<std::mutex> mutex_ = std::make_shared<std::mutex>();
+  std::shared_ptr<std::vector<std::pair<int, Text>>> held_ = std::make_shared<std::vector<std::pair<int, Text>>>();
+  bool refusing_ = false;
+  int requests_ = 0;
 };
 
 }  // namespace qv::sim

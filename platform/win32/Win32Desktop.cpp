@@ -88,6 +88,20 @@ bool Win32Desktop::GetWindowRect(HWnd window, Rect& rect) {
   return true;
 }
 
+bool Win32Desktop::GetRestoredWindowRect(HWnd window, Rect& rect) {
+  WINDOWPLACEMENT placement{};
+  placement.length = sizeof(placement);
+  if (!::GetWindowPlacement(ToHwnd(window), &placement)) return false;
+  // Workspace coordinates; only the size is used, which they do not change.
+  const RECT& r = placement.rcNormalPosition;
+  RECT now{};
+  if (::IsIconic(ToHwnd(window)) && ::GetWindowRect(ToHwnd(window), &now) && now.right - now.left == r.right - r.left &&
+      now.bottom - now.top == r.bottom - r.top)
+    return false;  // the minimised size given back as the restored one: not known
+  rect = Rect{r.left, r.top, r.right, r.bottom};
+  return true;
+}
+
 std::uint32_t Win32Desktop::GetWindowThreadProcessId(HWnd window, std::uint32_t* processId) {
   DWORD pid = 0;
   const DWORD thread = ::GetWindowThreadProcessId(ToHwnd(window), &pid);

@@ -18,6 +18,7 @@ class Win32Desktop final : public IDesktop {
   bool IsWindowVisible(HWnd window) override;
   bool IsIconic(HWnd window) override;
   bool GetWindowRect(HWnd window, Rect& rect) override;
+  bool GetRestoredWindowRect(HWnd window, Rect& rect) override;
   std::uint32_t GetWindowThreadProcessId(HWnd window, std::uint32_t* processId) override;
   int GetDlgCtrlID(HWnd window) override;
   HWnd GetDlgItem(HWnd dialog, int controlId) override;

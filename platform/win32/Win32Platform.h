@@ -14,6 +14,7 @@
 #include "platform/win32/Win32Processes.h"
 #include "platform/win32/Win32Registry.h"
 #include "platform/win32/Win32Shell.h"
+#include "platform/win32/Win32SystemPower.h"
 #include "platform/win32/Win32Threads.h"
 
 namespace qv::win32 {
@@ -41,8 +42,9 @@ class Win32Platform {
   Win32Threads threads_;
   Win32FileOrigin fileOrigin_;
   Win32DataProtection dataProtection_;
-  Platform platform_{desktop_, input_, clock_, accessibility_, processes_, files_,
-                     registry_, shell_, notices_, threads_, fileOrigin_, dataProtection_};
+  Win32SystemPower power_;
+  Platform platform_{desktop_,  input_,   clock_,   accessibility_, processes_,       files_, registry_,
+                     shell_,    notices_, threads_, fileOrigin_,    dataProtection_, power_};
 };
 
 }  // namespace qv::win32

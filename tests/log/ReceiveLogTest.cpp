@@ -198,6 +198,23 @@ TEST_F(ReceiveLogTest, NamesWithQuotesAndSemicolonsAreStoredAndFoundExactly) {
   EXPECT_EQ(rows.front().Name, names[std::size(names) - 1]);
 }
 
+TEST_F(ReceiveLogTest, FindUnfinishedTargetsListsTheChatsUnreceivedRowsWithATargetNewestFirst) {
+  auto log = OpenLog();
+  EXPECT_TRUE(log->FindUnfinishedTargets(u"12345", u"张三", u"a.zip", 5).empty());
+  const auto older = log->InsertOffer(u"12345", u"张三", u"a.zip");
+  log->SetTarget(older, u"C:\\r\\", u"C:\\r\\a.zip");
+  const auto received = log->InsertOffer(u"12345", u"张三", u"a.zip");
+  log->SetTarget(received, u"C:\\r\\", u"C:\\r\\a(1).zip");
+  log->MarkReceived(received);
+  const auto newer = log->InsertOffer(u"12345", u"张三", u"a.zip");
+  log->SetTarget(newer, u"C:\\r\\", u"C:\\r\\a(2).zip");
+  log->InsertOffer(u"12345", u"张三", u"a.zip");  // no target yet
+  log->SetTarget(log->InsertOffer(u"12345", u"李四", u"a.zip"), u"C:\\r\\", u"C:\\r\\a(3).zip");  // another chat
+  EXPECT_EQ(log->FindUnfinishedTargets(u"12345", u"张三", u"a.zip", 5),
+            (std::vector<EarlierTarget>{{newer, u"C:\\r\\a(2).zip"}, {older, u"C:\\r\\a.zip"}}));
+  EXPECT_EQ(log->FindUnfinishedTargets(u"12345", u"张三", u"a.zip", 1).size(), 1u);
+}
+
 TEST_F(ReceiveLogTest, FindEarlierTargetTakesTheNewestRowWithAFile) {
   auto log = OpenLog();
   EXPECT_EQ(log->FindEarlierTarget(u"12345", u"a.zip"), EarlierTarget{});

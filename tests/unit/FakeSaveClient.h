@@ -244,10 +244,13 @@ struct SaveRig {
     shared->GlobalConfig.PublishRun(u"D:\\Files\\<日期>\\", u"<文件名>", TReply{});
     services = std::make_shared<const SaveServices>(SaveServices{
         s.platform(), shared, log,
-        [this](HWnd, const Text& name) {
+        [this](HWnd, const std::set<Text>& names) {
           std::lock_guard lock(mutex);
           ++searches;
-          return shown.count(name) != 0;
+          std::set<Text> listed;
+          for (const auto& name : names)
+            if (shown.count(name)) listed.insert(name);
+          return listed;
         },
         [this] {
           std::lock_guard lock(mutex);
@@ -268,6 +271,8 @@ struct SaveRig {
     std::lock_guard lock(mutex);
     return searches;
   }
+  // Transfers handed to the completion watcher and not decided yet.
+  std::size_t Watched() const { return services->transfers->Count(); }
   int Refreshes() {
     std::lock_guard lock(mutex);
     return refreshes;

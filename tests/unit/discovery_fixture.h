@@ -41,6 +41,7 @@ class FakeOfferLog : public IOfferLog {
   struct Row {
     std::int32_t id;
     Text qq, nick, name, file;
+    bool received = false;
   };
   bool open = true;
   int failOnInsert = 0;  // the n-th insert (1-based) raises
@@ -56,12 +57,14 @@ class FakeOfferLog : public IOfferLog {
     rows.push_back({id, qq, nick, name, u""});
     return id;
   }
-  EarlierOffer FindEarlierTarget(const Text& qq, const Text& name) override {
+  std::vector<EarlierOffer> FindUnfinishedTargets(const Text& qq, const Text& nick, const Text& name,
+                                                  int limit) override {
     std::lock_guard lock(mutex_);
-    calls.push_back("FindEarlierTarget");
-    EarlierOffer found;
-    for (const auto& r : rows)
-      if (!r.file.empty() && r.qq == qq && r.name == name && r.id > found.ID) found = {r.id, r.file};
+    calls.push_back("FindUnfinishedTargets");
+    std::vector<EarlierOffer> found;
+    for (auto r = rows.rbegin(); r != rows.rend() && static_cast<int>(found.size()) < limit; ++r)
+      if (!r->file.empty() && !r->received && r->qq == qq && r->nick == nick && r->name == name)
+        found.push_back({r->id, r->file});
     return found;
   }
 

@@ -99,7 +99,7 @@ TEST(AnyDisplayLanguage, TheSaveRoadsFillAndConfirmTheSystemsDialogs) {
       ASSERT_EQ(d.client.Opened().size(), 1u) << label;
       EXPECT_EQ(d.client.Confirmed().size(), 1u) << label;
       EXPECT_EQ(d.TargetFiles(), expected) << label;
-      EXPECT_EQ(d.s.threads.Pending(), static_cast<int>(c.offers.size())) << label << ": one watcher per offer";
+      EXPECT_EQ(d.rig.Watched(), c.offers.size()) << label << ": every offer watched";
     }
   }
 }

@@ -39,6 +39,7 @@ struct Recorder : IFormView, ITrayBalloons, IHookLibrary, IFormTimers {
   std::vector<std::uint32_t> startHooks;
   int endHooks = 0;
   std::vector<Text> balloons;
+  std::vector<Text> states;  // every status line shown, in order
 
   void Note(const std::string& e) { events.push_back(e); }
 
@@ -69,6 +70,7 @@ struct Recorder : IFormView, ITrayBalloons, IHookLibrary, IFormTimers {
   void ShowNormal() override { Note("normal"); }
   void Show() override { Note("show"); }
   void SuppressCriticalErrorBoxes() override { Note("no critical boxes"); }
+  void ShowReceivingState(const Text& text) override { states.push_back(text); }
   void ShowBalloon(const Text& title, const Text& text, int seconds) override {
     balloons.push_back(title + u"|" + text + u"|" + IntToText(seconds));
     Note("balloon");

@@ -48,7 +48,7 @@ TEST(FormCreate, RunsItsStepsInOrderAndSetsTheApplication) {
   EXPECT_EQ(run.c(u"GlobalFile").text, u"<文件名>");
   EXPECT_EQ(run.c(u"EdtCkFileTime").text, u"6");
   EXPECT_EQ(run.c(u"EdtShutTime").time, (TimeOfDay{15, 38, 0}));
-  EXPECT_EQ(run.c(u"EdtFailMsg").lines, (std::vector<Text>{u"接收文件完成:", u"<文件名>"}));
+  EXPECT_EQ(run.c(u"EdtFailMsg").lines, (std::vector<Text>{u"接收文件失败:", u"<文件名>"}));
   EXPECT_FALSE(run.m().Receiving());
   EXPECT_TRUE(s.notices.Shown().empty());
 }

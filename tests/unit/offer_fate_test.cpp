@@ -250,7 +250,7 @@ struct RelayoutSave : LedgerSave {
 
   RelayoutSave() {
     rig.services = std::make_shared<const SaveServices>(SaveServices{
-        s.platform(), rig.shared, rig.log, [](HWnd, const Text&) { return false; }, {},
+        s.platform(), rig.shared, rig.log, [](HWnd, const std::set<Text>&) { return std::set<Text>{}; }, {},
         std::make_shared<TargetClaims>(), [this](HWnd window) { return LocateOfferControls(s, roleTexts, window); }});
   }
   // Items named so, each with its control at PointOf(row) of the 900 x 600 chat at (100, 100).

@@ -6,6 +6,7 @@
 #include <limits>
 #include <thread>
 
+#include "core/discovery/OfferLocator.h"
 #include "discovery_fixture.h"
 
 namespace qv {
@@ -173,31 +174,43 @@ TEST(OfferSearch, RecordsWhereAndFromWhomTheOfferCame) {
   EXPECT_EQ(Utf8(d.log->rows[0].nick), "张三");
 }
 
-TEST(OfferSearch, ContinueOffersTakeTheNewestEarlierTargetOfTheSameSender) {
+// A "继续接收" goes on with the same chat's newest unfinished row of the name
+// whose target or temporary file stands; a common name never binds it to
+// another contact's row or to a file received long ago.
+TEST(OfferSearch, ContinueOffersTakeTheNewestUnfinishedRowOfTheSameChatWhoseTargetStands) {
   struct Case {
     const char* label;
     std::vector<FakeOfferLog::Row> rows;
     std::int32_t id;
     Text saveFile;
   };
+  // D:\a.txt stands, D:\b.tmp is a transfer under way, D:\gone.txt is neither.
   const std::vector<Case> cases = {
       {"no earlier row", {}, 0, u""},
-      {"earlier row without a target", {{4, u"123456", u"n", u"a.txt", u""}}, 0, u""},
-      {"another sender's row", {{4, u"999", u"n", u"a.txt", u"D:\\a.txt"}}, 0, u""},
+      {"earlier row without a target", {{4, u"123456", u"张三", u"a.txt", u""}}, 0, u""},
+      {"another sender's row", {{4, u"999", u"张三", u"a.txt", u"D:\\a.txt"}}, 0, u""},
+      {"another chat of this client", {{4, u"123456", u"李四", u"a.txt", u"D:\\a.txt"}}, 0, u""},
+      {"received already", {{4, u"123456", u"张三", u"a.txt", u"D:\\a.txt", true}}, 0, u""},
       {"newest of two",
-       {{4, u"123456", u"n", u"a.txt", u"D:\\a.txt"}, {9, u"123456", u"n", u"a.txt", u"D:\\a(1).txt"}},
+       {{4, u"123456", u"张三", u"a.txt", u"D:\\a.txt"}, {9, u"123456", u"张三", u"a.txt", u"D:\\b.txt"}},
        9,
-       u"D:\\a(1).txt"},
+       u"D:\\b.txt"},
+      {"the newest has nothing on disk",
+       {{4, u"123456", u"张三", u"a.txt", u"D:\\a.txt"}, {9, u"123456", u"张三", u"a.txt", u"D:\\gone.txt"}},
+       4,
+       u"D:\\a.txt"},
   };
   for (const auto& c : cases) {
     ClientDesk d;
+    d.sim.files.AddFile(u"D:\\a.txt", "part");
+    d.sim.files.AddFile(u"D:\\b.tmp", "part");
     d.log->rows = c.rows;
     d.Search(d.AddChat(u"张三", Pane(u"root", {Item(u"a.txt", {Button(kContinue)})})));
     const auto offers = d.Offers();
     ASSERT_EQ(offers.size(), 1u) << c.label;
     EXPECT_EQ(offers[0].ID, c.id) << c.label;
     EXPECT_EQ(Utf8(offers[0].SaveFile), Utf8(c.saveFile)) << c.label;
-    EXPECT_EQ(d.log->calls, std::vector<std::string>{"FindEarlierTarget"}) << c.label;
+    EXPECT_EQ(d.log->calls, std::vector<std::string>{"FindUnfinishedTargets"}) << c.label;
   }
 }
 
@@ -351,6 +364,29 @@ TEST(OfferSearch, ABranchingLoopOrALyingCountCostsABoundedNumberOfCalls) {
     EXPECT_LE(d.sim.accessibility.Calls().Total(), 10 * kMaxAccWalkElements);
   }
   loop->children.clear();  // frees the cycle
+}
+
+// What the batch road compares its batch with: every offer the client shows,
+// also one it cannot place; none when the walk could not see the whole window.
+TEST(ListShownOffers, EveryOfferShownPlacedOrNotAndNoneForAWindowNotSeenWhole) {
+  auto unplaced = Button(kSaveAs);
+  unplaced->locationResult = kE_FAIL;
+  ClientDesk d;
+  RoleTextCache roleTexts;
+  const HWnd chat = d.AddChat(u"张三", Pane(u"root", {Item(u"a.txt", {Button(kSaveAs)}), Item(u"b.txt", {unplaced}),
+                                                       Item(u"c.txt", {Button(u"继续接收")})}));
+  const auto shown = ListShownOffers(d.sim, roleTexts, chat);
+  ASSERT_TRUE(shown);
+  EXPECT_EQ(*shown, (std::vector<ShownOffer>{{kSaveAs, u"a.txt"}, {kSaveAs, u"b.txt"}, {u"继续接收", u"c.txt"}}));
+
+  auto loop = Pane(u"loop", {Item(u"b.txt")});
+  loop->children.push_back(loop);
+  loop->children.push_back(loop);
+  const HWnd endless = d.AddChat(u"李四", Pane(u"root", {Item(u"a.txt", {Button(kSaveAs)}), loop}));
+  EXPECT_FALSE(ListShownOffers(d.sim, roleTexts, endless)) << "the walk ended at its budget";
+  loop->children.clear();  // frees the cycle
+  d.sim.desktop.DestroyWindow(chat);
+  EXPECT_FALSE(ListShownOffers(d.sim, roleTexts, chat));
 }
 
 // Searches on real threads for several windows: one at a time, none lost.

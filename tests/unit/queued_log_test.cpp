@@ -28,9 +28,9 @@ class FlakyLog : public IOfferLog, public ITargetLog {
     written.push_back("insert " + std::to_string(++lastId) + " " + std::string(name.begin(), name.end()));
     return lastId;
   }
-  EarlierOffer FindEarlierTarget(const Text&, const Text&) override {
+  std::vector<EarlierOffer> FindUnfinishedTargets(const Text&, const Text&, const Text&, int) override {
     Check();
-    return {7, u"D:\\a.txt"};
+    return {{7, u"D:\\a.txt"}};
   }
   void SetTarget(std::int32_t id, const Text&, const Text&) override {
     Check();
@@ -62,7 +62,7 @@ TEST(QueuedLogPorts, StatementsWaitInOrderWhileTheLogFailsAndAreWrittenWhenItAns
   const std::int32_t b = ports.InsertOffer(u"1", u"n", u"b");
   EXPECT_LT(b, 0) << "a provisional ID";
   ports.SetTarget(b, u"D:\\", u"D:\\b");
-  EXPECT_EQ(ports.FindEarlierTarget(u"1", u"c"), EarlierOffer{}) << "a read that fails finds nothing";
+  EXPECT_TRUE(ports.FindUnfinishedTargets(u"1", u"n", u"c", 4).empty()) << "a read that fails finds nothing";
   ports.MarkReceived(b);
   ports.MarkReceived(41);
   EXPECT_EQ(journal->Holding(), std::vector<PauseCause>{PauseCause::ReceiveLog});

@@ -73,7 +73,7 @@ struct MarkFixture {
     shared->GlobalConfig.PublishRun(u"D:\\收件\\", u"<文件名>", reply);
     // The client no longer lists the transfer.
     services = std::make_shared<const SaveServices>(
-        SaveServices{s.platform(), shared, log, [](HWnd, const Text&) { return false; }, {},
+        SaveServices{s.platform(), shared, log, [](HWnd, const std::set<Text>&) { return std::set<Text>{}; }, {},
                      std::make_shared<TargetClaims>(), {}});
   }
 
@@ -86,8 +86,8 @@ struct MarkFixture {
     record.RevFile = u"offered";
     record.SaveFile = target;
     record.Kind = kind;
-    TWathFileThread watcher(services, shared->GlobalConfig.Get(), record, std::nullopt);
-    watcher.Execute();
+    TWathFileThread::Create(services, shared->GlobalConfig.Get(), record, std::nullopt);
+    s.threads.RunAll();
   }
 };
 

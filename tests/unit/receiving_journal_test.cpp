@@ -82,8 +82,6 @@ namespace {
 TEST(ReceivingStatus, TheWindowAndTheTrayTipNameWhatHoldsAndTheRecordPageEachPause) {
   EXPECT_EQ(StatusLine(u""), u"");
   EXPECT_EQ(StatusLine(u"储存目录不可用"), u"接收暂停：储存目录不可用");
-  EXPECT_EQ(TrayTip(u""), u"Orvane软件 -Quorvel");
-  EXPECT_EQ(TrayTip(u"磁盘空间不足"), u"Orvane软件 -Quorvel\n磁盘空间不足");
   const JournalEntry entry{{2026, 1, 2, 3, 4, 5, 0, 5}, PauseCause::StorageFolder, true, u"E:\\收件",
                            {{41, u"a.txt"}, {42, u"b\u202Etxt.exe"}}};
   const PauseCells expected{u"2026-01-02 03:04:05", u"恢复接收", u"储存目录不可用", u"E:\\收件",

@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 
 #include "FakeSaveClient.h"
+#include "core/client/ClientDialogs.h"
+#include "core/discovery/OfferLocator.h"
 #include "core/saving/SaveAutomationThread.h"
 #include "core/watching/CompletionWatcher.h"
 #include "core/watching/ReplySender.h"
@@ -54,7 +56,8 @@ TEST(TSaveFileThread, FiveOffersAreClickedOneByOneSixTakeTheFolderDialog) {
     for (const auto& name : names) files.push_back(Text(kFolder) + name);
     EXPECT_EQ(f.TargetFiles(), files) << n;
     for (const auto& t : f.rig.log->Targets()) EXPECT_EQ(t.path, kFolderPath) << n;
-    EXPECT_EQ(f.s.threads.Pending(), n) << "one watcher per file";
+    EXPECT_EQ(f.s.threads.Pending(), 1) << "one watcher for all files";
+    EXPECT_EQ(f.rig.Watched(), static_cast<std::size_t>(n));
     EXPECT_EQ(f.done, 1);
   }
 }
@@ -148,8 +151,9 @@ TEST(TSaveFileThread, BrowseDialogIsHandledBeforeTheSaveAsDialog) {
   DialogPlan browse = BrowsePlan();
   browse.children[0].second = u"report";
   browse.onConfirm = [&](const Text&) { order.push_back(qq::kBrowseFolderDialogTitle); };
-  // Both stand when the save automation first finds one, 100 ms later.
-  f.s.clock.Schedule(520, [&] { f.client.OpenDialog(f.chat, browse); });
+  // Both stand when the save automation first finds one, at its look right
+  // after the save dialog opened.
+  f.s.clock.Schedule(500, [&] { f.client.OpenDialog(f.chat, browse); });
   f.Save({Offer(f.chat, 1, u"report.docx", PointOf(0))});
   EXPECT_EQ(order, (std::vector<Text>{qq::kBrowseFolderDialogTitle, qq::kSaveAsDialogTitle}));
 }
@@ -170,7 +174,37 @@ TEST(TSaveFileThread, FolderOfferRecordsTheFolderItArrivesInAndIsWatchedThere) {
   EXPECT_EQ(f.rig.log->Received(), std::vector<std::int32_t>{5});
 }
 
-TEST(TSaveFileThread, ForegroundIsGivenBackOnlyToAnotherWindowWhileTheChatIsNotMinimised) {
+TEST(TSaveFileThread, AMinimisedChatIsShownForItsBatchWithoutTheForegroundAndMinimisedAgain) {
+  // Minimised, the client drops the clicks posted to the chat.
+  for (int n : {1, 6}) {
+    SaveFixture f;
+    sim::SimWindowSpec spec;
+    spec.className = u"Notepad";
+    const HWnd other = f.s.desktop.CreateWindow(spec);
+    f.s.desktop.SetForeground(other);
+    f.s.desktop.ShowWindow(f.chat, win::SW_MINIMIZE);
+    std::vector<TSaveFile> batch;
+    for (int i = 0; i < n; ++i) {
+      const Text name = u"f" + IntToText(i) + u".txt";
+      batch.push_back(Offer(f.chat, 10 + i, name, PointOf(i)));
+      f.client.OnClick(f.chat, PointOf(i), SaveAsPlan(name));
+    }
+    f.client.OnClick(f.chat, kBatchPoint, BrowsePlan());
+    f.Save(batch);
+
+    // The client sees only the clicks posted while the chat is not minimised.
+    EXPECT_EQ(f.Clicks().size(), n == 6 ? 1u : static_cast<std::size_t>(n)) << n;
+    EXPECT_EQ(f.rig.log->Targets().size(), static_cast<std::size_t>(n)) << n;
+    EXPECT_TRUE(f.s.desktop.IsIconic(f.chat)) << n << ": minimised again";
+    EXPECT_NE(f.s.desktop.GetForegroundWindow(), f.chat) << n;
+    // The single road gives the foreground back once the dialog has closed.
+    if (n == 1) {
+      EXPECT_EQ(f.s.desktop.GetForegroundWindow(), other);
+    }
+  }
+}
+
+TEST(TSaveFileThread, ForegroundIsGivenBackOnlyToAnotherWindow) {
   enum class Front { Other, Chat };
   struct Case {
     const char* label;
@@ -180,7 +214,8 @@ TEST(TSaveFileThread, ForegroundIsGivenBackOnlyToAnotherWindowWhileTheChatIsNotM
   };
   const std::vector<Case> cases = {
       {"another window in front", Front::Other, false, true},
-      {"chat minimised", Front::Other, true, false},
+      // Shown for its batch, the chat leaves the foreground to the other window.
+      {"chat minimised", Front::Other, true, true},
       {"chat itself in front", Front::Chat, false, false},
   };
   for (const auto& c : cases) {
@@ -204,8 +239,8 @@ TEST(TSaveFileThread, DialogNotFilledWithinThreeSecondsIsClosedAndNothingRecorde
   ASSERT_EQ(f.client.Opened().size(), 1u);
   const HWnd dialog = f.client.Opened()[0];
   const std::uint32_t clicked = f.PostedAt(f.chat, win::WM_LBUTTONUP);
-  // Opened at 500 ms, found at 600 ms, given up once more than 3000 ms passed.
-  EXPECT_EQ(f.PostedAt(dialog, win::WM_CLOSE) - clicked, 600u + 3200u);
+  // Opened at 500 ms, found at once, given up once more than 3000 ms passed.
+  EXPECT_EQ(f.PostedAt(dialog, win::WM_CLOSE) - clicked, 500u + 3200u);
   f.s.clock.Advance(1);  // the client handles the close
   EXPECT_FALSE(f.s.desktop.IsWindow(dialog));
   EXPECT_TRUE(f.rig.log->Targets().empty());
@@ -237,7 +272,7 @@ TEST(TSaveFileThread, NoDialogWithinFiveSecondsLeavesTheOfferAlone) {
   const HWnd other = f.s.desktop.CreateWindow(spec);
   f.s.desktop.SetForeground(other);
   f.Save({Offer(f.chat, 1, u"a.txt", PointOf(0))});
-  EXPECT_EQ(f.s.clock.ElapsedMs(), 5200u);
+  EXPECT_EQ(f.s.clock.ElapsedMs(), 5000u + kDialogAwaitPollMs);
   EXPECT_TRUE(f.rig.log->Targets().empty());
   EXPECT_EQ(f.s.threads.Pending(), 0);
   EXPECT_EQ(f.s.desktop.GetForegroundWindow(), other);
@@ -278,7 +313,7 @@ TEST(TSaveFileThread, BatchRoadLeavesContinuedOffersToTheirFirstWatcher) {
   std::vector<std::int32_t> ids;
   for (const auto& t : f.rig.log->Targets()) ids.push_back(t.id);
   EXPECT_EQ(ids, (std::vector<std::int32_t>{10, 11, 13, 14, 15}));
-  EXPECT_EQ(f.s.threads.Pending(), 6);
+  EXPECT_EQ(f.rig.Watched(), 6u);
 }
 
 // The batch road used to send the client into a folder where a file of an
@@ -308,6 +343,77 @@ TEST(TSaveFileThread, BatchNeverReplacesAFileAndAnOldFileIsNotReportedReceived) 
   f.s.threads.RunAll();
   EXPECT_EQ(f.rig.log->Received(), (std::vector<std::int32_t>{11, 12, 13, 14}));
   EXPECT_EQ(f.s.files.ReadFile(Text(kFolder) + u"f0.txt"), "older file");
+}
+
+// The client saves every offer it shows when the folder dialog is confirmed,
+// not only the batch's: the dialog is confirmed only when the two are the
+// same, else cancelled, and the batch goes one by one.
+TEST(TSaveFileThread, BatchDialogIsConfirmedOnlyForExactlyTheOffersTheClientShows) {
+  using Shown = std::optional<std::vector<ShownOffer>>;
+  const auto saveAs = [](std::vector<Text> names) {
+    std::vector<ShownOffer> out;
+    for (auto& n : names) out.push_back({qq::kActionSaveAs, std::move(n)});
+    return out;
+  };
+  const std::vector<Text> batchNames = {u"f0.txt", u"f1.txt", u"f2.txt", u"f3.txt", u"f4.txt", u"f5.txt"};
+  std::vector<Text> withLater = batchNames;
+  withLater.push_back(u"later.txt");
+  std::vector<Text> oneGone(batchNames.begin() + 1, batchNames.end());
+  std::vector<Text> twice = batchNames;
+  twice.push_back(u"f0.txt");
+  struct Case {
+    const char* label;
+    Shown shownAtClick;
+    bool batchRoad;
+  };
+  const std::vector<Case> cases = {
+      {"exactly the batch, in another order", saveAs({u"f5.txt", u"f4.txt", u"f3.txt", u"f2.txt", u"f1.txt", u"f0.txt"}),
+       true},
+      {"an offer came after the walk", saveAs(withLater), false},
+      {"a second offer of a batch name", saveAs(twice), false},
+      {"one of the batch is gone", saveAs(oneGone), false},
+      {"the window cannot be read whole", std::nullopt, false},
+  };
+  for (const auto& c : cases) {
+    SaveFixture f;
+    std::mutex mutex;
+    Shown shown = saveAs(batchNames);
+    f.rig.services = std::make_shared<const SaveServices>(SaveServices{
+        f.s.platform(), f.rig.shared, f.rig.log, f.rig.services->listedNames, f.rig.services->refreshRecords,
+        std::make_shared<TargetClaims>(), {}, [&](HWnd) {
+          std::lock_guard lock(mutex);
+          return shown;
+        }});
+    std::vector<TSaveFile> batch;
+    for (std::size_t i = 0; i < batchNames.size(); ++i) {
+      const int row = static_cast<int>(i);
+      batch.push_back(Offer(f.chat, 10 + row, batchNames[i], PointOf(row)));
+      f.client.OnClick(f.chat, PointOf(row), SaveAsPlan(batchNames[i]));
+    }
+    DialogPlan batchPlan = BrowsePlan();
+    f.client.OnClick(f.chat, kBatchPoint, batchPlan);
+    // What the client shows changes after the walk, before its dialog opens.
+    f.s.clock.Schedule(1, [&] {
+      std::lock_guard lock(mutex);
+      shown = c.shownAtClick;
+    });
+    f.Save(batch);
+
+    std::vector<Text> files;
+    for (const auto& name : batchNames) files.push_back(Text(kFolder) + name);
+    EXPECT_EQ(f.TargetFiles(), files) << c.label;
+    if (c.batchRoad) {
+      EXPECT_EQ(f.client.Confirmed(), std::vector<Text>{kFolder}) << c.label;
+      EXPECT_EQ(f.Clicks().size(), 1u) << c.label;
+    } else {
+      EXPECT_EQ(f.client.Confirmed(), files) << c.label << ": the folder dialog is never confirmed";
+      EXPECT_EQ(f.Clicks().size(), 7u) << c.label;
+      ASSERT_GE(f.client.Opened().size(), 1u);
+      EXPECT_FALSE(f.s.desktop.IsWindow(f.client.Opened().front())) << c.label;
+    }
+    EXPECT_EQ(f.client.IgnoredClicks(), 0) << c.label;
+    EXPECT_EQ(f.rig.Watched(), 6u) << c.label;
+  }
 }
 
 TEST(TSaveFileThread, OffersOfOneNameNeverShareATargetWhileTheirTransfersRun) {
@@ -340,7 +446,7 @@ TEST(TSaveFileThread, BatchWithoutFolderDialogRecordsNothing) {
   std::vector<TSaveFile> batch;
   for (int i = 0; i < 6; ++i) batch.push_back(Offer(f.chat, 10 + i, u"f" + IntToText(i) + u".txt", PointOf(i)));
   f.Save(batch);
-  EXPECT_EQ(f.s.clock.ElapsedMs(), 5200u);
+  EXPECT_EQ(f.s.clock.ElapsedMs(), 5000u + kDialogAwaitPollMs);
   EXPECT_TRUE(f.rig.log->Targets().empty());
   EXPECT_EQ(f.s.threads.Pending(), 0);
 }

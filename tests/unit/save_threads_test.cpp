@@ -91,7 +91,7 @@ TEST(SaveOnRealThreads, WatchersOfOneBatchMarkEveryFileAndReplyOneAtATime) {
   auto log = std::make_shared<test::FakeTargetLog>();
   std::atomic<int> refreshes{0};
   auto services = std::make_shared<const SaveServices>(SaveServices{
-      platform, shared, log, [](HWnd, const Text&) { return false; }, [&] { ++refreshes; }});
+      platform, shared, log, [](HWnd, const std::set<Text>&) { return std::set<Text>{}; }, [&] { ++refreshes; }});
 
   std::vector<TSaveFile> batch;
   for (int i = 0; i < 3; ++i) {
@@ -113,7 +113,9 @@ TEST(SaveOnRealThreads, WatchersOfOneBatchMarkEveryFileAndReplyOneAtATime) {
   auto received = log->Received();
   std::sort(received.begin(), received.end());
   EXPECT_EQ(received, (std::vector<std::int32_t>{1, 2, 3}));
-  EXPECT_EQ(refreshes, 3);
+  // One refresh for each look of the watcher that decided a file.
+  EXPECT_GE(refreshes, 1);
+  EXPECT_LE(refreshes, 3);
   // Each reply is whole: between one reply's first character and its Alt+S
   // no character of another reply arrives.
   int replies = 0;

@@ -203,7 +203,7 @@ TEST(WindowSettings, TheFirstCloseWritesTheFourteenKeysInOrderAndTheReplyFiles) 
   EXPECT_EQ(KeysOf(s.codePage.FromAnsi(FileBytes(s, kSettingsPath))).size(), 14u);
   EXPECT_EQ(s.codePage.FromAnsi(FileBytes(s, kDataFolder + u"EdtSatrtMsg.dat")), u"开始接收文件:<文件名>\r\n");
   EXPECT_EQ(s.codePage.FromAnsi(FileBytes(s, kDataFolder + u"EdtEndMsg.dat")), u"接收文件完成:\r\n<文件名>\r\n");
-  EXPECT_EQ(s.codePage.FromAnsi(FileBytes(s, kDataFolder + u"EdtFailMsg.dat")), u"接收文件完成:\r\n<文件名>\r\n");
+  EXPECT_EQ(s.codePage.FromAnsi(FileBytes(s, kDataFolder + u"EdtFailMsg.dat")), u"接收文件失败:\r\n<文件名>\r\n");
   EXPECT_FALSE(s.files.FileExists(kDataFolder + u"EdtLog.dat"));
 }
 
@@ -245,6 +245,22 @@ TEST(WindowSettings, EverySettingSurvivesARestartChineseOnAWesternPCIncluded) {
   EXPECT_TRUE(again.c(u"EdtFailMsg").lines.empty());
   again.m().ActPlanExecute();
   EXPECT_EQ(again.shared.GlobalConfig.Get()->SavePath, u"D:\\客户资料\\");
+}
+
+TEST(WindowSettings, TheFailureReplyAUserWroteIsKeptWhateverItSays) {
+  // The default says the file failed; a text the user keeps in the file
+  // stands, the completion text an earlier version wrote there included.
+  for (const Text& written : {Text(u"接收文件完成:\r\n<文件名>\r\n"), Text(u"没收到 <文件名>,请再发一次\r\n")}) {
+    SimPlatform s;
+    PrepareMachine(s);
+    s.codePage.SetKind(SimCodePage::Kind::Chinese936);
+    s.files.AddFile(kDataFolder + u"EdtFailMsg.dat", *s.codePage.ToAnsi(written));
+    FormRun run(s);
+    ASSERT_TRUE(run.m().FormCreate());
+    run.m().UserSetChecked(u"ckFail", true);
+    run.m().ActPlanExecute();
+    EXPECT_EQ(run.shared.GlobalConfig.Get()->Reply.FailMsg + u"\r\n", written);
+  }
 }
 
 TEST(WindowSettings, ForeignOrderKeysAndSectionsAreKeptAndCaseIsIgnored) {

@@ -30,6 +30,15 @@ TEST(UnsavedOfferRows, HandsEachRowOutOnceOldestFirstForItsOwnOfferOnly) {
   EXPECT_EQ(rows.Take(u"111", u"李四", u"a.txt"), 5);
 }
 
+TEST(UnsavedOfferRows, ARowHandedOverTwiceIsStillHandedOutOnce) {
+  // The client ended twice before its offer was met again.
+  UnsavedOfferRows rows;
+  rows.Add(7, u"111", u"张三", u"a.txt");
+  rows.Add(7, u"111", u"张三", u"a.txt");
+  EXPECT_EQ(rows.Take(u"111", u"张三", u"a.txt"), 7);
+  EXPECT_EQ(rows.Take(u"111", u"张三", u"a.txt"), 0);
+}
+
 TEST(UnsavedOfferRows, OnlyARowOfTheDayBeforeIsTakenOver) {
   const LocalTime now{2026, 3, 1, 8, 30, 0, 0, 0};
   for (const auto& [iDate, taken] : std::vector<std::pair<Text, bool>>{

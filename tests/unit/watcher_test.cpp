@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "FakeSaveClient.h"
+#include "core/records/OfferLedger.h"
 #include "core/watching/CompletionWatcher.h"
 #include "core/watching/ReplySender.h"
 #include "platform/TextUtil.h"
@@ -46,8 +47,8 @@ struct WatchFixture {
   }
 
   void Watch(const TSaveFile& record, TargetBefore before = std::nullopt) {
-    TWathFileThread watcher(rig.services, rig.shared->GlobalConfig.Get(), record, std::move(before));
-    watcher.Execute();
+    TWathFileThread::Create(rig.services, rig.shared->GlobalConfig.Get(), record, std::move(before));
+    s.threads.RunAll();
   }
 
   // Everything typed into the chat, characters only, line breaks as "\n".
@@ -182,12 +183,161 @@ TEST(TWathFileThread, TransferListingIsReadFromTheChatWindowsAccessibleTree) {
                                            {sim::SimAccNode::Simple(win::ROLE_SYSTEM_STATICTEXT, u"a.txt")});
   f.s.accessibility.SetTree(f.chat, sim::SimAccNode::Object(20, u"张三", {transfers}));
   f.s.clock.Schedule(5000, [&] { transfers->children.clear(); });
-  TWathFileThread watcher(services, f.rig.shared->GlobalConfig.Get(), f.Record(kTarget), std::nullopt);
-  watcher.Execute();
+  TWathFileThread::Create(services, f.rig.shared->GlobalConfig.Get(), f.Record(kTarget), std::nullopt);
+  f.s.threads.RunAll();
   // Listed at 1 s and 4 s, gone at 7 s: nothing arrived.
   EXPECT_EQ(f.DecidedAtMs(), 7000u);
   EXPECT_EQ(f.Typed(), f.Reply(u"失败:a.txt"));
   EXPECT_EQ(f.s.accessibility.ApartmentsJoined(), 1);
+}
+
+// Every transfer of a chat is decided from one walk of it a look, however
+// many there are, and all of them on one thread.
+TEST(TWathFileThread, ManyTransfersInTwoChatsCostOneWalkPerChatALook) {
+  WatchFixture f;
+  f.rig.PublishReply(TReply{});  // replies are typed one at a time, and would space the looks out
+  sim::SimWindowSpec spec;
+  spec.className = qq::kWindowClass;
+  spec.title = u"李四";
+  const HWnd other = f.s.desktop.CreateWindow(spec);
+  constexpr int kFiles = 40;
+  for (int i = 0; i < kFiles; ++i) {
+    const Text name = u"f" + IntToText(i) + u".txt";
+    const Text target = u"D:\\Files\\" + name;
+    f.rig.Show(name, true);
+    // Half of them arrive after 5 s, the rest after 11 s.
+    f.s.clock.Schedule(i % 2 ? 11000 : 5000, [&f, name, target] {
+      f.s.files.AddFile(target, "whole");
+      f.rig.Show(name, false);
+    });
+    TSaveFile record = f.Record(target, 100 + i, name);
+    if (i >= kFiles / 2) record.txHwd = other;
+    TWathFileThread::Create(f.rig.services, f.rig.shared->GlobalConfig.Get(), record, std::nullopt);
+  }
+  EXPECT_EQ(f.s.threads.Pending(), 1) << "one watcher thread";
+  EXPECT_EQ(f.rig.Watched(), static_cast<std::size_t>(kFiles));
+  f.s.threads.RunAll();
+  EXPECT_EQ(f.rig.log->Received().size(), static_cast<std::size_t>(kFiles));
+  // Looks at 1, 4, 7 and 10 s walk each chat (the look at 13 s finds every
+  // file on disk first): 4 walks a chat, where a watcher per file took 4 each.
+  EXPECT_EQ(f.rig.Searches(), 2 * 4);
+  EXPECT_EQ(f.rig.Watched(), 0u);
+  EXPECT_LE(f.rig.Refreshes(), 4) << "one refresh per look that decided files";
+}
+
+// A transfer the client lists for ever, with nothing growing at its target,
+// is given up after the stall limit and frees its target; one whose
+// temporary file still grows is not.
+TEST(TWathFileThread, ATransferListedForEverIsGivenUpOnceNothingGrowsAndFreesItsTarget) {
+  struct Case {
+    const char* label;
+    bool grows;  // the temporary file grows every ten minutes, the file arrives after two hours
+  };
+  for (const Case c : {Case{"stalled", false}, Case{"slow but growing", true}}) {
+    WatchFixture f;
+    auto ledger = std::make_shared<OfferLedger>();
+    TSaveFile record = f.Record(kTarget);
+    record.Ticket = ledger->Admit({f.chat, qq::kActionSaveAs, u"a.txt", 0});
+    record.Ticket->Saved();
+    f.rig.Show(u"a.txt", true);
+    f.s.files.AddFile(kTemp, "p");
+    if (c.grows) {
+      for (int minutes = 10; minutes < 120; minutes += 10)
+        f.s.clock.Schedule(minutes * 60000ull, [&f, minutes] { f.s.files.AddFile(kTemp, std::string(minutes, 'p')); });
+      f.s.clock.Schedule(120 * 60000ull, [&f] {
+        f.s.files.DeleteFile(kTemp);
+        f.s.files.AddFile(kTarget, "whole");
+        f.rig.Show(u"a.txt", false);
+      });
+    }
+    TWathFileThread::Create(f.rig.services, f.rig.shared->GlobalConfig.Get(), record,
+                            std::nullopt, ClaimArrival(*f.rig.services->claims, kTarget));
+    EXPECT_TRUE(f.rig.services->claims->IsClaimed(kTarget));
+    f.s.threads.RunAll();
+    EXPECT_FALSE(f.rig.services->claims->IsClaimed(kTarget)) << c.label;
+    if (c.grows) {
+      EXPECT_EQ(f.rig.log->Received(), std::vector<std::int32_t>{42}) << c.label;
+      EXPECT_TRUE(f.rig.log->Failures().empty()) << c.label;
+    } else {
+      EXPECT_EQ(f.rig.log->Failures(),
+                (std::vector<test::FakeTargetLog::Failure>{{42, 1, true, u"传输长时间没有进展"}}));
+      EXPECT_EQ(f.DecidedAtMs(), 1000u + kWatchStalledLimitMs);
+      EXPECT_EQ(record.Ticket->CurrentStage(), OfferTicket::Stage::GivenUp);
+    }
+  }
+}
+
+// A transfer ends when the client ends it: not while its temporary file still
+// grows after the chat stopped listing it (the chat window was closed), and a
+// folder, which the client creates first and fills afterwards, not before
+// the chat stops listing it and no temporary file stands in it.
+TEST(TWathFileThread, ATransferEndsWhenTheClientEndsItNotWhenItsNameOrFolderFirstChanges) {
+  constexpr char16_t kFolder[] = u"D:\\Files\\Photos";
+  struct Case {
+    const char* label;
+    Text name;
+    std::function<void(WatchFixture&)> client;
+    bool received;
+    std::uint32_t decidedAtMs;
+  };
+  const auto growTemp = [](WatchFixture& f, std::uint64_t untilMs) {
+    for (std::uint64_t at = 2000; at <= untilMs; at += 2000)
+      f.s.clock.Schedule(at, [&f, at] { f.s.files.AddFile(kTemp, std::string(at / 100, 'p')); });
+  };
+  const auto fillFolder = [kFolder](WatchFixture& f, std::uint64_t untilMs) {
+    f.s.clock.Schedule(1500, [&f, kFolder] { f.s.files.AddDirectory(kFolder); });
+    int file = 0;
+    for (std::uint64_t at = 1500; at < untilMs; at += 1000, ++file) {
+      const Text part = Text(kFolder) + u"\\" + IntToText(file);
+      f.s.clock.Schedule(at, [&f, part] { f.s.files.AddFile(part + u".tmp", "part"); });
+      f.s.clock.Schedule(at + 900, [&f, part] {
+        f.s.files.DeleteFile(part + u".tmp");
+        f.s.files.AddFile(part + u".jpg", "whole");
+      });
+    }
+  };
+  const std::vector<Case> cases = {
+      {"file, chat closed, the temporary file grows on", u"a.txt",
+       [&](WatchFixture& f) {
+         f.s.files.AddFile(kTemp, "p");
+         f.s.clock.Schedule(1500, [&f] { f.rig.Show(u"a.txt", false); });
+         growTemp(f, 10000);
+         f.s.clock.Schedule(12000, [&f] {
+           f.s.files.DeleteFile(kTemp);
+           f.s.files.AddFile(kTarget, "whole");
+         });
+       },
+       true, 12000},
+      {"file, chat closed, the temporary file stops growing", u"a.txt",
+       [&](WatchFixture& f) {
+         f.s.files.AddFile(kTemp, "p");
+         f.s.clock.Schedule(1500, [&f] { f.rig.Show(u"a.txt", false); });
+         growTemp(f, 6000);
+       },
+       false, 9000},
+      {"folder filled while listed", u"Photos",
+       [&](WatchFixture& f) {
+         fillFolder(f, 6000);
+         f.s.clock.Schedule(6500, [&f] { f.rig.Show(u"Photos", false); });
+       },
+       true, 8000},
+      {"folder filled after its chat was closed", u"Photos",
+       [&](WatchFixture& f) {
+         fillFolder(f, 6000);
+         f.s.clock.Schedule(2500, [&f] { f.rig.Show(u"Photos", false); });
+       },
+       true, 7400},
+  };
+  for (const auto& c : cases) {
+    WatchFixture f;
+    f.rig.Show(c.name, true);
+    c.client(f);
+    TSaveFile record = f.Record(c.name == u"Photos" ? Text(kFolder) : Text(kTarget), 42, c.name);
+    if (c.name == u"Photos") record.Kind = OfferKind::Folder;
+    f.Watch(record);
+    EXPECT_EQ(f.rig.log->Received().size(), c.received ? 1u : 0u) << c.label;
+    EXPECT_EQ(f.DecidedAtMs(), c.decidedAtMs) << c.label;
+  }
 }
 
 TEST(TWathFileThread, BlankTargetEndsWithoutAnyEffect) {
@@ -285,8 +435,8 @@ TEST(TWathFileThread, ErrorInTheRowUpdateEndsTheWatchQuietly) {
   auto services = std::make_shared<const SaveServices>(
       SaveServices{f.s, f.rig.shared, std::make_shared<ThrowingLog>(), nullptr, [&] { ++f.rig.refreshes; }});
   f.s.files.AddFile(kTarget, "x");
-  TWathFileThread watcher(services, f.rig.shared->GlobalConfig.Get(), f.Record(kTarget), std::nullopt);
-  watcher.Execute();
+  TWathFileThread::Create(services, f.rig.shared->GlobalConfig.Get(), f.Record(kTarget), std::nullopt);
+  f.s.threads.RunAll();
   EXPECT_TRUE(f.Typed().empty());
   EXPECT_EQ(f.rig.refreshes, 0);
   EXPECT_EQ(f.s.accessibility.ApartmentsLeft(), 1);

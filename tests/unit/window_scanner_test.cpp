@@ -33,9 +33,10 @@ struct ScanDesk : ClientDesk {
       return 0;
     });
   }
-  void Tick(const Text& interval = u"6") {
-    scanner->ListenFileTimer(interval, [this](std::uint32_t ms) { intervals.push_back(ms); });
+  ClientScan Tick(const Text& interval = u"6") {
+    const ClientScan scan = scanner->ListenFileTimer(interval, [this](std::uint32_t ms) { intervals.push_back(ms); });
     sim.desktop.PumpMessages();
+    return scan;
   }
 };
 
@@ -66,6 +67,108 @@ TEST(WindowScanner, AnnouncesLargeWindowsAndNothingElse) {
     EXPECT_EQ(d.announced, c.announced ? std::vector<HWnd>{w} : std::vector<HWnd>{}) << c.label;
     EXPECT_EQ(d.intervals, std::vector<std::uint32_t>{6000}) << c.label;
   }
+}
+
+TEST(WindowScanner, AMinimisedChatIsToldByItsRestoredSize) {
+  // Minimised, every window measures 160 x 28 off-screen; its restored size
+  // is what tells a chat from the rest.
+  struct Case {
+    const char* label;
+    Rect restored;
+    bool sizeUnknown;
+    bool announced;
+  };
+  const std::vector<Case> cases = {
+      {"chat", {100, 50, 900, 650}, false, true},
+      {"too small", {100, 50, 500, 400}, false, false},
+      {"popup size", {500, 400, 720, 535}, false, false},
+      // The search tells from the tree what the size cannot.
+      {"restored size unknown", {500, 400, 720, 535}, true, true},
+  };
+  for (const auto& c : cases) {
+    ScanDesk d;
+    sim::SimWindowSpec spec;
+    spec.className = u"TXGuiFoundation";
+    spec.title = u"张三";
+    spec.rect = c.restored;
+    spec.processId = kClientPid;
+    spec.restoredSizeUnknown = c.sizeUnknown;
+    const HWnd w = d.sim.desktop.CreateWindow(spec);
+    d.sim.accessibility.SetTree(w, Pane(u"root", {At(Button(u"另存为"), 520, 430)}));
+    d.sim.desktop.ShowWindow(w, win::SW_MINIMIZE);
+    Rect measured;
+    ASSERT_TRUE(d.sim.desktop.GetWindowRect(w, measured));
+    ASSERT_EQ(measured.Width(), 160) << c.label;
+    d.Tick();
+    EXPECT_EQ(d.announced, c.announced ? std::vector<HWnd>{w} : std::vector<HWnd>{}) << c.label;
+    d.sim.threads.RunAll();
+    if (!c.announced) {
+      EXPECT_TRUE(d.sim.desktop.MessagesTo(w).empty()) << c.label << ": no popup search either";
+    }
+  }
+}
+
+TEST(WindowScanner, ChatsAboveTheForegroundLevelAreAnnouncedToo) {
+  // A chat pinned on top lies above the level of a foreground window that is
+  // not; the walk starts at the top of the desktop.
+  ScanDesk d;
+  sim::SimWindowSpec spec;
+  spec.className = u"TXGuiFoundation";
+  spec.title = u"置顶";
+  spec.rect = {100, 50, 900, 650};
+  spec.processId = kClientPid;
+  spec.topmost = true;
+  const HWnd pinned = d.sim.desktop.CreateWindow(spec);
+  d.sim.accessibility.SetTree(pinned, Pane(u"root", {}));
+  const HWnd plain = d.AddChat(u"张三", Pane(u"root", {}));
+  sim::SimWindowSpec other;
+  other.className = u"Notepad";
+  d.sim.desktop.SetForeground(d.sim.desktop.CreateWindow(other));
+  ASSERT_EQ(d.sim.desktop.GetWindow(d.sim.desktop.GetForegroundWindow(), win::GW_HWNDFIRST),
+            d.sim.desktop.GetForegroundWindow());
+  d.Tick();
+  EXPECT_EQ(d.announced, (std::vector<HWnd>{pinned, plain}));
+}
+
+TEST(WindowScanner, CountsTheClientsChatWindowsMinimisedOnesIncluded) {
+  ScanDesk d;
+  d.sim.processes.AddProcess(88, {u"C:\\Tools\\Other.exe", false});
+  d.AddWindow(u"TXGuiFoundation", u"别的程序", {0, 0, 800, 600}, 88);
+  EXPECT_EQ(d.Tick().chatWindows, 0) << "another program's window of that class";
+  const HWnd chat = d.AddChat(u"张三", Pane(u"root", {}));
+  d.sim.desktop.ShowWindow(chat, win::SW_MINIMIZE);
+  const ClientScan scan = d.Tick();
+  EXPECT_EQ(scan.chatWindows, 1);
+  EXPECT_EQ(scan.process, ClientScan::Process::Running);
+}
+
+TEST(WindowScanner, FollowsTheClientEndingAndStartingAgain) {
+  ScanDesk d;
+  d.AddChat(u"张三", Pane(u"root", {}));
+  const ClientScan first = d.Tick();
+  EXPECT_EQ(first.process, ClientScan::Process::Running);
+  EXPECT_FALSE(first.processEnded || first.processStartedAgain) << "a client running from the start";
+
+  d.sim.processes.RemoveProcess(kClientPid);
+  const ClientScan gone = d.Tick();
+  EXPECT_EQ(gone.process, ClientScan::Process::NotRunning);
+  EXPECT_TRUE(gone.processEnded);
+  EXPECT_FALSE(d.Tick().processEnded) << "said once";
+
+  d.sim.processes.AddProcess(5150, {kClientPath, false});
+  const ClientScan back = d.Tick();
+  EXPECT_EQ(back.process, ClientScan::Process::Running);
+  EXPECT_TRUE(back.processStartedAgain);
+  EXPECT_FALSE(d.Tick().processStartedAgain) << "said once";
+
+  // Ended and started again between two ticks.
+  d.sim.processes.RemoveProcess(5150);
+  d.sim.processes.AddProcess(6160, {kClientPath, false});
+  const ClientScan restarted = d.Tick();
+  EXPECT_TRUE(restarted.processEnded && restarted.processStartedAgain);
+
+  d.sim.processes.SetSnapshotAvailable(false);
+  EXPECT_EQ(d.Tick().process, ClientScan::Process::Unknown);
 }
 
 TEST(WindowScanner, AnnouncesInListOrderAfterTheTick) {

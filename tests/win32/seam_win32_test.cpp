@@ -52,6 +52,36 @@ TEST_F(SeamWin32Test, WindowHandlesSurviveTheRoundTripThroughThirtyTwoBits) {
   EXPECT_EQ(children[0], FromHwnd(w.button_));
 }
 
+TEST_F(SeamWin32Test, AMinimisedWindowKeepsItsRestoredSizeAndIsShownAgainWithoutTheForeground) {
+  ButtonWindow w(L"ok");
+  const qv::HWnd frame = FromHwnd(w.frame_);
+  ::ShowWindow(w.frame_, SW_SHOWMINNOACTIVE);
+  ASSERT_TRUE(p_.desktop.IsIconic(frame));
+  qv::Rect measured, restored;
+  ASSERT_TRUE(p_.desktop.GetWindowRect(frame, measured));
+  ASSERT_TRUE(p_.desktop.GetRestoredWindowRect(frame, restored));
+  EXPECT_LT(measured.Width(), 300) << "minimised, only the caption bar is measured";
+  EXPECT_EQ(restored.Width(), 300);
+  EXPECT_EQ(restored.Height(), 200);
+
+  const HWND front = ::GetForegroundWindow();
+  p_.desktop.ShowWindow(frame, SW_SHOWNOACTIVATE);
+  EXPECT_FALSE(p_.desktop.IsIconic(frame));
+  ASSERT_TRUE(p_.desktop.GetWindowRect(frame, measured));
+  EXPECT_EQ(measured.Width(), 300);
+  EXPECT_EQ(::GetForegroundWindow(), front);
+  p_.desktop.ShowWindow(frame, SW_SHOWMINNOACTIVE);
+  EXPECT_TRUE(p_.desktop.IsIconic(frame));
+}
+
+TEST_F(SeamWin32Test, ThePowerRequestIsGrantedAndEndsWithItsObject) {
+  auto request = p_.power.RequestSystemAwake(u"Quorvel 正在自动接收QQ文件");
+  ASSERT_NE(request, nullptr);
+  request.reset();
+  // A second one after the first ended is granted as well.
+  EXPECT_NE(p_.power.RequestSystemAwake(u"again"), nullptr);
+}
+
 TEST_F(SeamWin32Test, WindowTextIsCutToTheBuffer) {
   ButtonWindow w(L"另存为文件");
   const qv::HWnd button = FromHwnd(w.button_);

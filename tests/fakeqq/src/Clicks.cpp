@@ -96,6 +96,21 @@ void OnClick(ClientWindow& w, POINT pt) {
     return;
   }
 
+  // Offers that arrive just as the click comes, after whoever clicks last
+  // looked at the window.
+  std::vector<std::shared_ptr<Node>> arrived;
+  {
+    std::lock_guard lock(Model::Get().mutex);
+    arrived = Model::Get().AppearOnClickLocked(w);
+  }
+  for (const auto& n : arrived) {
+    Fields a;
+    a["window"] = Narrow(w.plan.title);
+    a["name"] = Narrow(n->name);
+    Transcript::Get().Write("element_appeared", a);
+  }
+  if (!arrived.empty()) InvalidateRect(w.hwnd, nullptr, TRUE);
+
   std::shared_ptr<Node> hit;
   bool batch = false;
   size_t pending = 0;

@@ -47,7 +47,12 @@ std::shared_ptr<Node> MakeNode(const NodePlan& s, Node* parent, ClientWindow* w,
   if (s.role == ROLE_SYSTEM_LISTITEM && s.hasName) lastItem = s.name;
   n->offer = s.offer.empty() ? lastItem : s.offer;
   std::wstring inner = lastItem;  // what a deeper level learns does not come back up
-  for (const auto& c : s.children) n->children.push_back(MakeNode(c, n.get(), w, n->inMsgView, inner));
+  for (const auto& c : s.children) {
+    n->children.push_back(MakeNode(c, n.get(), w, n->inMsgView, inner));
+    n->children.back()->order = static_cast<int>(n->children.size()) - 1;
+  }
+  n->appearMs = s.appearMs;
+  n->appearOnClick = s.appearOnClick;
   return n;
 }
 
@@ -80,10 +85,25 @@ void Model::Build(const Scenario& s) {
     w->root->window = w.get();
     w->root->rect = RECT{0, 0, w->plan.width, w->plan.height};
     std::wstring lastItem;
-    for (const auto& c : w->plan.tree)
+    for (const auto& c : w->plan.tree) {
       w->root->children.push_back(MakeNode(c, w->root.get(), w.get(), false, lastItem));
+      w->root->children.back()->order = static_cast<int>(w->root->children.size()) - 1;
+    }
     int row = 0;
     Layout(*w->root, 0, row, w->plan.width);
+    // Laid out with the rest, so a late element takes its own row when it comes.
+    std::function<void(Node&)> detach = [&](Node& n) {
+      for (auto it = n.children.begin(); it != n.children.end();) {
+        if ((*it)->appearMs > 0 || (*it)->appearOnClick) {
+          ((*it)->appearOnClick ? onClick_ : late_).push_back(*it);
+          it = n.children.erase(it);
+        } else {
+          detach(**it);
+          ++it;
+        }
+      }
+    };
+    detach(*w->root);
     windows.push_back(std::move(w));
   }
 }
@@ -172,6 +192,27 @@ void Model::RemoveNamedLocked(ClientWindow& w, const std::wstring& name) {
   };
   visit(w.root);
   for (const auto& n : doomed) RemoveLocked(n);
+}
+
+void Model::AppearLocked(const std::shared_ptr<Node>& n) {
+  if (n->parent == nullptr || n->parent->removed) return;
+  auto& sib = n->parent->children;
+  auto at = std::find_if(sib.begin(), sib.end(), [&](const auto& c) { return c->order > n->order; });
+  sib.insert(at, n);
+}
+
+std::vector<std::shared_ptr<Node>> Model::AppearOnClickLocked(ClientWindow& w) {
+  std::vector<std::shared_ptr<Node>> shown;
+  for (auto it = onClick_.begin(); it != onClick_.end();) {
+    if ((*it)->window != &w) {
+      ++it;
+      continue;
+    }
+    AppearLocked(*it);
+    shown.push_back(*it);
+    it = onClick_.erase(it);
+  }
+  return shown;
 }
 
 int Model::ElementCount() {

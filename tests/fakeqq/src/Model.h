@@ -34,6 +34,9 @@ struct Node {
   bool inMsgView = false;
   bool removed = false;
   std::uint64_t cancels = 0;  // a "取消" button: the transfer a click on it cancels
+  int order = 0;              // its place among the scenario's siblings
+  int appearMs = 0;           // joins the tree this long after the start
+  bool appearOnClick = false;  // joins the tree at the first click on its window
   Node* parent = nullptr;
   ClientWindow* window = nullptr;
   std::vector<std::shared_ptr<Node>> children;
@@ -77,6 +80,12 @@ class Model {
   // Takes every element named so out of the window, except inside "MsgView".
   void RemoveNamedLocked(ClientWindow& w, const std::wstring& name);
   int ElementCount();
+  // Elements that join the tree later (appear_ms), taken out of it by Build
+  // with their places kept; each is put back with AppearLocked.
+  std::vector<std::shared_ptr<Node>> TakeLateElements() { return std::move(late_); }
+  void AppearLocked(const std::shared_ptr<Node>& n);
+  // The elements waiting for a click on this window, put into the tree now.
+  std::vector<std::shared_ptr<Node>> AppearOnClickLocked(ClientWindow& w);
   // Where the client remembers saving an offer, for a later "继续接收".
   std::wstring& SavedPathLocked(const std::wstring& offer) { return savedPaths_[offer]; }
   // How many save dialogs the offer has opened so far.
@@ -86,6 +95,8 @@ class Model {
   Model() = default;
   std::map<std::wstring, std::wstring> savedPaths_;
   std::map<std::wstring, int> saveDialogs_;
+  std::vector<std::shared_ptr<Node>> late_;
+  std::vector<std::shared_ptr<Node>> onClick_;
 };
 
 // Screen position of an element (client origin + its rectangle). The client

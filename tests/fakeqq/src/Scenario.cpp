@@ -46,6 +46,9 @@ NodePlan ParseNode(const json& j) {
     n.name = Str(j, "name");
   }
   n.offer = Str(j, "offer");
+  n.appearMs = Num<int>(j, "appear_ms", 0);
+  if (n.appearMs < 0) throw std::runtime_error("'appear_ms' must not be negative");
+  n.appearOnClick = Flag(j, "appear_on_click", false);
   if (auto it = j.find("rect"); it != j.end()) {
     auto r = it->get<std::vector<int>>();
     if (r.size() != 4) throw std::runtime_error("'rect' is [x, y, width, height]");
@@ -82,6 +85,7 @@ WindowPlan ParseWindow(const json& j) {
     w.pos = std::array<int, 2>{p[0], p[1]};
   }
   w.visible = Flag(j, "visible", true);
+  w.closeAfterTransferMs = Num<int>(j, "close_after_transfer_ms", -1);
   if (auto it = j.find("msg_hang_from_ms"); it != j.end() && !it->is_null())
     w.msgHangFromMs = Num<int>(j, "msg_hang_from_ms", -1);
   if (auto it = j.find("tree"); it != j.end()) {
@@ -106,6 +110,8 @@ OfferPlan ParseOffer(const json& j) {
   o.prefill = Str(j, "prefill");
   o.prefillDialogs = Num<int>(j, "prefill_dialogs", -1);
   o.finishOnFile = Str(j, "finish_on_file");
+  o.fillDuring = Flag(j, "fill_during", false);
+  if (o.fillDuring && !o.isFolder) throw std::runtime_error("'fill_during' is for a folder offer");
   return o;
 }
 

@@ -16,6 +16,8 @@ struct NodePlan {
   bool object = false;   // an accessible object of its own, else a simple child id
   std::wstring offer;    // for a "另存为"/"继续接收" control: the offer it accepts
   std::optional<std::array<int, 4>> rect;  // x, y, width, height in client coordinates
+  int appearMs = 0;      // the element joins the tree this long after the start (0: from the start)
+  bool appearOnClick = false;  // the element joins the tree at the first click on its window
   std::vector<NodePlan> children;
 };
 
@@ -28,6 +30,7 @@ struct WindowPlan {
   std::optional<std::array<int, 2>> pos;
   std::vector<NodePlan> tree;
   std::optional<int> msgHangFromMs;  // this window's own moment to stop answering
+  int closeAfterTransferMs = -1;     // closed as by its user this long after each transfer it starts (-1: never)
 };
 
 struct OfferPlan {
@@ -41,6 +44,7 @@ struct OfferPlan {
   std::wstring prefill;       // the save dialog shows this instead of the offered name
   int prefillDialogs = -1;    // only this offer's first so many dialogs show the prefill (-1: all)
   std::wstring finishOnFile;  // the transfer does not end before this file exists
+  bool fillDuring = false;    // a folder: created at the start, its files written one by one over the duration
 };
 
 struct FaultPlan {

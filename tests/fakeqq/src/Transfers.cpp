@@ -135,10 +135,48 @@ void Transfers::Start(ClientWindow& w, const std::wstring& offer, const std::wst
     running_[id] = r;
   }
   InvalidateRect(w.hwnd, nullptr, TRUE);
+  if (w.plan.closeAfterTransferMs >= 0) {
+    // The user closes the chat window; the client goes on with the transfer.
+    Schedule(Clock::now() + std::chrono::milliseconds(w.plan.closeAfterTransferMs),
+             [hwnd = w.hwnd.load()] { PostMessageW(hwnd, WM_CLOSE, 0, 0); });
+  }
+  if (plan.isFolder && plan.fillDuring) FillDuring(path, plan);
   if (plan.result == "stall") return;
+  if (!plan.isFolder) Grow(id, TempNameFor(path), plan, 1);
   bool ok = plan.result == "ok";
   Schedule(Clock::now() + std::chrono::milliseconds(plan.durationMs),
            [this, id, ok, file = plan.finishOnFile] { FinishOnFile(id, ok, file); });
+}
+
+void Transfers::Grow(std::uint64_t id, const std::wstring& tmp, const OfferPlan& plan, int step) {
+  // As a client writes what arrives: the temporary file grows while the
+  // transfer runs, from half its bytes at the start towards all of them.
+  const int steps = plan.durationMs / kGrowStepMs;
+  if (step >= steps) return;
+  Schedule(Clock::now() + std::chrono::milliseconds(kGrowStepMs), [this, id, tmp, plan, step, steps] {
+    if (!IsRunning(id)) return;
+    // Never made anew: a cancelled transfer's temporary file stays gone.
+    WriteBytes(tmp, plan.bytes / 2 + plan.bytes / 2 * step / steps, OPEN_EXISTING);
+    Grow(id, tmp, plan, step + 1);
+  });
+}
+
+void Transfers::FillDuring(const std::wstring& folder, const OfferPlan& plan) {
+  // As the client does: the folder at once, then each file through its
+  // temporary name, spread over the transfer.
+  CreateDirectoryW(folder.c_str(), nullptr);
+  const auto start = Clock::now();
+  const auto step = std::chrono::milliseconds(plan.durationMs) / static_cast<long long>(plan.folderFiles.size());
+  for (std::size_t i = 0; i < plan.folderFiles.size(); ++i) {
+    const std::wstring file = JoinPath(folder, plan.folderFiles[i]);
+    // The last one stands just before the transfer ends.
+    const auto at = start + step * static_cast<long long>(i + 1) - std::chrono::milliseconds(1);
+    Schedule(at - step / 2, [file, bytes = plan.bytes] { WriteBytes(TempNameFor(file), bytes / 2, CREATE_ALWAYS); });
+    Schedule(at, [file, bytes = plan.bytes] {
+      if (WriteBytes(TempNameFor(file), bytes, CREATE_ALWAYS))
+        MoveFileExW(TempNameFor(file).c_str(), file.c_str(), MOVEFILE_REPLACE_EXISTING);
+    });
+  }
 }
 
 void Transfers::FinishOnFile(std::uint64_t id, bool ok, const std::wstring& file) {
@@ -194,8 +232,10 @@ void Transfers::Finish(std::uint64_t id, bool ok) {
   std::string reason;
   if (ok && plan.isFolder) {
     ok = CreateDirectoryW(path.c_str(), nullptr) || GetLastError() == ERROR_ALREADY_EXISTS;
+    // A folder filled during the transfer holds its files already.
     for (const auto& name : plan.folderFiles)
-      ok = ok && WriteBytes(JoinPath(path, name), plan.bytes, CREATE_ALWAYS);
+      if (!plan.fillDuring || !Exists(JoinPath(path, name)))
+        ok = ok && WriteBytes(JoinPath(path, name), plan.bytes, CREATE_ALWAYS);
     if (!ok) reason = "cannot write the folder";
   } else if (ok) {
     std::wstring tmp = TempNameFor(path);

@@ -33,15 +33,17 @@ class Transfers {
   // it has already ended.
   bool Cancel(std::uint64_t id);
 
+  using Clock = std::chrono::steady_clock;
+  // Runs work on the transfers' thread at that moment.
+  void Schedule(Clock::time_point at, std::function<void()> work);
+
  private:
   Transfers();
-  using Clock = std::chrono::steady_clock;
   struct Due {
     Clock::time_point at;
     std::function<void()> work;
     bool operator>(const Due& o) const { return at > o.at; }
   };
-  void Schedule(Clock::time_point at, std::function<void()> work);
   void Run();
   struct Running {
     ClientWindow* window = nullptr;
@@ -52,6 +54,12 @@ class Transfers {
   // Finishes the transfer once the file exists, looking again every little
   // while; a transfer cancelled meanwhile is no longer waited for.
   void FinishOnFile(std::uint64_t id, bool ok, const std::wstring& file);
+  // A folder offer with fill_during: the folder and its files while the
+  // transfer runs.
+  void FillDuring(const std::wstring& folder, const OfferPlan& plan);
+  // A file offer's temporary file grows every kGrowStepMs until the end.
+  static constexpr int kGrowStepMs = 500;
+  void Grow(std::uint64_t id, const std::wstring& tmp, const OfferPlan& plan, int step);
   void Finish(std::uint64_t id, bool ok);
   bool IsRunning(std::uint64_t id);
   // Takes the transfer out of the running ones; false when it is not there.

@@ -5,7 +5,9 @@
 #include <objbase.h>
 #include <shellapi.h>
 
+#include <chrono>
 #include <cstdio>
+#include <mutex>
 #include <stdexcept>
 #include <string>
 
@@ -15,6 +17,7 @@
 #include "Scenario.h"
 #include "Text.h"
 #include "Transcript.h"
+#include "Transfers.h"
 
 namespace {
 
@@ -89,6 +92,21 @@ int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, LPWSTR, int) {
   Transcript::Get().Write("start", start);
 
   CreateClientWindows(instance, opt.stopFile);
+  // Offers that come while the client runs join their chats at their moments.
+  for (const auto& element : Model::Get().TakeLateElements()) {
+    Transfers::Get().Schedule(
+        std::chrono::steady_clock::now() + std::chrono::milliseconds(element->appearMs), [element] {
+          {
+            std::lock_guard lock(Model::Get().mutex);
+            Model::Get().AppearLocked(element);
+          }
+          if (element->window != nullptr) InvalidateRect(element->window->hwnd, nullptr, TRUE);
+          Fields f;
+          f["window"] = element->window != nullptr ? Narrow(element->window->plan.title) : "";
+          f["name"] = Narrow(element->name);
+          Transcript::Get().Write("element_appeared", f);
+        });
+  }
   CallCounter::Get().StartReporting([] { return Model::Get().ElementCount(); });
   Transcript::Get().Write("ready");
 

@@ -82,6 +82,9 @@ class RecordingDesktop final : public qv::IDesktop {
   bool IsWindowVisible(qv::HWnd window) override { return real_.IsWindowVisible(window); }
   bool IsIconic(qv::HWnd window) override { return real_.IsIconic(window); }
   bool GetWindowRect(qv::HWnd window, qv::Rect& rect) override { return real_.GetWindowRect(window, rect); }
+  bool GetRestoredWindowRect(qv::HWnd window, qv::Rect& rect) override {
+    return real_.GetRestoredWindowRect(window, rect);
+  }
   std::uint32_t GetWindowThreadProcessId(qv::HWnd window, std::uint32_t* processId) override {
     return real_.GetWindowThreadProcessId(window, processId);
   }

@@ -1,0 +1,48 @@
+// How receiving stands while it is on: the PC kept awake, and what the
+// status line says about the client.
+#include "core/form/QuorvelFormModel.h"
+#include "core/form/ReceivingStatus.h"
+
+namespace qv {
+
+void QuorvelFormModel::StartReceivingState() {
+  receivingState_.Clear();
+  // An idle PC goes to sleep after the plan's time and receives nothing until
+  // somebody wakes it. The display may still turn off.
+  awake_ = s_.platform.power.RequestSystemAwake(kAwakeReason);
+  receivingState_.Set(ReceivingHindrance::SleepNotPrevented, awake_ == nullptr);
+  ShowReceivingState();
+}
+
+void QuorvelFormModel::EndReceivingState() {
+  awake_.reset();
+  receivingState_.Clear();
+  s_.view.ShowReceivingState(Text{});
+}
+
+void QuorvelFormModel::ClientScanned(const ClientScan& scan) {
+  if (!Receiving()) return;
+  bool changed = false;
+  if (scan.process != ClientScan::Process::Unknown)
+    changed |= receivingState_.Set(ReceivingHindrance::ClientNotRunning,
+                                   scan.process == ClientScan::Process::NotRunning);
+  // Without the client there is no window to look for.
+  changed |= receivingState_.Set(ReceivingHindrance::NoChatWindow,
+                                 scan.process != ClientScan::Process::NotRunning && scan.chatWindows == 0);
+  if (changed) ShowReceivingState();
+}
+
+void QuorvelFormModel::JournalChanged() {
+  if (Receiving()) ShowReceivingState();
+}
+
+void QuorvelFormModel::ShowReceivingState() {
+  // A pause of receiving first: while it holds, no file comes whatever else
+  // stands.
+  const Text paused = StatusLine(s_.shared.Journal.StatusText());
+  Text text = receivingState_.StatusText();
+  if (!paused.empty()) text = text == kReceivingNormally ? paused : paused + u"; " + text;
+  s_.view.ShowReceivingState(text);
+}
+
+}  // namespace qv

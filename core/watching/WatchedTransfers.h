@@ -1,0 +1,46 @@
+#pragma once
+// The transfers handed to the completion watcher. The save stage adds each
+// confirmed save; the one watcher thread takes them over and runs while it
+// has any, so a burst of files costs one thread, not one each.
+#include <cstdint>
+#include <memory>
+#include <mutex>
+#include <vector>
+
+#include "core/naming/TargetClaims.h"
+#include "core/records/SharedRecords.h"
+#include "core/watching/TargetArrival.h"
+
+namespace qv {
+
+struct WatchedTransfer {
+  TSaveFile record;                             // the watcher's own copy of the offer
+  std::shared_ptr<const TGlobalConfig> config;  // the run it was saved in: its replies
+  TargetBefore before;                          // what stood at the target before the save
+  TargetClaims::Claim claim;                    // keeps the target from being given out again
+  std::uint32_t handedOverTick = 0;
+};
+
+class WatchedTransfers {
+ public:
+  // True when no watcher thread runs: the caller starts one, which counts as
+  // running from now on.
+  bool Add(WatchedTransfer transfer);
+  // The watcher thread takes what came since it last asked. With nothing new
+  // and none of its own left (stillWatching 0) it stops running: false, and
+  // the thread ends; a later Add starts another.
+  bool TakeNew(std::vector<WatchedTransfer>& into, std::size_t stillWatching);
+  // The thread could not be started: what waits for it, for the caller to
+  // release.
+  std::vector<WatchedTransfer> ThreadNotStarted();
+  // Transfers handed over and not decided yet.
+  std::size_t Count() const;
+
+ private:
+  mutable std::mutex mutex_;
+  std::vector<WatchedTransfer> incoming_;
+  std::size_t watching_ = 0;  // the thread's own, as of its last TakeNew
+  bool running_ = false;
+};
+
+}  // namespace qv
