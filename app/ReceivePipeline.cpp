@@ -12,6 +12,7 @@
 #include "log/LogLocation.h"
 #include "log/LogOpenFailure.h"
 #include "log/LogPorts.h"
+#include "log/QueuedLogPorts.h"
 #include "log/ReceiveLog.h"
 #include "platform/TextUtil.h"
 
@@ -34,7 +35,11 @@ std::optional<qv::LogOpenFailure> ReceivePipeline::Open(qv::Platform& platform,
       [&files](const qv::Text& path, const std::string& bytes) { return files.WriteFileAtomic(path, bytes); });
   std::shared_ptr<qv::ReceiveLog> log = keys_->Open();
   unsaved_ = std::make_shared<qv::UnsavedOfferRows>();
-  auto ports = std::make_shared<qv::LogPorts>(log, unsaved_);
+  auto direct = std::make_shared<qv::LogPorts>(log, unsaved_);
+  // The workers' statements wait while the log fails, and receiving goes on.
+  auto ports = std::make_shared<qv::QueuedLogPorts>(direct, direct,
+                                                    std::shared_ptr<qv::ReceivingJournal>(shared, &shared->Journal));
+  queued_ = ports;
 
   auto roleTexts = std::make_shared<qv::RoleTextCache>();
   auto save = std::make_shared<const qv::SaveServices>(qv::SaveServices{
@@ -119,7 +124,9 @@ qv::ClientScan ReceivePipeline::ListenFileTimer(const qv::Text& edtCkFileTime,
   qv::ClientScan scan;
   if (scanner_) scan = scanner_->ListenFileTimer(edtCkFileTime, setInterval);
   if (platform_ && scan.processEnded) KeepRowsOfEndedClient(*platform_);
-  if (platform_ && MarkLeftBehindComplete(*platform_) && refreshRecords_) refreshRecords_();
+  // Rows that waited for a failing log are written once it answers.
+  const bool written = queued_ && queued_->Waiting() > 0 && queued_->WriteWaiting();
+  if (platform_ && (MarkLeftBehindComplete(*platform_) || written) && refreshRecords_) refreshRecords_();
   return scan;
 }
 

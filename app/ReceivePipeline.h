@@ -17,6 +17,7 @@
 
 namespace qv {
 class ICodePage;
+class QueuedLogPorts;
 class ReceiveLog;
 class ReceiveLogKeys;
 class WindowScanner;
@@ -69,6 +70,7 @@ class ReceivePipeline {
   std::shared_ptr<qv::UnsavedOfferRows> unsaved_;
   std::unique_ptr<qv::ReceiveLogKeys> keys_;
   std::shared_ptr<qv::ReceiveLog> log_;
+  std::shared_ptr<qv::QueuedLogPorts> queued_;  // the workers' statements, kept while the log fails
   std::unique_ptr<qv::WindowScanner> scanner_;
 };
 

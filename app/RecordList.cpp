@@ -3,10 +3,12 @@
 #include <commctrl.h>
 #include <commdlg.h>
 
+#include <algorithm>
 #include <exception>
 
 #include "app/FormLayout.h"
 #include "core/client/Environment.h"
+#include "core/form/ReceivingStatus.h"
 #include "log/GridColumns.h"
 #include "log/export/Export.h"
 #include "log/export/ExportFormat.h"
@@ -19,7 +21,7 @@ using qv::win32::W;
 
 namespace {
 
-enum MenuCommand : UINT { kMenuClear = 1, kMenuExport = 2, kMenuUnfinished = 3 };
+enum MenuCommand : UINT { kMenuClear = 1, kMenuExport = 2, kMenuUnfinished = 3, kMenuPauses = 4 };
 // Rows read ahead of what the list asks for, so scrolling reads pages, not rows.
 constexpr std::int32_t kReadAhead = 32;
 
@@ -57,8 +59,10 @@ void RecordList::SetColumns() {
       ::SendMessageW(list_, LVM_INSERTCOLUMNW, i, reinterpret_cast<LPARAM>(&column));
     }
   };
-  if (showUnfinished_)
+  if (view_ == kUnfinishedView)
     insert(qv::kUnfinishedTitles, qv::kUnfinishedColumnWidths);
+  else if (view_ == kPausesView)
+    insert(qv::kPauseTitles, qv::kPauseColumnWidths);
   else
     insert(qv::kGridTitles, qv::kGridColumnWidths);
 }
@@ -67,10 +71,26 @@ void RecordList::SetLog(std::shared_ptr<qv::ReceiveLog> log) { log_ = std::move(
 
 std::int32_t RecordList::Refresh() {
   cache_.clear();
-  const std::int32_t count = log_ ? log_->CountRows(Scope()) : 0;
+  pauses_.clear();
+  if (view_ == kPausesView && journal_) {
+    pauses_ = journal_->Entries();
+    std::reverse(pauses_.begin(), pauses_.end());
+  }
+  const std::int32_t count =
+      view_ == kPausesView ? static_cast<std::int32_t>(pauses_.size()) : log_ ? log_->CountRows(Scope()) : 0;
   ::SendMessageW(list_, LVM_SETITEMCOUNT, static_cast<WPARAM>(count), LVSICF_NOSCROLL);
   ::InvalidateRect(list_, nullptr, TRUE);
   return log_ ? log_->CountToday() : 0;
+}
+
+void RecordList::JournalChanged() {
+  if (view_ == kPausesView) Refresh();
+}
+
+void RecordList::ShowView(int view) {
+  view_ = view_ == view ? kReceivedView : view;
+  SetColumns();
+  Refresh();
 }
 
 void RecordList::SetVisible(bool visible) { ::ShowWindow(list_, visible ? SW_SHOWNA : SW_HIDE); }
@@ -96,14 +116,21 @@ bool RecordList::HandleNotify(const NMHDR& header, LRESULT* result) {
     case LVN_GETDISPINFOW: {
       auto& info = reinterpret_cast<NMLVDISPINFOW&>(const_cast<NMHDR&>(header));
       if (!(info.item.mask & LVIF_TEXT)) return true;
-      const qv::ReceiveRow* row = Row(info.item.iItem);
       const int column = info.item.iSubItem;
-      if (!row || column < 0) return true;
+      if (column < 0) return true;
       const auto cell = [&](const auto& cells) {
         if (static_cast<std::size_t>(column) >= cells.size()) return std::wstring();
         return Wide(cells[static_cast<std::size_t>(column)]);
       };
-      const std::wstring text = showUnfinished_ ? cell(qv::UnfinishedCellsOf(*row)) : cell(qv::GridCellsOf(*row));
+      std::wstring text;
+      if (view_ == kPausesView) {
+        if (info.item.iItem < 0 || static_cast<std::size_t>(info.item.iItem) >= pauses_.size()) return true;
+        text = cell(qv::PauseCellsOf(pauses_[static_cast<std::size_t>(info.item.iItem)]));
+      } else {
+        const qv::ReceiveRow* row = Row(info.item.iItem);
+        if (!row) return true;
+        text = view_ == kUnfinishedView ? cell(qv::UnfinishedCellsOf(*row)) : cell(qv::GridCellsOf(*row));
+      }
       lstrcpynW(info.item.pszText, text.c_str(), info.item.cchTextMax);
       return true;
     }
@@ -129,8 +156,10 @@ void RecordList::ShowMenu() {
   if (!menu) return;
   ::AppendMenuW(menu, MF_STRING, kMenuClear, L"清空记录");
   ::AppendMenuW(menu, MF_STRING, kMenuExport, L"导出表格");
-  ::AppendMenuW(menu, MF_STRING | (showUnfinished_ ? MF_CHECKED : MF_UNCHECKED), kMenuUnfinished,
+  ::AppendMenuW(menu, MF_STRING | (view_ == kUnfinishedView ? MF_CHECKED : MF_UNCHECKED), kMenuUnfinished,
                 W(qv::kShowUnfinishedCaption));
+  ::AppendMenuW(menu, MF_STRING | (view_ == kPausesView ? MF_CHECKED : MF_UNCHECKED), kMenuPauses,
+                W(qv::kShowPausesCaption));
   POINT at{};
   ::GetCursorPos(&at);
   const UINT chosen = static_cast<UINT>(
@@ -141,17 +170,14 @@ void RecordList::ShowMenu() {
     if (cleared_) cleared_();
   }
   if (chosen == kMenuExport) Export();
-  if (chosen == kMenuUnfinished) {
-    showUnfinished_ = !showUnfinished_;
-    SetColumns();
-    Refresh();
-  }
+  if (chosen == kMenuUnfinished) ShowView(kUnfinishedView);
+  if (chosen == kMenuPauses) ShowView(kPausesView);
 }
 
 void RecordList::OpenRow(int index) {
   // A double click beside the rows means the current row.
   if (index < 0) index = static_cast<int>(::SendMessageW(list_, LVM_GETNEXTITEM, static_cast<WPARAM>(-1), LVNI_FOCUSED));
-  if (!log_ || !openFile_ || index < 0) return;
+  if (!log_ || !openFile_ || index < 0 || view_ == kPausesView) return;
   if (const qv::ReceiveRow* row = Row(index)) openFile_(row->File);
 }
 

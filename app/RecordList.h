@@ -6,6 +6,7 @@
 #include <memory>
 #include <vector>
 
+#include "core/records/ReceivingJournal.h"
 #include "log/ReceiveLog.h"
 #include "platform/win32/WinApi.h"
 
@@ -17,6 +18,10 @@ class RecordList {
   void Create(HWND parent, HINSTANCE instance, const RECT& area, HFONT font, int id, int dpi,
               std::function<void()> cleared);
   void SetLog(std::shared_ptr<qv::ReceiveLog> log);
+  // The pauses of receiving, the page's third view; it must outlive the list.
+  void SetJournal(const qv::ReceivingJournal* journal) { journal_ = journal; }
+  // The journal changed: its view, if shown, reads it again.
+  void JournalChanged();
   // What a double click on a record does with its "File" (DBGridEh1DblClick).
   void SetOpenFile(std::function<void(const qv::Text& file)> openFile) { openFile_ = std::move(openFile); }
   // Re-reads the count and drops the cached screen; today's count.
@@ -34,14 +39,19 @@ class RecordList {
   const qv::ReceiveRow* Row(std::int32_t index);
   void ShowMenu();
   void Export();
-  // The columns of the view shown: received files, or offers not received.
+  // The columns of the view shown: received files, offers not received, or
+  // the pauses of receiving.
   void SetColumns();
-  qv::RowScope Scope() const { return showUnfinished_ ? qv::RowScope::Unfinished : qv::RowScope::Received; }
+  void ShowView(int view);
+  qv::RowScope Scope() const { return view_ == kUnfinishedView ? qv::RowScope::Unfinished : qv::RowScope::Received; }
   void OpenRow(int index);
 
   HWND list_ = nullptr;
   int dpi_ = 96;
-  bool showUnfinished_ = false;
+  static constexpr int kReceivedView = 0, kUnfinishedView = 1, kPausesView = 2;
+  int view_ = kReceivedView;
+  const qv::ReceivingJournal* journal_ = nullptr;
+  std::vector<qv::JournalEntry> pauses_;  // newest first, read at each refresh
   std::function<void()> cleared_;
   std::function<void(const qv::Text&)> openFile_;
   std::shared_ptr<qv::ReceiveLog> log_;

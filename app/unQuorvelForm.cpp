@@ -31,6 +31,8 @@ constexpr wchar_t kRecordPageCaption[] = L"接收记录";
 // Posted at creation: the notice about a receive log that did not open comes
 // once the window is up and receiving has started.
 constexpr UINT kLogNoticeMessage = WM_APP + 0x21;
+// Posted by the journal of receiving's pauses, from whichever thread wrote it.
+constexpr UINT kJournalChangedMessage = WM_APP + 0x22;
 
 void RegisterFormClass(HINSTANCE instance, WNDPROC windowProc) {
   WNDCLASSEXW wc{};
@@ -72,6 +74,9 @@ TQuorvelForm::OleApartment::~OleApartment() {
 TQuorvelForm::TQuorvelForm(TApplication& application, qv::Platform& platform)
     : application_(application), platform_(platform) {
   model_ = std::make_unique<qv::QuorvelFormModel>(Services());
+  // The platform lives as long as the process; the journal may outlive this window.
+  qv::Platform* platformAddress = &platform_;
+  shared_->Journal.SetTimeSource([platformAddress] { return platformAddress->clock.Now(); });
   RegisterFormClass(application_.Instance(), WindowProc);
   // Owned by the application window, so the taskbar button stays that window's.
   ::CreateWindowExW(0, W(qv::kMainWindowClass), L"",
@@ -105,6 +110,10 @@ void TQuorvelForm::FormCreate() {
   tray_ = std::make_unique<TTrayIco>(handle_, application_.Handle(),
                                      TTrayIco::Actions{[this] { RestoreFromTray(); }, [this] { TryClose(); }});
   SetPlanButton(model_->PlanCaption(), model_->PlanColour(), model_->RunFlag());
+  // A posted message: the journal is written on worker threads, and a window
+  // that is gone by then takes nothing.
+  const HWND window = handle_;
+  shared_->Journal.SetListener([window] { ::PostMessageW(window, kJournalChangedMessage, 0, 0); });
   model_->FormCreate();
   FitToWindowDpi();
   application_.SetOnMinimize([this] { MinimizeApplication(); });
@@ -148,6 +157,7 @@ void TQuorvelForm::BuildControls() {
                       reinterpret_cast<DWORD_PTR>(this));
   plan_.Create(handle_, instance, ScaleRect(kPlanButtonArea, dpi_), font_.Get(), kPlanButtonId, dpi_);
   records_.Create(handle_, instance, pageArea, font_.Get(), kRecordListId, dpi_, [this] { RefreshRecords(); });
+  records_.SetJournal(&shared_->Journal);
   records_.SetOpenFile([this](const Text& file) { qv::DBGridEh1DblClick(platform_, file); });
   // The pages' controls are the tab's siblings and must paint over it.
   ::SetWindowPos(tab_, HWND_BOTTOM, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
@@ -336,6 +346,12 @@ LRESULT TQuorvelForm::HandleMessage(UINT msg, WPARAM wParam, LPARAM lParam) {
       return 0;
     case qv::WM_APP_NOTIFY:
       model_->ApplicationMsg(qv::TFormMsg::From(msg, wParam, lParam));
+      return 0;
+    case kJournalChangedMessage:
+      // The status line and the tip name what holds receiving back; the
+      // record page's journal, when shown, reads it again.
+      model_->JournalChanged();
+      records_.JournalChanged();
       return 0;
     case kLogNoticeMessage:
       model_->ReceiveLogNotice();

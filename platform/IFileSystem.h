@@ -30,6 +30,12 @@ class IFileSystem {
   virtual bool DeleteFile(const Text& path) = 0;
   // Names (without folder) of the entries of a folder, "." and ".." left out.
   virtual std::vector<Text> ListDirectory(const Text& path) = 0;
+  // Bytes this user may still write on the volume of an existing folder;
+  // none when the system cannot tell.
+  virtual std::optional<std::uint64_t> FreeBytes(const Text& folder) = 0;
+  // Whether a new file can be written in this existing folder: a file is
+  // created there and gone again at once.
+  virtual bool CanWriteIn(const Text& folder) = 0;
 };
 
 }  // namespace qv

@@ -47,6 +47,47 @@ std::optional<ClientDialogKind> ClientDialogKindOf(Platform& p, HWnd dialog) {
   return std::nullopt;
 }
 
+namespace {
+
+// A message box asks for nothing: no box to type a name into.
+bool HasNameBox(Platform& p, HWnd dialog) {
+  for (HWnd child : p.desktop.EnumChildWindows(dialog)) {
+    const Text cls = p.desktop.GetClassName(child, 256);
+    if (cls == qq::kNameBoxEditClass || cls == qq::kNameBoxComboClass) return true;
+  }
+  return false;
+}
+
+}  // namespace
+
+HWnd FindClientMessageBox(Platform& p, HWnd chatWindow) {
+  std::uint32_t client = 0;
+  p.desktop.GetWindowThreadProcessId(chatWindow, &client);
+  if (client == 0) return 0;
+  const Text dialogClass = qq::kDialogClass;
+  for (HWnd box = p.desktop.FindWindowEx(0, 0, &dialogClass, nullptr); box != 0;
+       box = p.desktop.FindWindowEx(0, box, &dialogClass, nullptr)) {
+    if (p.desktop.GetWindow(box, win::GW_OWNER) != chatWindow) continue;
+    std::uint32_t process = 0;
+    p.desktop.GetWindowThreadProcessId(box, &process);
+    if (process != client || !p.desktop.IsWindowVisible(box)) continue;
+    if (!ClientDialogKindOf(p, box) && !HasNameBox(p, box)) return box;
+  }
+  return 0;
+}
+
+Text MessageBoxText(Platform& p, HWnd box) {
+  Text text;
+  for (HWnd child : p.desktop.EnumChildWindows(box)) {
+    if (p.desktop.GetClassName(child, 256) != u"Static") continue;
+    const Text line = p.desktop.GetWindowText(child, 1024);
+    if (line.empty()) continue;
+    if (!text.empty()) text += u' ';
+    text += line;
+  }
+  return text;
+}
+
 void CloseDialogIfOpen(Platform& p, HWnd dialog) {
   if (dialog != 0 && p.desktop.IsWindow(dialog)) p.desktop.PostMessage(dialog, win::WM_CLOSE, 0, 0);
 }
@@ -67,6 +108,8 @@ bool ChatHasDialog(Platform& p, HWnd chatWindow) {
 void CloseChatDialogs(Platform& p, HWnd chatWindow) {
   for (const auto kind : {ClientDialogKind::SaveAs, ClientDialogKind::BrowseFolder})
     CloseDialogAndWait(p, FindClientDialog(p, chatWindow, kind));
+  // A message box of the chat blocks its clicks as a dialog does.
+  CloseDialogAndWait(p, FindClientMessageBox(p, chatWindow));
 }
 
 std::uint32_t ElapsedSince(Platform& p, std::uint32_t startTick) { return p.clock.GetTickCount() - startTick; }

@@ -46,6 +46,14 @@ HWnd FindClientDialog(Platform& p, HWnd chatWindow, ClientDialogKind kind);
 // message reaches the client.
 std::optional<ClientDialogKind> ClientDialogKindOf(Platform& p, HWnd dialog);
 
+// A message box the client shows for the chat window, such as its error when
+// it cannot write a confirmed file (a full disk, a folder it may not write):
+// a shown "#32770" window of the chat's process, owned by the chat window,
+// that has no name box. 0 when there is none.
+HWnd FindClientMessageBox(Platform& p, HWnd chatWindow);
+// What the box says: the texts of its static controls, joined by a blank.
+Text MessageBoxText(Platform& p, HWnd box);
+
 // Asks a dialog that is still open to close, as Cancel does.
 void CloseDialogIfOpen(Platform& p, HWnd dialog);
 

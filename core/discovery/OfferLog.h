@@ -1,8 +1,9 @@
 #pragma once
 // What the offer search needs of the receive log: one new row per "另存为"
 // offer, and the earlier row that a "继续接收" offer resumes. Wired at start-up
-// to the program's receive log; a failing statement raises, and the offer
-// search ends its run on it.
+// to the program's receive log, which keeps a failing statement for when the
+// log answers again (log/QueuedLogPorts.h): a new row may then have a
+// provisional ID below 0. A log that raises ends the offer search's run.
 #include <cstdint>
 #include <vector>
 

@@ -18,6 +18,12 @@ QuorvelFormModel::QuorvelFormModel(FormServices services)
 
 bool QuorvelFormModel::FormCreate() {
   Platform& p = s_.platform;
+  // Before anything touches a folder: a storage folder on a drive that is
+  // gone must not raise a system box that blocks the save thread at an
+  // unattended start.
+  s_.view.SuppressCriticalErrorBoxes();
+  // Given-up offers are tried again later in the run by this clock.
+  s_.shared.GlobalConfig.SetTickSource([&p] { return p.clock.GetTickCount(); });
   const WindowSize size = MainWindowSize(GetScreenDpi(p));
   s_.view.SetWindowSize(size.width, size.height);
   s_.view.SetCaption(AppTitle() + kCaptionSlogan);

@@ -82,6 +82,9 @@ class QuorvelFormModel {
   // What a scan tick saw of the client, while receiving.
   void ClientScanned(const ClientScan& scan);
   const ReceivingState& State() const { return receivingState_; }
+  // Receiving's journal changed (records/ReceivingJournal.h): the status line
+  // names the pauses that hold, before the rest.
+  void JournalChanged();
 
   // The end of the user's session. The settings are saved here, without a
   // question nobody is there to answer, and the session is never held up:

@@ -1,6 +1,7 @@
 // How receiving stands while it is on: the PC kept awake, and what the
 // status line says about the client.
 #include "core/form/QuorvelFormModel.h"
+#include "core/form/ReceivingStatus.h"
 
 namespace qv {
 
@@ -46,6 +47,17 @@ void QuorvelFormModel::ClientScanned(const ClientScan& scan) {
   ShowReceivingState();
 }
 
-void QuorvelFormModel::ShowReceivingState() { s_.view.ShowReceivingState(receivingState_.StatusText()); }
+void QuorvelFormModel::JournalChanged() {
+  if (Receiving()) ShowReceivingState();
+}
+
+void QuorvelFormModel::ShowReceivingState() {
+  // A pause of receiving first: while it holds, no file comes whatever else
+  // stands.
+  const Text paused = StatusLine(s_.shared.Journal.StatusText());
+  Text text = receivingState_.StatusText();
+  if (!paused.empty()) text = text == kReceivingNormally ? paused : paused + u"; " + text;
+  s_.view.ShowReceivingState(text);
+}
 
 }  // namespace qv

@@ -1,5 +1,7 @@
 #include "core/records/OfferLedger.h"
 
+#include "platform/TextUtil.h"
+
 namespace qv {
 
 Text OfferFailureText(OfferFailure failure) {
@@ -15,9 +17,33 @@ Text OfferFailureText(OfferFailure failure) {
     case OfferFailure::SaveError: return u"保存过程出错";
     case OfferFailure::ControlGone: return u"聊天窗口中已没有该文件的接收按钮";
     case OfferFailure::NotAnswering: return u"聊天窗口没有响应";
+    case OfferFailure::ClientError: return u"QQ报告错误";
     case OfferFailure::TransferStalled: return u"传输长时间没有进展";
   }
   return u"未知原因";
+}
+
+std::uint32_t RetryDelayMs(int roundsBefore) {
+  constexpr std::uint32_t kMinute = 60 * 1000;
+  if (roundsBefore <= 0) return 10 * kMinute;
+  if (roundsBefore == 1) return 60 * kMinute;
+  return 6 * 60 * kMinute;
+}
+
+Text FailureReason(OfferFailure failure, const OfferTryResult& result, const LocalTime& now) {
+  Text reason = OfferFailureText(failure);
+  if (!result.givenUp || !result.retryInMs) return reason;
+  const int minutes = (now.hour * 60 + now.minute + static_cast<int>(*result.retryInMs / 60000) + 1) % (24 * 60);
+  const auto append2 = [&reason](int v) {
+    if (v < 10) reason += u'0';
+    reason += IntToText(v);
+  };
+  reason += u"（下次重试 ";
+  append2(minutes / 60);
+  reason += u':';
+  append2(minutes % 60);
+  reason += u"）";
+  return reason;
 }
 
 bool FailureMayPass(OfferFailure failure) {
@@ -64,11 +90,18 @@ void OfferTicket::Received() {
 }
 
 OfferTryResult OfferTicket::Failed(OfferFailure failure) {
+  const std::uint32_t now = ledger_->Ticks();
   std::lock_guard lock(ledger_->mutex_);
   ++entry_->tries;
   const bool givenUp = !FailureMayPass(failure) || entry_->tries >= kMaxOfferTries;
   entry_->stage = givenUp ? Stage::GivenUp : Stage::Waiting;
-  return {entry_->tries, givenUp};
+  OfferTryResult result{entry_->tries, givenUp};
+  entry_->retries = givenUp && FailureMayPass(failure) && ledger_->ticks_;
+  if (entry_->retries) {
+    entry_->givenUpAt = now;
+    result.retryInMs = RetryDelayMs(entry_->rounds);
+  }
+  return result;
 }
 
 void OfferTicket::BatchEnded() {
@@ -82,11 +115,19 @@ void OfferTicket::WatchEnded() {
 }
 
 std::shared_ptr<OfferTicket> OfferLedger::Admit(const OfferKey& key) {
+  const std::uint32_t now = Ticks();
   std::lock_guard lock(mutex_);
   auto& entry = entries_[key];
   if (!entry || entry->stage == OfferTicket::Stage::Received) {
     entry = std::make_shared<OfferTicket::Entry>();
   } else if (entry->stage == OfferTicket::Stage::Waiting) {
+    entry->stage = OfferTicket::Stage::InBatch;
+  } else if (entry->stage == OfferTicket::Stage::GivenUp && entry->retries &&
+             now - entry->givenUpAt >= RetryDelayMs(entry->rounds)) {
+    // A new round of tries on the same row.
+    ++entry->rounds;
+    entry->tries = 0;
+    entry->retries = false;
     entry->stage = OfferTicket::Stage::InBatch;
   } else {
     return nullptr;

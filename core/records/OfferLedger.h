@@ -4,10 +4,13 @@
 // stands. A later scan that meets the offer again reuses its row instead of
 // writing another; an offer that keeps failing is given up after
 // kMaxOfferTries; an offer still in the hands of a save batch or a watcher is
-// left alone. Switching receiving on starts a new ledger, so a given-up offer
-// is tried again in the next run.
+// left alone. A given-up offer whose cause may pass is tried again later in
+// the same run (RetryDelayMs), and switching receiving on starts a new ledger,
+// so every given-up offer is tried again in the next run.
 #include <cstdint>
+#include <functional>
 #include <map>
+#include <optional>
 #include <memory>
 #include <mutex>
 
@@ -16,6 +19,13 @@
 namespace qv {
 
 inline constexpr int kMaxOfferTries = 3;
+
+// How long after being given up an offer is tried again, by how many rounds
+// of tries it had before: 10 minutes, then an hour, then every 6 hours, so
+// that a cause that passes (a busy client, a disk full for an hour) does not
+// cost the file, and an offer that keeps failing costs at most four rounds a
+// day.
+std::uint32_t RetryDelayMs(int roundsBefore);
 
 // Why an offer was not received this time.
 enum class OfferFailure {
@@ -30,6 +40,7 @@ enum class OfferFailure {
   SaveError,        // the save stage ended on an error before the offer was done
   ControlGone,      // the client no longer showed the offer's control when it was to be clicked
   NotAnswering,     // the chat window did not answer in time
+  ClientError,      // the client showed an error box for the chat after the dialog was confirmed
   TransferStalled,  // the client kept listing the transfer while nothing arrived for too long
 };
 
@@ -53,7 +64,13 @@ struct OfferKey {
 struct OfferTryResult {
   int tries = 0;
   bool givenUp = false;
+  // Given up: when it is tried again, in milliseconds from now; none: not in this run.
+  std::optional<std::uint32_t> retryInMs{};
 };
+
+// The reason the row shows: the failure's text, and for an offer given up
+// that will be tried again, the time of day of that try ("下次重试 14:05").
+Text FailureReason(OfferFailure failure, const OfferTryResult& result, const LocalTime& now);
 
 class OfferLedger;
 
@@ -67,6 +84,10 @@ class OfferTicket {
     Stage stage = Stage::InBatch;
     int tries = 0;
     std::int32_t row = 0;
+    // Given up for a cause that may pass: tried again at tick retryAt.
+    bool retries = false;
+    std::uint32_t givenUpAt = 0;
+    int rounds = 0;  // rounds of tries given up so far
   };
 
   OfferTicket(std::shared_ptr<OfferLedger> ledger, OfferKey key, std::shared_ptr<Entry> entry)
@@ -99,17 +120,23 @@ class OfferTicket {
 
 class OfferLedger : public std::enable_shared_from_this<OfferLedger> {
  public:
+  // ticks: the tick count (IClock::GetTickCount) by which given-up offers
+  // are tried again; none: a given-up offer waits for the next run.
+  explicit OfferLedger(std::function<std::uint32_t()> ticks = {}) : ticks_(std::move(ticks)) {}
   // The walk met this offer. A ticket, now marked as in a batch, when the
   // offer may be handed to a save batch: a new offer (row 0), one that failed
-  // before (its row), or one received before whose control shows again (a new
-  // offer of the same name). None while a batch or a watcher has it, or once
-  // it is given up.
+  // before (its row), one given up whose time to be tried again has come (its
+  // row, its tries counted afresh), or one received before whose control
+  // shows again (a new offer of the same name). None while a batch or a
+  // watcher has it, or while it is given up.
   std::shared_ptr<OfferTicket> Admit(const OfferKey& key);
   // Whether a save batch of this window is queued or running.
   bool BatchInFlight(HWnd window) const;
 
  private:
   friend class OfferTicket;
+  std::uint32_t Ticks() const { return ticks_ ? ticks_() : 0; }
+  const std::function<std::uint32_t()> ticks_;
   mutable std::mutex mutex_;
   std::map<OfferKey, std::shared_ptr<OfferTicket::Entry>> entries_;
 };

@@ -70,15 +70,16 @@ bool ReceivingJournal::Resume(PauseCause cause, const Text& detail) {
   return true;
 }
 
-void ReceivingJournal::Held(PauseCause cause, const HeldOffer& offer) {
+bool ReceivingJournal::Held(PauseCause cause, const HeldOffer& offer) {
   {
     std::lock_guard lock(mutex_);
     JournalEntry* pause = OpenPause(cause);
-    if (!pause) return;
-    if (std::find(pause->offers.begin(), pause->offers.end(), offer) != pause->offers.end()) return;
+    if (!pause) return false;
+    if (std::find(pause->offers.begin(), pause->offers.end(), offer) != pause->offers.end()) return false;
     pause->offers.push_back(offer);
   }
   Changed();
+  return true;
 }
 
 bool ReceivingJournal::Holds(PauseCause cause) const {

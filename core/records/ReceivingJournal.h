@@ -64,8 +64,9 @@ class ReceivingJournal {
   // The cause passed. True when it held.
   bool Resume(PauseCause cause, const Text& detail = {});
   // An offer that the pause of this cause held back; each offer is noted once
-  // per pause, and nothing is noted while the cause does not hold.
-  void Held(PauseCause cause, const HeldOffer& offer);
+  // per pause, and nothing is noted while the cause does not hold. True when
+  // it was noted now.
+  bool Held(PauseCause cause, const HeldOffer& offer);
 
   bool Holds(PauseCause cause) const;
   // The causes that hold now, in the order they began.

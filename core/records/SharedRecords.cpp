@@ -18,7 +18,7 @@ void GlobalConfigHolder::PublishRun(const Text& savePath, const Text& saveFile, 
   next->SavePath = savePath;
   next->SaveFile = saveFile;
   next->Reply = reply;
-  next->Offers = std::make_shared<OfferLedger>();
+  next->Offers = std::make_shared<OfferLedger>(ticks_);
   current_ = std::move(next);
 }
 

@@ -2,6 +2,7 @@
 // Records shared by the main window and the worker threads, the run
 // configuration, the private window message, and the process-wide locks.
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <vector>
@@ -89,12 +90,19 @@ class GlobalConfigHolder {
   }
   // Once, while the main window is created.
   void SetApplication(const Text& appTitle, const Text& appData);
+  // The tick count by which each run's ledger tries given-up offers again;
+  // once, while the main window is created (none: they wait for the next run).
+  void SetTickSource(std::function<std::uint32_t()> ticks) {
+    std::lock_guard lock(mutex_);
+    ticks_ = std::move(ticks);
+  }
   // Each time receiving is switched on.
   void PublishRun(const Text& savePath, const Text& saveFile, const TReply& reply);
 
  private:
   mutable std::mutex mutex_;
   std::shared_ptr<const TGlobalConfig> current_;
+  std::function<std::uint32_t()> ticks_;
 };
 
 // The offer-search threads started since receiving was last switched on. Only

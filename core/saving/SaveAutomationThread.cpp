@@ -6,6 +6,7 @@
 #include "core/client/ClientDialogs.h"
 #include "core/naming/NameTemplate.h"
 #include "core/saving/BatchFolder.h"
+#include "core/saving/StorageCheck.h"
 #include "core/saving/MinimisedChat.h"
 #include "core/watching/CompletionWatcher.h"
 #include "core/watching/ReplySender.h"
@@ -89,15 +90,21 @@ void TSaveFileThread::ReleaseUntried(bool afterError) noexcept {
   }
 }
 
-void TSaveFileThread::ReportFailure(const TSaveFile& offer, OfferFailure failure) {
+void TSaveFileThread::ReportFailure(const TSaveFile& offer, OfferFailure failure, const Text& detail) {
   if (!offer.Ticket) return;
   const OfferTryResult result = offer.Ticket->Failed(failure);
-  if (services_->log) services_->log->RecordFailure(offer.ID, result.tries, result.givenUp, OfferFailureText(failure));
+  if (!services_->log) return;
+  Text reason = FailureReason(failure, result, services_->platform.clock.Now());
+  if (!detail.empty()) reason += u"：" + detail;
+  services_->log->RecordFailure(offer.ID, result.tries, result.givenUp, reason);
 }
 
 void TSaveFileThread::Run() {
   Platform& p = services_->platform;
   if (svFile.empty()) return;
+  // Not a word typed nor a click made for a folder that cannot take the
+  // files; the offers go back untried for the scan that finds it fit.
+  if (!StorageFolderReady(p, services_->shared->Journal, services_->log.get(), svFile)) return;
   // A batch comes from one chat window; a minimised one is shown for it.
   const MinimisedChatShown shown(p, svFile.front().txHwd);
   if (config_->Reply.iStart) SendStartReply();
@@ -179,7 +186,7 @@ void TSaveFileThread::SendStartReply() {
       !services_->log)
     return;
   for (const TSaveFile& offer : svFile)
-    if (offer.ID > 0) services_->log->AddNote(offer.ID, kReplyNotSentNote);
+    if (offer.ID != 0) services_->log->AddNote(offer.ID, kReplyNotSentNote);
 }
 
 void TSaveFileThread::RecordTarget(const TSaveFile& offer, const Text& path, const Text& file) {

@@ -65,7 +65,8 @@ class TSaveFileThread {
   void RecordAndWatch(const TSaveFile& record, const Text& path, const Text& file, TargetBefore before,
                       TargetClaims::Claim claim, bool targetRecorded = false);
   // Counts a failed try of the offer and writes its reason into its row.
-  void ReportFailure(const TSaveFile& offer, OfferFailure failure);
+  // detail: what the client said, added to the reason.
+  void ReportFailure(const TSaveFile& offer, OfferFailure failure, const Text& detail = {});
   // Offers still waiting in this batch go back for the next scan; after an
   // error each counts one failed try, so a stage that keeps failing cannot
   // keep an offer for ever.
@@ -76,6 +77,7 @@ class TSaveFileThread {
   std::shared_ptr<const SaveServices> services_;
   std::shared_ptr<const TGlobalConfig> config_;  // the run this batch was found in
   std::vector<TSaveFile> svFile;
+  Text clientSaid_;  // the client's error box after the last dialog, for its reason
 };
 
 // The offer search's way into the save automation.

@@ -38,7 +38,9 @@ bool TSaveFileThread::SaveFilePro(const TSaveFile& offer) {
   CloseDialogAndWait(p, browse);
   CloseDialogAndWait(p, saveAs);
   // A resumed transfer needs no dialog; its watcher decides how it ends.
-  if (!saved && failure && offer.Action != qq::kActionContinue) ReportFailure(offer, *failure);
+  if (!saved && failure && offer.Action != qq::kActionContinue)
+    ReportFailure(offer, *failure, std::exchange(clientSaid_, {}));
+  clientSaid_.clear();
 
   // The client's dialogs take the foreground; give it back to whoever had it,
   // unless that was the chat itself or the chat is minimised.
@@ -98,6 +100,14 @@ std::optional<OfferFailure> TSaveFileThread::FillOfferDialog(const TSaveFile& of
   }
   // Closed without a filled name box, or with a blank target: cancelled.
   if (copy.EditHandle == 0 || IsBlank(copy.SaveFile)) return failed(OfferFailure::DialogClosed);
+  // The client could not write what was confirmed (a full disk, a folder it
+  // may not write) and says so in a box nobody would read: the box is closed
+  // and what it said becomes the offer's reason; nothing is watched.
+  if (const HWnd box = FindClientMessageBox(p, offer.txHwd)) {
+    clientSaid_ = MessageBoxText(p, box);
+    CloseDialogAndWait(p, box);
+    return failed(OfferFailure::ClientError);
+  }
 
   const Text path = FolderOf(copy.SaveFile);
   copy.SaveFile = arrivingAt(copy);

@@ -212,7 +212,7 @@ void TWathFileThread::Decide(Transfer& t, Outcome outcome) noexcept {
   try {
     Platform& p = services_->platform;
     const TReply& reply = t.watched.config->Reply;
-    ITargetLog* log = record.ID > 0 ? services_->log.get() : nullptr;
+    ITargetLog* log = record.ID != 0 ? services_->log.get() : nullptr;
     if (outcome == Outcome::Received) {
       // Marked before its row: a watch ended in between leaves the row to the
       // next start, which marks the file again (DeliveredWhileAway).
@@ -228,7 +228,8 @@ void TWathFileThread::Decide(Transfer& t, Outcome outcome) noexcept {
       if (record.Ticket) {
         const OfferTryResult result = record.Ticket->Failed(failure);
         if (services_->log)
-          services_->log->RecordFailure(record.ID, result.tries, result.givenUp, OfferFailureText(failure));
+          services_->log->RecordFailure(record.ID, result.tries, result.givenUp,
+                                        FailureReason(failure, result, p.clock.Now()));
       }
       if (reply.iFail && !SendWatchReply(record.txHwd, reply.FailMsg, record.Nick, record.RevFile) && log)
         log->AddNote(record.ID, kReplyNotSentNote);

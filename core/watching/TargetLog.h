@@ -1,7 +1,8 @@
 #pragma once
 // What the save stage and the completion watcher need of the receive log.
-// Wired at start-up to the program's receive log; a failing statement raises,
-// and the thread that made it ends its work there.
+// Wired at start-up to the program's receive log, which keeps a failing
+// statement for when the log answers again; a log that raises ends the
+// thread's work there. IDs below 0 are rows still waiting to be written.
 #include <cstdint>
 
 #include "platform/Types.h"

@@ -104,8 +104,55 @@ std::optional<FileInfo> SimFileSystem::GetFileInfo(const Text& path) {
 
 bool SimFileSystem::ForceDirectories(const Text& path) {
   std::lock_guard lock(mutex_);
+  const Text key = Normalize(path);
   if (readOnly_) return false;
-  return MakeDirectories(Normalize(path), path);
+  if (!WritableAt(key)) {
+    // A folder that stands may be named; none can be made.
+    auto it = entries_.find(key);
+    return it != entries_.end() && it->second.isDirectory;
+  }
+  return MakeDirectories(key, path);
+}
+
+bool SimFileSystem::WritableAt(const Text& key) const {
+  for (const Text& denied : unwritable_)
+    if (key == denied || (key.size() > denied.size() && key.starts_with(denied) &&
+                          (denied.back() == u'\\' || key[denied.size()] == u'\\')))
+      return false;
+  return true;
+}
+
+void SimFileSystem::DenyWrites(const Text& folder) {
+  std::lock_guard lock(mutex_);
+  unwritable_.insert(Normalize(folder));
+}
+
+void SimFileSystem::AllowWrites(const Text& folder) {
+  std::lock_guard lock(mutex_);
+  unwritable_.erase(Normalize(folder));
+}
+
+void SimFileSystem::RemoveTree(const Text& folder) {
+  std::lock_guard lock(mutex_);
+  const Text key = Normalize(folder);
+  std::erase_if(entries_, [&key](const auto& entry) {
+    const Text& k = entry.first;
+    return k == key || (k.size() > key.size() && k.starts_with(key) && k[key.size()] == u'\\');
+  });
+}
+
+std::optional<std::uint64_t> SimFileSystem::FreeBytes(const Text& folder) {
+  std::lock_guard lock(mutex_);
+  (void)folder;
+  return freeBytes_;
+}
+
+bool SimFileSystem::CanWriteIn(const Text& folder) {
+  std::lock_guard lock(mutex_);
+  const Text key = Normalize(folder);
+  auto it = entries_.find(key);
+  const bool exists = (it != entries_.end() && it->second.isDirectory) || IsDriveRoot(key);
+  return exists && !readOnly_ && WritableAt(key);
 }
 
 std::optional<std::string> SimFileSystem::ReadFile(const Text& path) {
@@ -118,7 +165,7 @@ std::optional<std::string> SimFileSystem::ReadFile(const Text& path) {
 bool SimFileSystem::WriteFileAtomic(const Text& path, const std::string& bytes) {
   std::lock_guard lock(mutex_);
   const Text key = Normalize(path);
-  if (readOnly_ || !ParentExists(key)) return false;
+  if (readOnly_ || !ParentExists(key) || !WritableAt(key)) return false;
   auto existing = entries_.find(key);
   if (existing != entries_.end() && existing->second.isDirectory) return false;
   const Text tempPath = path + u".tmp~";

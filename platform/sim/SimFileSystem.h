@@ -26,6 +26,14 @@ class SimFileSystem : public IFileSystem {
   // The other program let go of it.
   void AllowReads(const Text& path);
   std::vector<Text> AllPaths();
+  // The free space FreeBytes reports (none: cannot be told); 1 TiB at first.
+  void SetFreeBytes(std::optional<std::uint64_t> bytes) { freeBytes_ = bytes; }
+  // Nothing can be written in this folder or below it, nor a folder made
+  // there, as when the user lost the right to; AllowWrites gives it back.
+  void DenyWrites(const Text& folder);
+  void AllowWrites(const Text& folder);
+  // The folder and everything in it are gone, as with a drive taken out.
+  void RemoveTree(const Text& folder);
 
   bool FileExists(const Text& path) override;
   bool DirectoryExists(const Text& path) override;
@@ -35,6 +43,8 @@ class SimFileSystem : public IFileSystem {
   bool WriteFileAtomic(const Text& path, const std::string& bytes) override;
   bool DeleteFile(const Text& path) override;
   std::vector<Text> ListDirectory(const Text& path) override;
+  std::optional<std::uint64_t> FreeBytes(const Text& folder) override;
+  bool CanWriteIn(const Text& folder) override;
 
   static Text Normalize(const Text& path);  // the comparison key
   static Text ParentOf(const Text& key);
@@ -56,6 +66,9 @@ class SimFileSystem : public IFileSystem {
   bool crashBeforeRename_ = false;
   bool readOnly_ = false;
   std::set<Text> unreadable_;
+  std::set<Text> unwritable_;
+  std::optional<std::uint64_t> freeBytes_ = std::uint64_t{1} << 40;
+  bool WritableAt(const Text& key) const;  // lock held
 };
 
 }  // namespace qv::sim

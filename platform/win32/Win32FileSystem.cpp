@@ -3,6 +3,8 @@
 #include "platform/win32/WinApi.h"
 
 #include <algorithm>
+#include <atomic>
+#include <string>
 
 #include "platform/win32/UniqueHandle.h"
 #include "platform/win32/WinText.h"
@@ -129,6 +131,31 @@ std::vector<Text> Win32FileSystem::ListDirectory(const Text& path) {
     if (name != u"." && name != u"..") names.push_back(name);
   } while (::FindNextFileW(find.Get(), &data));
   return names;
+}
+
+}  // namespace qv::win32
+
+namespace qv::win32 {
+
+std::optional<std::uint64_t> Win32FileSystem::FreeBytes(const Text& folder) {
+  ULARGE_INTEGER available{};
+  // A folder, not a root: the quota of a user and a mounted folder count.
+  const Text withSeparator = WithoutTrailingSeparators(folder) + u"\\";
+  if (!::GetDiskFreeSpaceExW(W(withSeparator), &available, nullptr, nullptr)) return std::nullopt;
+  return available.QuadPart;
+}
+
+bool Win32FileSystem::CanWriteIn(const Text& folder) {
+  static std::atomic<unsigned> probes{0};
+  // Hidden, deleted by the system when closed, so nothing is left even if
+  // this process ends between creating and closing it.
+  const Text probe = WithoutTrailingSeparators(folder) + u"\\.quorvel-write-test-" +
+                     FromW(std::to_wstring(::GetCurrentProcessId()).c_str()) + u"-" + FromW(std::to_wstring(probes++).c_str()) +
+                     u".tmp";
+  UniqueHandle file(::CreateFileW(W(probe), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
+                                  FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_TEMPORARY | FILE_FLAG_DELETE_ON_CLOSE,
+                                  nullptr));
+  return static_cast<bool>(file);
 }
 
 }  // namespace qv::win32

@@ -14,6 +14,8 @@ class Win32FileSystem final : public IFileSystem {
   bool WriteFileAtomic(const Text& path, const std::string& bytes) override;
   bool DeleteFile(const Text& path) override;
   std::vector<Text> ListDirectory(const Text& path) override;
+  std::optional<std::uint64_t> FreeBytes(const Text& folder) override;
+  bool CanWriteIn(const Text& folder) override;
 };
 
 }  // namespace qv::win32

@@ -31,8 +31,10 @@ TEST(FormCreate, RunsItsStepsInOrderAndSetsTheApplication) {
   FormRun run(s);
   ASSERT_TRUE(run.m().FormCreate());
 
-  EXPECT_EQ(run.rec.events, (std::vector<std::string>{"size", "caption", "open log", "fix size", "page TabSoftSetting",
-                                                      "web panel"}));
+  // No system box may stop an unattended start on a storage folder whose
+  // drive is gone; the mode is set before anything touches a folder.
+  EXPECT_EQ(run.rec.events, (std::vector<std::string>{"no critical boxes", "size", "caption", "open log", "fix size",
+                                                      "page TabSoftSetting", "web panel"}));
   EXPECT_EQ(run.rec.size, (WindowSize{782, 495}));
   EXPECT_EQ(run.rec.caption, u"Quorvel v15.07.23 / 企业管理自动化解决方案");
   const auto config = run.shared.GlobalConfig.Get();
@@ -59,7 +61,7 @@ TEST(FormCreate, AnUnreadableSettingsFileShowsTheErrorAndSkipsTheRest) {
   FormRun run(s);
 
   EXPECT_FALSE(run.m().FormCreate());
-  EXPECT_EQ(run.rec.events, (std::vector<std::string>{"size", "caption"}));
+  EXPECT_EQ(run.rec.events, (std::vector<std::string>{"no critical boxes", "size", "caption"}));
   ASSERT_EQ(s.notices.Shown().size(), 1u);
   EXPECT_EQ(s.notices.Shown()[0].text, u"Cannot open file \"" + kSettingsPath + u"\"");
   EXPECT_EQ(s.notices.Shown()[0].caption, u"Orvane软件");

@@ -370,3 +370,53 @@ TEST(TRevFileThread, AChatThatStopsAnsweringIsNotAskedAndHoldsUpNoOther) {
 
 }  // namespace
 }  // namespace qv
+
+namespace qv {
+namespace {
+
+TEST(OfferLedger, AGivenUpOfferIsTriedAgainAfterTenMinutesThenAnHourThenEverySixHours) {
+  std::uint32_t now = 0xFFFF0000u;  // the rounds hold across the tick count's wrap
+  auto ledger = std::make_shared<OfferLedger>([&now] { return now; });
+  const OfferKey a{7, qq::kActionSaveAs, u"a.txt", 0};
+  const auto giveUp = [&] {
+    OfferTryResult last;
+    for (int i = 0; i < kMaxOfferTries; ++i) {
+      auto ticket = ledger->Admit(a);
+      EXPECT_TRUE(ticket);
+      if (!ticket) return last;
+      ticket->SetRow(41);
+      last = ticket->Failed(OfferFailure::DialogNotOpened);
+    }
+    return last;
+  };
+  const std::vector<std::uint32_t> rounds = {10 * 60000u, 60 * 60000u, 6 * 60 * 60000u, 6 * 60 * 60000u};
+  for (std::size_t round = 0; round < rounds.size(); ++round) {
+    const OfferTryResult last = giveUp();
+    EXPECT_TRUE(last.givenUp) << round;
+    EXPECT_EQ(last.retryInMs, rounds[round]) << round;
+    now += rounds[round] - 1;
+    EXPECT_FALSE(ledger->Admit(a)) << round << ": not yet";
+    now += 1;
+    auto again = ledger->Admit(a);
+    ASSERT_TRUE(again) << round << ": its time has come";
+    EXPECT_EQ(again->Row(), 41) << "the same row";
+    EXPECT_EQ(again->Tries(), 0) << "a new round of tries";
+    again->BatchEnded();
+  }
+
+  auto lost = ledger->Admit({7, qq::kActionSaveAs, u"b", 0});
+  const OfferTryResult never = lost->Failed(OfferFailure::NameUnusable);
+  EXPECT_EQ(never.retryInMs, std::nullopt) << "a try that cannot end differently is not repeated";
+  now += 24u * 60 * 60000;
+  EXPECT_FALSE(ledger->Admit({7, qq::kActionSaveAs, u"b", 0}));
+}
+
+TEST(OfferLedger, TheRowOfAGivenUpOfferSaysWhenItIsTriedAgain) {
+  const LocalTime at{2026, 12, 17, 23, 55, 30, 0, 4};
+  EXPECT_EQ(FailureReason(OfferFailure::TransferFailed, {3, true, 10 * 60000u}, at), u"传输失败（下次重试 00:06）");
+  EXPECT_EQ(FailureReason(OfferFailure::TransferFailed, {2, false, std::nullopt}, at), u"传输失败");
+  EXPECT_EQ(FailureReason(OfferFailure::PathTooLong, {1, true, std::nullopt}, at), u"保存路径过长");
+}
+
+}  // namespace
+}  // namespace qv

@@ -2,7 +2,9 @@
 // passes, the offers held back in between, and the causes that hold now.
 #include <gtest/gtest.h>
 
+#include "core/form/ReceivingStatus.h"
 #include "core/records/ReceivingJournal.h"
+#include "platform/VisibleText.h"
 #include "platform/TextUtil.h"
 
 namespace qv {
@@ -69,6 +71,23 @@ TEST(ReceivingJournal, KeepsTheNewestEntriesOnly) {
   ASSERT_EQ(entries.size(), ReceivingJournal::kKeptEntries);
   EXPECT_EQ(entries.front().detail, IntToText(static_cast<int>(ReceivingJournal::kKeptEntries / 2)));
   EXPECT_TRUE(entries.back().resumed);
+}
+
+}  // namespace
+}  // namespace qv
+
+namespace qv {
+namespace {
+
+TEST(ReceivingStatus, TheWindowAndTheTrayTipNameWhatHoldsAndTheRecordPageEachPause) {
+  EXPECT_EQ(StatusLine(u""), u"");
+  EXPECT_EQ(StatusLine(u"储存目录不可用"), u"接收暂停：储存目录不可用");
+  const JournalEntry entry{{2026, 1, 2, 3, 4, 5, 0, 5}, PauseCause::StorageFolder, true, u"E:\\收件",
+                           {{41, u"a.txt"}, {42, u"b\u202Etxt.exe"}}};
+  const PauseCells expected{u"2026-01-02 03:04:05", u"恢复接收", u"储存目录不可用", u"E:\\收件",
+                            u"a.txt；" + WithHiddenCharactersShown(u"b\u202Etxt.exe")};
+  EXPECT_EQ(PauseCellsOf(entry), expected);
+  EXPECT_NE(expected[4], u"a.txt；b\u202Etxt.exe") << "a sender's hidden characters are shown";
 }
 
 }  // namespace

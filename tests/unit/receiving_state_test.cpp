@@ -114,5 +114,25 @@ TEST(ReceivingState, AScanNoLongerShowsAnythingOnceReceivingIsOff) {
   EXPECT_EQ(run.rec.states.back(), u"");
 }
 
+TEST(ReceivingState, APauseOfReceivingStandsFirstInTheStatusLineWhileItHolds) {
+  SimPlatform s;
+  PrepareMachine(s);
+  s.power.SetRefusing(true);
+  FormRun run(s);
+  ASSERT_TRUE(run.m().FormCreate());
+  run.shared.Journal.Pause(PauseCause::DiskFull);
+  run.m().JournalChanged();
+  EXPECT_TRUE(run.rec.states.empty()) << "nothing shown while receiving is off";
+  run.m().ActPlanExecute();
+  run.shared.Journal.Pause(PauseCause::StorageFolder);
+  run.m().JournalChanged();
+  run.shared.Journal.Resume(PauseCause::DiskFull);
+  run.shared.Journal.Resume(PauseCause::StorageFolder);
+  run.m().JournalChanged();
+  const Text sleep = HindranceText(ReceivingHindrance::SleepNotPrevented);
+  EXPECT_EQ(run.rec.states, (std::vector<Text>{u"接收暂停：磁盘空间不足; " + sleep,
+                                               u"接收暂停：磁盘空间不足，储存目录不可用; " + sleep, sleep}));
+}
+
 }  // namespace
 }  // namespace qv

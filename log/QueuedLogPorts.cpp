@@ -1,0 +1,117 @@
+#include "log/QueuedLogPorts.h"
+
+#include <exception>
+
+#include "platform/TextUtil.h"
+
+namespace qv {
+
+namespace {
+
+// What the database layer said, for the journal; its messages are ASCII.
+Text ErrorText(const std::exception_ptr& error) {
+  try {
+    if (error) std::rethrow_exception(error);
+  } catch (const std::exception& e) {
+    Text text;
+    for (const char* c = e.what(); *c; ++c) text.push_back(static_cast<char16_t>(static_cast<unsigned char>(*c)));
+    return text;
+  } catch (...) {
+  }
+  return {};
+}
+
+}  // namespace
+
+bool QueuedLogPorts::IsOpen() { return offers_ && offers_->IsOpen(); }
+
+std::int32_t QueuedLogPorts::RealId(std::int32_t id) const {
+  if (id >= 0) return id;
+  const auto it = realIds_.find(id);
+  return it == realIds_.end() ? 0 : it->second;
+}
+
+bool QueuedLogPorts::WriteWaitingLocked() {
+  if (waiting_.empty()) return true;
+  while (!waiting_.empty()) {
+    try {
+      waiting_.front()(*this);
+    } catch (...) {
+      journal_->Pause(PauseCause::ReceiveLog, ErrorText(std::current_exception()));
+      return false;
+    }
+    waiting_.pop_front();
+  }
+  journal_->Resume(PauseCause::ReceiveLog);
+  return true;
+}
+
+bool QueuedLogPorts::WriteWaiting() {
+  std::lock_guard lock(mutex_);
+  return WriteWaitingLocked();
+}
+
+std::size_t QueuedLogPorts::Waiting() const {
+  std::lock_guard lock(mutex_);
+  return waiting_.size();
+}
+
+void QueuedLogPorts::Run(Statement statement) {
+  std::lock_guard lock(mutex_);
+  waiting_.push_back(std::move(statement));
+  WriteWaitingLocked();
+}
+
+std::int32_t QueuedLogPorts::InsertOffer(const Text& qq, const Text& nick, const Text& name) {
+  std::lock_guard lock(mutex_);
+  if (WriteWaitingLocked()) {
+    try {
+      return offers_->InsertOffer(qq, nick, name);
+    } catch (...) {
+      journal_->Pause(PauseCause::ReceiveLog, ErrorText(std::current_exception()));
+    }
+  }
+  // The row is written with the statements that wait; until then the offer
+  // and its later statements go by this ID.
+  const std::int32_t provisional = nextProvisional_--;
+  waiting_.push_back([provisional, qq, nick, name](QueuedLogPorts& self) {
+    self.realIds_[provisional] = self.offers_->InsertOffer(qq, nick, name);
+  });
+  return provisional;
+}
+
+std::vector<EarlierOffer> QueuedLogPorts::FindUnfinishedTargets(const Text& qq, const Text& nick, const Text& name,
+                                                                int limit) {
+  std::lock_guard lock(mutex_);
+  WriteWaitingLocked();
+  try {
+    return offers_->FindUnfinishedTargets(qq, nick, name, limit);
+  } catch (...) {
+    // Resumed without a known target: the client still writes where it
+    // wrote before, and the offer is not held up.
+    journal_->Pause(PauseCause::ReceiveLog, ErrorText(std::current_exception()));
+    return {};
+  }
+}
+
+void QueuedLogPorts::SetTarget(std::int32_t id, const Text& path, const Text& file) {
+  Run([id, path, file](QueuedLogPorts& self) { self.targets_->SetTarget(self.RealId(id), path, file); });
+}
+
+void QueuedLogPorts::MarkReceived(std::int32_t id) {
+  Run([id](QueuedLogPorts& self) {
+    if (const std::int32_t real = self.RealId(id)) self.targets_->MarkReceived(real);
+  });
+}
+
+void QueuedLogPorts::RecordFailure(std::int32_t id, int tries, bool givenUp, const Text& reason) {
+  Run([id, tries, givenUp, reason](QueuedLogPorts& self) {
+    self.targets_->RecordFailure(self.RealId(id), tries, givenUp, reason);
+  });
+}
+
+void QueuedLogPorts::AddNote(std::int32_t id, const Text& note) {
+  Run([id, note](QueuedLogPorts& self) { self.targets_->AddNote(self.RealId(id), note); });
+}
+
+}  // namespace qv

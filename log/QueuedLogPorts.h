@@ -1,0 +1,68 @@
+#pragma once
+// The receive log as the receiving workers use it, for a log that may fail
+// while the program runs (its disk full, the file held by another program
+// past the busy time-out). A statement that fails never stops receiving: it
+// is kept, in order with every statement after it, and run again once the
+// log answers; the offer goes on to be saved meanwhile. A new row that could
+// not be written gets a provisional ID below 0, which the later statements
+// about it use and which becomes the real ID when the row is written.
+//
+// While statements wait, receiving's journal holds a pause of the receive log
+// (shown once in the window and the tray tip); it passes when they are
+// written. Statements still waiting when the program ends are lost: the files
+// stand all the same, and rows of the offers found again are written then.
+#include <cstdint>
+#include <deque>
+#include <functional>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <vector>
+
+#include "core/discovery/OfferLog.h"
+#include "core/records/ReceivingJournal.h"
+#include "core/watching/TargetLog.h"
+
+namespace qv {
+
+class QueuedLogPorts : public IOfferLog, public ITargetLog {
+ public:
+  // offers and targets are the log itself (usually one LogPorts).
+  QueuedLogPorts(std::shared_ptr<IOfferLog> offers, std::shared_ptr<ITargetLog> targets,
+                 std::shared_ptr<ReceivingJournal> journal)
+      : offers_(std::move(offers)), targets_(std::move(targets)), journal_(std::move(journal)) {}
+
+  bool IsOpen() override;
+  std::int32_t InsertOffer(const Text& qq, const Text& nick, const Text& name) override;
+  std::vector<EarlierOffer> FindUnfinishedTargets(const Text& qq, const Text& nick, const Text& name,
+                                                  int limit) override;
+  void SetTarget(std::int32_t id, const Text& path, const Text& file) override;
+  void MarkReceived(std::int32_t id) override;
+  void RecordFailure(std::int32_t id, int tries, bool givenUp, const Text& reason) override;
+  void AddNote(std::int32_t id, const Text& note) override;
+
+  // Runs the statements that wait, if any; the scan tick calls it so that
+  // they are written even while no offer comes. True when none waits.
+  bool WriteWaiting();
+  std::size_t Waiting() const;
+
+ private:
+  // One statement; given the log and the provisional IDs made real so far.
+  using Statement = std::function<void(QueuedLogPorts& self)>;
+  // Runs the statement after those that wait, or keeps it when the log fails.
+  void Run(Statement statement);
+  bool WriteWaitingLocked();  // mutex_ held
+  std::int32_t RealId(std::int32_t id) const;  // mutex_ held
+
+  std::shared_ptr<IOfferLog> offers_;
+  std::shared_ptr<ITargetLog> targets_;
+  std::shared_ptr<ReceivingJournal> journal_;
+  // Held while a statement runs, so that statements keep their order; the
+  // log's own lock is taken inside it, and nothing else is.
+  mutable std::recursive_mutex mutex_;
+  std::deque<Statement> waiting_;
+  std::map<std::int32_t, std::int32_t> realIds_;  // provisional -> written
+  std::int32_t nextProvisional_ = -1;
+};
+
+}  // namespace qv

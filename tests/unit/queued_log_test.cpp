@@ -1,0 +1,121 @@
+// A receive log that fails while receiving: no statement raises to the
+// workers, each is kept in order and written once the log answers, a new row
+// goes by a provisional ID until then, and the pause is in the journal once.
+#include <gtest/gtest.h>
+
+#include <stdexcept>
+
+#include "discovery_fixture.h"
+#include "log/QueuedLogPorts.h"
+
+namespace qv {
+namespace {
+
+using qv::testing::ClientDesk;
+using qv::testing::Item;
+using qv::testing::Pane;
+
+// A log that fails while failing is set, and keeps what it was told.
+class FlakyLog : public IOfferLog, public ITargetLog {
+ public:
+  bool failing = false;
+  std::vector<std::string> written;
+  std::int32_t lastId = 40;
+
+  bool IsOpen() override { return true; }
+  std::int32_t InsertOffer(const Text&, const Text&, const Text& name) override {
+    Check();
+    written.push_back("insert " + std::to_string(++lastId) + " " + std::string(name.begin(), name.end()));
+    return lastId;
+  }
+  std::vector<EarlierOffer> FindUnfinishedTargets(const Text&, const Text&, const Text&, int) override {
+    Check();
+    return {{7, u"D:\\a.txt"}};
+  }
+  void SetTarget(std::int32_t id, const Text&, const Text&) override {
+    Check();
+    written.push_back("target " + std::to_string(id));
+  }
+  void MarkReceived(std::int32_t id) override {
+    Check();
+    written.push_back("received " + std::to_string(id));
+  }
+  void RecordFailure(std::int32_t id, int tries, bool, const Text&) override {
+    Check();
+    written.push_back("failure " + std::to_string(id) + " " + std::to_string(tries));
+  }
+
+ private:
+  void Check() {
+    if (failing) throw std::runtime_error("database or disk is full");
+  }
+};
+
+TEST(QueuedLogPorts, StatementsWaitInOrderWhileTheLogFailsAndAreWrittenWhenItAnswers) {
+  auto log = std::make_shared<FlakyLog>();
+  auto journal = std::make_shared<ReceivingJournal>();
+  QueuedLogPorts ports(log, log, journal);
+
+  EXPECT_EQ(ports.InsertOffer(u"1", u"n", u"a"), 41);
+  log->failing = true;
+  ports.SetTarget(41, u"D:\\", u"D:\\a");
+  const std::int32_t b = ports.InsertOffer(u"1", u"n", u"b");
+  EXPECT_LT(b, 0) << "a provisional ID";
+  ports.SetTarget(b, u"D:\\", u"D:\\b");
+  EXPECT_TRUE(ports.FindUnfinishedTargets(u"1", u"n", u"c", 4).empty()) << "a read that fails finds nothing";
+  ports.MarkReceived(b);
+  ports.MarkReceived(41);
+  EXPECT_EQ(journal->Holding(), std::vector<PauseCause>{PauseCause::ReceiveLog});
+  ASSERT_EQ(journal->Entries().size(), 1u) << "noted once";
+  EXPECT_EQ(journal->Entries()[0].detail, u"database or disk is full");
+  EXPECT_FALSE(ports.WriteWaiting());
+  EXPECT_EQ(ports.Waiting(), 5u);
+
+  log->failing = false;
+  EXPECT_TRUE(ports.WriteWaiting());
+  EXPECT_EQ(ports.Waiting(), 0u);
+  ports.RecordFailure(b, 1, false, u"x");
+  EXPECT_EQ(log->written, (std::vector<std::string>{"insert 41 a", "target 41", "insert 42 b", "target 42",
+                                                    "received 42", "received 41", "failure 42 1"}));
+  EXPECT_TRUE(journal->Holding().empty());
+  EXPECT_EQ(journal->Entries().size(), 2u);
+  EXPECT_TRUE(journal->Entries()[1].resumed);
+}
+
+TEST(QueuedLogPorts, TheNextStatementWritesWhatWaitsFirst) {
+  auto log = std::make_shared<FlakyLog>();
+  auto journal = std::make_shared<ReceivingJournal>();
+  QueuedLogPorts ports(log, log, journal);
+  log->failing = true;
+  const std::int32_t a = ports.InsertOffer(u"1", u"n", u"a");
+  log->failing = false;
+  EXPECT_EQ(ports.InsertOffer(u"1", u"n", u"b"), 42);
+  ports.MarkReceived(a);
+  EXPECT_EQ(log->written, (std::vector<std::string>{"insert 41 a", "insert 42 b", "received 41"}));
+  EXPECT_FALSE(journal->Holds(PauseCause::ReceiveLog));
+}
+
+TEST(QueuedLogPorts, AnInsertThatFailsStillHandsTheOfferOnToBeSaved) {
+  ClientDesk d;
+  d.log->failOnInsert = 2;
+  auto queued = std::make_shared<QueuedLogPorts>(
+      d.log, nullptr, std::shared_ptr<ReceivingJournal>(d.shared, &d.shared->Journal));
+  d.services->log = queued;
+  d.Search(d.AddChat(u"张三", Pane(u"root", {Item(u"a.txt", {testing::Button(u"另存为")}),
+                                             Item(u"b.zip", {testing::Button(u"另存为")})})));
+  const auto offers = d.Offers();
+  ASSERT_EQ(offers.size(), 2u) << "both offers go on to the save stage";
+  EXPECT_EQ(offers[0].ID, 1);
+  EXPECT_LT(offers[1].ID, 0) << "its row waits for the log";
+  EXPECT_EQ(offers[1].Ticket->Row(), offers[1].ID) << "a later scan keeps the offer's row";
+  EXPECT_TRUE(d.shared->Journal.Holds(PauseCause::ReceiveLog));
+  EXPECT_EQ(d.shared->Journal.StatusText(), u"接收记录无法写入");
+
+  EXPECT_TRUE(queued->WriteWaiting()) << "the log answers again";
+  ASSERT_EQ(d.log->rows.size(), 2u);
+  EXPECT_EQ(d.log->rows[1].name, u"b.zip");
+  EXPECT_FALSE(d.shared->Journal.Holds(PauseCause::ReceiveLog));
+}
+
+}  // namespace
+}  // namespace qv

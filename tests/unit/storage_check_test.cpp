@@ -1,0 +1,144 @@
+// The storage folder before a click: a folder that cannot be made or written,
+// or a disk nearly full, holds the batch back untried with the cause in the
+// journal and in each row; the next batch after the folder is back is saved.
+#include <gtest/gtest.h>
+
+#include "FakeSaveClient.h"
+#include "core/client/ClientDialogs.h"
+#include "core/records/OfferLedger.h"
+#include "core/saving/StorageCheck.h"
+
+namespace qv {
+namespace {
+
+using test::FakeTargetLog;
+using test::kFolder;
+using test::kFolderPath;
+using test::Offer;
+using test::PointOf;
+using test::SaveAsPlan;
+using test::SaveFixture;
+using test::DialogPlan;
+
+struct StorageFixture : SaveFixture {
+  std::shared_ptr<OfferLedger> ledger = std::make_shared<OfferLedger>();
+  ReceivingJournal& journal = rig.shared->Journal;
+
+  TSaveFile Ticketed(std::int32_t id, const Text& name, Point at) {
+    TSaveFile offer = Offer(chat, id, name, at);
+    offer.Ticket = ledger->Admit({chat, offer.Action, name, 0});
+    return offer;
+  }
+  // One scan's batch of a.txt, with the client's dialog scripted for its click.
+  std::shared_ptr<OfferTicket> SaveOnce() {
+    client.OnClick(chat, PointOf(0), SaveAsPlan(u"a.txt"));
+    TSaveFile offer = Ticketed(7, u"a.txt", PointOf(0));
+    auto ticket = offer.Ticket;
+    Save({offer});
+    return ticket;
+  }
+};
+
+TEST(StorageCheck, AFolderThatCannotTakeTheFileHoldsTheOfferBackUntriedUntilItIsBack) {
+  struct Case {
+    const char* label;
+    std::function<void(StorageFixture&)> breakIt;
+    std::function<void(StorageFixture&)> mendIt;
+    PauseCause cause;
+  };
+  const std::vector<Case> cases = {
+      {"folder not writable", [](StorageFixture& f) { f.s.files.DenyWrites(u"D:\\Files"); },
+       [](StorageFixture& f) { f.s.files.AllowWrites(u"D:\\Files"); }, PauseCause::StorageFolder},
+      {"a file where the folder should be (a drive gone)", [](StorageFixture& f) { f.s.files.AddFile(u"D:\\Files"); },
+       [](StorageFixture& f) { f.s.files.DeleteFile(u"D:\\Files"); }, PauseCause::StorageFolder},
+      {"disk nearly full", [](StorageFixture& f) { f.s.files.SetFreeBytes(kStorageFloorBytes - 1); },
+       [](StorageFixture& f) { f.s.files.SetFreeBytes(kStorageFloorBytes); }, PauseCause::DiskFull},
+  };
+  for (const auto& c : cases) {
+    StorageFixture f;
+    c.breakIt(f);
+    std::shared_ptr<OfferTicket> ticket;
+    for (int scan = 0; scan < kMaxOfferTries + 1; ++scan) ticket = f.SaveOnce();
+    EXPECT_TRUE(f.Clicks().empty()) << c.label << ": nothing clicked";
+    EXPECT_EQ(ticket->Tries(), 0) << c.label << ": no try counted";
+    EXPECT_EQ(ticket->CurrentStage(), OfferTicket::Stage::Waiting) << c.label;
+    EXPECT_EQ(f.journal.Holding(), std::vector<PauseCause>{c.cause}) << c.label;
+    EXPECT_EQ(f.journal.StatusText(), PauseCauseText(c.cause)) << c.label;
+    EXPECT_EQ(f.rig.log->Failures(), (std::vector<FakeTargetLog::Failure>{{7, 0, false, PauseCauseText(c.cause)}}))
+        << c.label << ": the row says why, once";
+
+    c.mendIt(f);
+    f.SaveOnce();
+    EXPECT_EQ(f.Clicks().size(), 1u) << c.label << ": clicked once the folder is back";
+    EXPECT_EQ(f.TargetFiles(), std::vector<Text>{Text(kFolder) + u"a.txt"}) << c.label;
+    EXPECT_TRUE(f.journal.Holding().empty()) << c.label;
+    const auto entries = f.journal.Entries();
+    ASSERT_EQ(entries.size(), 2u) << c.label;
+    EXPECT_FALSE(entries[0].resumed);
+    EXPECT_TRUE(entries[1].resumed);
+    EXPECT_EQ(entries[1].offers, (std::vector<HeldOffer>{{7, u"a.txt"}})) << c.label;
+  }
+}
+
+TEST(StorageFolderProblem, CreatesAMissingFolderAndJudgesOnlyFullPaths) {
+  sim::SimPlatform s;
+  EXPECT_EQ(StorageFolderProblem(s.files, kFolder), std::nullopt);
+  EXPECT_TRUE(s.files.DirectoryExists(kFolderPath));
+  s.files.DenyWrites(u"D:\\");
+  EXPECT_EQ(StorageFolderProblem(s.files, u"2026-12-15\\"), std::nullopt) << "the dialog's filling judges it";
+  EXPECT_EQ(StorageFolderProblem(s.files, u"D:\\Other\\"), PauseCause::StorageFolder);
+  EXPECT_EQ(StorageFolderProblem(s.files, kFolder), PauseCause::StorageFolder) << "stands, but cannot be written";
+  s.files.AllowWrites(u"D:\\");
+  s.files.SetFreeBytes(std::nullopt);
+  EXPECT_EQ(StorageFolderProblem(s.files, kFolder), std::nullopt) << "free space that cannot be told passes";
+}
+
+}  // namespace
+}  // namespace qv
+
+namespace qv {
+namespace {
+
+TEST(StorageCheck, TheClientsErrorBoxAfterTheDialogIsClosedAndWhatItSaidIsTheReason) {
+  StorageFixture f;
+  DialogPlan plan = SaveAsPlan(u"a.txt");
+  plan.onConfirm = [&f](const Text&) {
+    // As the client does when it cannot write the file it was told to save.
+    f.s.clock.Schedule(50, [&f] {
+      sim::SimWindowSpec spec;
+      spec.className = qq::kDialogClass;
+      spec.title = u"QQ";
+      spec.owner = f.chat;
+      spec.processId = 7;
+      const HWnd box = f.s.desktop.CreateWindow(spec);
+      sim::SimWindowSpec text;
+      text.className = u"Static";
+      text.title = u"磁盘空间不足，文件保存失败。";
+      text.parent = box;
+      f.s.desktop.CreateWindow(text);
+      sim::SimWindowSpec ok;
+      ok.className = u"Button";
+      ok.title = u"确定";
+      ok.parent = box;
+      f.s.desktop.CreateWindow(ok);
+      f.s.desktop.SetHandler(box, [&f, box](const sim::SimMessage& m) -> std::intptr_t {
+        if (m.msg == win::WM_CLOSE) f.s.desktop.DestroyWindow(box);
+        return 0;
+      });
+    });
+  };
+  f.client.OnClick(f.chat, PointOf(0), plan);
+  TSaveFile offer = f.Ticketed(7, u"a.txt", PointOf(0));
+  auto ticket = offer.Ticket;
+  f.Save({offer});
+  EXPECT_FALSE(FindClientMessageBox(f.s.platform(), f.chat)) << "the box is closed";
+  EXPECT_EQ(ticket->Tries(), 1);
+  ASSERT_EQ(f.rig.log->Failures().size(), 1u);
+  EXPECT_EQ(f.rig.log->Failures()[0].reason, u"QQ报告错误：磁盘空间不足，文件保存失败。");
+  const auto targets = f.rig.log->Targets();
+  ASSERT_FALSE(targets.empty());
+  EXPECT_EQ(targets.back().file, u"") << "the target recorded before the confirm is taken out again";
+}
+
+}  // namespace
+}  // namespace qv
