@@ -54,7 +54,14 @@ void QuorvelFormModel::JournalChanged() {
 void QuorvelFormModel::ShowReceivingState() {
   // A pause of receiving first: while it holds, no file comes whatever else
   // stands.
-  const Text paused = StatusLine(s_.shared.Journal.StatusText());
+  Text causes;
+  for (const PauseCause cause : s_.shared.Journal.Holding()) {
+    // The client and sleep have their own words in the line.
+    if (cause == PauseCause::ClientGone || cause == PauseCause::SleepRefused) continue;
+    if (!causes.empty()) causes += u"，";
+    causes += PauseCauseText(cause);
+  }
+  const Text paused = StatusLine(causes);
   Text text = receivingState_.StatusText();
   if (!paused.empty()) text = text == kReceivingNormally ? paused : paused + u"; " + text;
   s_.view.ShowReceivingState(text);
