@@ -1,26 +1,15 @@
 #include "core/form/ReceivingStatus.h"
 
-
 #include "platform/TextUtil.h"
 #include "platform/VisibleText.h"
 
 namespace qv {
 
-namespace {
-
-Text TwoDigits(int value) {
-  Text text = IntToText(value);
-  if (text.size() < 2) text.insert(text.begin(), u'0');
-  return text;
-}
-
-}  // namespace
-
 Text StatusLine(const Text& status) { return status.empty() ? Text{} : u"接收暂停：" + status; }
 
 Text JournalTimeText(const LocalTime& t) {
-  return IntToText(t.year) + u"-" + TwoDigits(t.month) + u"-" + TwoDigits(t.day) + u" " + TwoDigits(t.hour) + u":" +
-         TwoDigits(t.minute) + u":" + TwoDigits(t.second);
+  return IntToText(t.year) + u"-" + TwoDigitText(t.month) + u"-" + TwoDigitText(t.day) + u" " + TwoDigitText(t.hour) + u":" +
+         TwoDigitText(t.minute) + u":" + TwoDigitText(t.second);
 }
 
 PauseCells PauseCellsOf(const JournalEntry& entry) {
