@@ -20,8 +20,10 @@
 //   e2ectl kill IMAGE                     ends every process of that image name (such as Quorvel.exe)
 //                                         with TerminateProcess, as a crash or Task Manager does: no
 //                                         close question, no clean-up of its own; prints how many
-//   e2ectl open-record NAME TIMEOUT_MS    double-clicks the record named NAME on Quorvel's record page and
-//                                         prints what the shell opened for it (OpenRecord.h)
+//   e2ectl open-record NAME TIMEOUT_MS [TITLE...]
+//                                         double-clicks the record named NAME on Quorvel's record page and
+//                                         prints what the shell opened for it, once each TITLE is shown
+//                                         (OpenRecord.h)
 //   e2ectl threads IMAGE STOP_FILE        every 500 ms until STOP_FILE exists, prints the threads the
 //                                         system counts for the process of that image name:
 //                                         "MS_SINCE_START ALL POOL" per line (0 0 while none runs),
@@ -406,13 +408,13 @@ int wmain() {
     rc = Kill(argv[2]);
   } else if (argv != nullptr && argc == 4 && std::wstring(argv[1]) == L"threads") {
     rc = Threads(argv[2], argv[3]);
-  } else if (argv != nullptr && argc == 4 && std::wstring(argv[1]) == L"open-record") {
-    rc = OpenRecord(argv[2], static_cast<DWORD>(_wtoi(argv[3])));
+  } else if (argv != nullptr && argc >= 4 && std::wstring(argv[1]) == L"open-record") {
+    rc = OpenRecord(argv[2], static_cast<DWORD>(_wtoi(argv[3])), std::vector<std::wstring>(argv + 4, argv + argc));
   } else {
     std::fprintf(stderr,
                  "usage: e2ectl wait-window CLASS TIMEOUT_MS | close-app TIMEOUT_MS | show-page INDEX"
                  " | switch-receiving on|off TIMEOUT_MS | records | ping STOP_FILE | kill IMAGE"
-                 " | threads IMAGE STOP_FILE | open-record NAME TIMEOUT_MS\n");
+                  | threads IMAGE STOP_FILE | open-record NAME TIMEOUT_MS [TITLE...]\n");
   }
   if (argv != nullptr) LocalFree(argv);
   std::fflush(stdout);
