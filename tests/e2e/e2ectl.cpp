@@ -13,6 +13,8 @@
 //   e2ectl records                        prints, as UTF-8, today's count the window shows below
 //                                         "今日接收数量" on the first line, then one line per row of
 //                                         its record list, top to bottom, the cells tab-separated
+//   e2ectl status                         prints, as UTF-8, the window's status line (how receiving
+//                                         stands, beside the page tabs)
 //   e2ectl ping STOP_FILE                 sends WM_NULL to Quorvel's main window every 200 ms until
 //                                         STOP_FILE exists, then prints "LONGEST PINGS UNANSWERED":
 //                                         the longest answer time in ms, the pings sent, and those
@@ -244,6 +246,24 @@ std::wstring ControlText(HWND control) {
 
 // What the record page shows, read from outside as a user's eye would: the
 // count in the window's header and the record list, whichever page is in front.
+// The status line's id, as the window's layout gives it.
+constexpr int kStatusLineId = 904;
+
+int Status() {
+  HWND main = FindWindowW(kMainClass, nullptr);
+  if (main == nullptr) {
+    std::printf("not running\n");
+    return 3;
+  }
+  HWND line = GetDlgItem(main, kStatusLineId);
+  if (line == nullptr) {
+    std::printf("no status line\n");
+    return 1;
+  }
+  PrintUtf8(ControlText(line) + L"\n");
+  return 0;
+}
+
 int Records() {
   HWND main = FindWindowW(kMainClass, nullptr);
   if (main == nullptr) {
@@ -400,6 +420,8 @@ int wmain() {
   } else if (argv != nullptr && argc == 4 && std::wstring(argv[1]) == L"switch-receiving" &&
              (std::wstring(argv[2]) == L"on" || std::wstring(argv[2]) == L"off")) {
     rc = SwitchReceiving(std::wstring(argv[2]) == L"on", static_cast<DWORD>(_wtoi(argv[3])));
+  } else if (argv != nullptr && argc == 2 && std::wstring(argv[1]) == L"status") {
+    rc = Status();
   } else if (argv != nullptr && argc == 2 && std::wstring(argv[1]) == L"records") {
     rc = Records();
   } else if (argv != nullptr && argc == 3 && std::wstring(argv[1]) == L"ping") {
@@ -413,8 +435,8 @@ int wmain() {
   } else {
     std::fprintf(stderr,
                  "usage: e2ectl wait-window CLASS TIMEOUT_MS | close-app TIMEOUT_MS | show-page INDEX"
-                 " | switch-receiving on|off TIMEOUT_MS | records | ping STOP_FILE | kill IMAGE"
-                  | threads IMAGE STOP_FILE | open-record NAME TIMEOUT_MS [TITLE...]\n");
+                 " | switch-receiving on|off TIMEOUT_MS | records | status | ping STOP_FILE | kill IMAGE"
+                 " | threads IMAGE STOP_FILE | open-record NAME TIMEOUT_MS [TITLE...]\n");
   }
   if (argv != nullptr) LocalFree(argv);
   std::fflush(stdout);
