@@ -13,6 +13,11 @@
 //   e2ectl records                        prints, as UTF-8, today's count the window shows below
 //                                         "今日接收数量" on the first line, then one line per row of
 //                                         its record list, top to bottom, the cells tab-separated
+//   e2ectl hold-lock FILE OFFSET LENGTH STOP_FILE
+//                                         takes an exclusive byte-range lock (LockFileEx) on FILE, as
+//                                         another program holding a database does, prints "held", keeps
+//                                         it until STOP_FILE exists, then prints "released" (bench/run-faults
+//                                         holds the write lock of the receive log's -shm file so)
 //   e2ectl status                         prints, as UTF-8, the window's status line (how receiving
 //                                         stands, beside the page tabs)
 //   e2ectl ping STOP_FILE                 sends WM_NULL to Quorvel's main window every 200 ms until
@@ -246,6 +251,30 @@ std::wstring ControlText(HWND control) {
 
 // What the record page shows, read from outside as a user's eye would: the
 // count in the window's header and the record list, whichever page is in front.
+int HoldLock(const std::wstring& file, DWORD offset, DWORD length, const std::wstring& stopFile) {
+  const DWORD share = FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE;
+  HANDLE h = CreateFileW(file.c_str(), GENERIC_READ | GENERIC_WRITE, share, nullptr, OPEN_EXISTING,
+                         FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (h == INVALID_HANDLE_VALUE) {
+    std::printf("cannot open (%lu)\n", GetLastError());
+    return 1;
+  }
+  OVERLAPPED at{};
+  at.Offset = offset;
+  if (!LockFileEx(h, LOCKFILE_EXCLUSIVE_LOCK | LOCKFILE_FAIL_IMMEDIATELY, 0, length, 0, &at)) {
+    std::printf("cannot lock (%lu)\n", GetLastError());
+    CloseHandle(h);
+    return 1;
+  }
+  std::printf("held\n");
+  std::fflush(stdout);
+  while (GetFileAttributesW(stopFile.c_str()) == INVALID_FILE_ATTRIBUTES) Sleep(100);
+  UnlockFileEx(h, 0, length, 0, &at);
+  CloseHandle(h);
+  std::printf("released\n");
+  return 0;
+}
+
 // The status line's id, as the window's layout gives it.
 constexpr int kStatusLineId = 904;
 
@@ -420,6 +449,8 @@ int wmain() {
   } else if (argv != nullptr && argc == 4 && std::wstring(argv[1]) == L"switch-receiving" &&
              (std::wstring(argv[2]) == L"on" || std::wstring(argv[2]) == L"off")) {
     rc = SwitchReceiving(std::wstring(argv[2]) == L"on", static_cast<DWORD>(_wtoi(argv[3])));
+  } else if (argv != nullptr && argc == 6 && std::wstring(argv[1]) == L"hold-lock") {
+    rc = HoldLock(argv[2], static_cast<DWORD>(_wtoi(argv[3])), static_cast<DWORD>(_wtoi(argv[4])), argv[5]);
   } else if (argv != nullptr && argc == 2 && std::wstring(argv[1]) == L"status") {
     rc = Status();
   } else if (argv != nullptr && argc == 2 && std::wstring(argv[1]) == L"records") {
@@ -435,7 +466,8 @@ int wmain() {
   } else {
     std::fprintf(stderr,
                  "usage: e2ectl wait-window CLASS TIMEOUT_MS | close-app TIMEOUT_MS | show-page INDEX"
-                 " | switch-receiving on|off TIMEOUT_MS | records | status | ping STOP_FILE | kill IMAGE"
+                 " | switch-receiving on|off TIMEOUT_MS | records | status"
+                 " | hold-lock FILE OFFSET LENGTH STOP_FILE | ping STOP_FILE | kill IMAGE"
                  " | threads IMAGE STOP_FILE | open-record NAME TIMEOUT_MS [TITLE...]\n");
   }
   if (argv != nullptr) LocalFree(argv);
