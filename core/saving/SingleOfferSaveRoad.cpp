@@ -100,7 +100,13 @@ std::optional<OfferFailure> TSaveFileThread::FillOfferDialog(const TSaveFile& of
       const bool pressed = copy.EditHandle != 0 && copy.SaveHandle != 0;
       if (!pressed) return failed(OfferFailure::NotConfirmed);
       CloseDialogAndWait(p, dialog);
-      if (p.desktop.IsWindow(dialog) || !ChatTookOffer(offer)) return failed(OfferFailure::NotConfirmed);
+      if (p.desktop.IsWindow(dialog)) return failed(OfferFailure::NotConfirmed);
+      // The client changes the chat right after its dialog is gone: one more
+      // look a moment later before the confirm counts as not taken.
+      if (!ChatTookOffer(offer)) {
+        DelayWithMessages(p, kDialogPollMs);
+        if (!ChatTookOffer(offer)) return failed(OfferFailure::NotConfirmed);
+      }
       break;
     }
     DelayWithMessages(p, kDialogPollMs);

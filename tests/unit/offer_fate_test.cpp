@@ -317,15 +317,19 @@ TEST(SaveFilePro, AConfirmTheClientTakesOnlyAfterTheFillLimitIsWatchedNotFailed)
   struct Case {
     const char* label;
     bool clientTakesIt;
+    std::uint64_t chatChangedAfterMs = 0;  // after the Enter
   };
-  for (const Case c : {Case{"taken, the dialog closed late", true}, Case{"not taken, the dialog stays", false}}) {
+  for (const Case c : {Case{"taken, the dialog closed late", true},
+                       Case{"taken, the chat changed a moment after the dialog went", true,
+                            kDialogFillLimitMs + kDialogPollMs + kDialogPollMs / 2},
+                       Case{"not taken, the dialog stays", false}}) {
     RelayoutSave f;
     f.Show({u"a.txt"});
     DialogPlan plan = SaveAsPlan(u"a.txt");
     if (c.clientTakesIt) {
       plan.closeAfterEnterMs = kDialogFillLimitMs + 500;
-      plan.onConfirm = [&f](const Text& target) {
-        f.Accept(u"a.txt");
+      plan.onConfirm = [&f, c](const Text& target) {
+        f.s.clock.Schedule(c.chatChangedAfterMs, [&f] { f.Accept(u"a.txt"); });
         SaveFixture::WritesFile(f.s)(target);
       };
     } else {
