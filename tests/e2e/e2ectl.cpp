@@ -289,7 +289,13 @@ int Status() {
     std::printf("no status line\n");
     return 1;
   }
-  PrintUtf8(ControlText(line) + L"\n");
+  wchar_t text[256] = {};
+  DWORD_PTR ignored = 0;
+  if (!SendMessageTimeoutW(line, WM_GETTEXT, 256, reinterpret_cast<LPARAM>(text), SMTO_ABORTIFHUNG, 10000, &ignored)) {
+    std::printf("no answer\n");  // the window is busy, or hung
+    return 1;
+  }
+  PrintUtf8(std::wstring(text) + L"\n");
   return 0;
 }
 
