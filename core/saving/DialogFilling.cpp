@@ -1,5 +1,6 @@
 #include "core/saving/DialogFilling.h"
 
+#include "core/client/ClientDialogs.h"
 #include "core/naming/NameTemplate.h"
 #include "core/naming/PathText.h"
 #include "core/naming/SafeName.h"
@@ -84,10 +85,14 @@ bool NoteButtonAndPress(HWnd child, const DialogChild& read, DialogFill& fill) {
 DialogChild ReadDialogChild(Platform& p, HWnd child) {
   DialogChild read;
   read.className = FirstUsed(p.desktop.GetClassName(child, kDialogTextBuffer));
+  read.controlId = p.desktop.GetDlgCtrlID(child);
+  // A text is read by a message the client's own thread must answer, one
+  // child at a time, while the dialog waits; only a name box's and a
+  // button's texts can decide anything.
+  if (!IsNameBox(read) && read.className != qq::kButtonClass) return read;
   const Text windowText = FirstUsed(p.desktop.GetWindowText(child, kDialogTextBuffer));
   const Text controlText = FirstUsed(p.desktop.GetControlText(child, kDialogTextBuffer).value_or(Text()));
   read.caption = windowText.empty() ? controlText : windowText;
-  read.controlId = p.desktop.GetDlgCtrlID(child);
   return read;
 }
 
@@ -139,6 +144,11 @@ bool EnumBatchDialogChild(HWnd child, DialogFill& fill) {
     if (WriteNameBox(p, child, rec.SavePath)) rec.EditHandle = child;
   }
   return NoteButtonAndPress(child, read, fill);
+}
+
+std::int32_t DialogFillPollMs(const DialogFill& fill, std::uint32_t elapsedMs) {
+  const bool pressed = fill.record.EditHandle != 0 && fill.record.SaveHandle != 0;
+  return !pressed && elapsedMs < kDialogQuickFillMs ? kDialogAwaitPollMs : kDialogPollMs;
 }
 
 bool PressDialogButton(Platform& p, HWnd button) {

@@ -25,7 +25,9 @@ inline constexpr std::uintptr_t kNameBoxSetTextParam = 255;
 
 struct DialogChild {
   Text className;
-  Text caption;  // the window text, or the control's own text when that is empty
+  // The window text, or the control's own text when that is empty; read for
+  // name boxes and buttons only, empty for every other class.
+  Text caption;
   int controlId = 0;
 };
 
@@ -58,6 +60,10 @@ struct DialogFill {
   std::optional<OfferFailure> failure{};
 };
 
+// How long to wait before the next look at a dialog being filled, elapsedMs
+// after the first: briefly while its button is not pressed yet, so that a
+// dialog still building its controls is confirmed as soon as it can be.
+std::int32_t DialogFillPollMs(const DialogFill& fill, std::uint32_t elapsedMs);
 // The target of one offer from the run's templates, decided once per dialog
 // (the folder dialog: the folder the client puts the offered folder in);
 // false, with the failure set, when none may be given.
