@@ -75,7 +75,7 @@ bool TSaveFileThread::SaveBatchToFolder(std::vector<TSaveFile>& batch) {
     if (fill.failure) return failAll(*fill.failure);
     if (ElapsedSince(p, start) > kDialogFillLimitMs)
       return failAll(fill.targetChosen ? OfferFailure::NotConfirmed : OfferFailure::NoNameBox);
-    DelayWithMessages(p, DialogFillPollMs(fill, ElapsedSince(p, start)));
+    AwaitNextDialogLook(p, dialog, fill, ElapsedSince(p, start));
   }
   if (first.EditHandle == 0 || IsBlank(first.SaveFile)) return failAll(OfferFailure::DialogClosed);
 

@@ -1,10 +1,13 @@
 #include "core/saving/DialogFilling.h"
 
+#include <algorithm>
+
 #include "core/client/ClientDialogs.h"
 #include "core/naming/NameTemplate.h"
 #include "core/naming/PathText.h"
 #include "core/naming/SafeName.h"
 #include "core/saving/BatchFolder.h"
+#include "platform/Primitives.h"
 #include "platform/QQClient.h"
 #include "platform/TextUtil.h"
 #include "platform/WinConst.h"
@@ -149,6 +152,14 @@ bool EnumBatchDialogChild(HWnd child, DialogFill& fill) {
 std::int32_t DialogFillPollMs(const DialogFill& fill, std::uint32_t elapsedMs) {
   const bool pressed = fill.record.EditHandle != 0 && fill.record.SaveHandle != 0;
   return !pressed && elapsedMs < kDialogQuickFillMs ? kDialogAwaitPollMs : kDialogPollMs;
+}
+
+void AwaitNextDialogLook(Platform& p, HWnd dialog, const DialogFill& fill, std::uint32_t elapsedMs) {
+  const std::int32_t wait = DialogFillPollMs(fill, elapsedMs);
+  // Whether a window stands is the system's to say, not the client's: a
+  // look that costs the client nothing.
+  for (std::int32_t waited = 0; waited < wait && p.desktop.IsWindow(dialog); waited += kDialogAwaitPollMs)
+    DelayWithMessages(p, std::min(kDialogAwaitPollMs, wait - waited));
 }
 
 bool PressDialogButton(Platform& p, HWnd button) {

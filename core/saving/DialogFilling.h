@@ -64,6 +64,10 @@ struct DialogFill {
 // after the first: briefly while its button is not pressed yet, so that a
 // dialog still building its controls is confirmed as soon as it can be.
 std::int32_t DialogFillPollMs(const DialogFill& fill, std::uint32_t elapsedMs);
+// Waits DialogFillPollMs before the next look at the dialog, ending the wait
+// as soon as the dialog is gone: a confirmed dialog closes within moments,
+// and the next offer's click waits for it.
+void AwaitNextDialogLook(Platform& p, HWnd dialog, const DialogFill& fill, std::uint32_t elapsedMs);
 // The target of one offer from the run's templates, decided once per dialog
 // (the folder dialog: the folder the client puts the offered folder in);
 // false, with the failure set, when none may be given.

@@ -99,7 +99,7 @@ std::optional<OfferFailure> TSaveFileThread::FillOfferDialog(const TSaveFile& of
     // client keeps the dialog open.
     if (ElapsedSince(p, start) > kDialogFillLimitMs)
       return failed(fill.targetChosen ? OfferFailure::NotConfirmed : OfferFailure::NoNameBox);
-    DelayWithMessages(p, DialogFillPollMs(fill, ElapsedSince(p, start)));
+    AwaitNextDialogLook(p, dialog, fill, ElapsedSince(p, start));
     if (!browse && p.desktop.IsWindow(dialog))
       p.desktop.SetWindowPos(dialog, win::HWND_NOTOPMOST, 0, kHiddenDialogTop, 0, 0, win::SWP_NOSIZE);
   }

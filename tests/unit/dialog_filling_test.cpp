@@ -256,5 +256,25 @@ TEST(DialogFillPollMs, QuickUntilPressedOrForAWhile) {
   }
 }
 
+// A pressed dialog is waited for at the usual pace, but the wait ends as
+// soon as the client has closed it. Times are the simulated clock's.
+TEST(AwaitNextDialogLook, EndsWhenTheDialogCloses) {
+  FillFixture f;
+  f.Open({{u"Edit", u"report.docx"}, {u"Button", u"保存(&S)"}});
+  f.record.EditHandle = f.children.at(0);
+  f.record.SaveHandle = f.children.at(1);
+  const std::uint32_t before = f.s.clock.GetTickCount();
+  f.s.clock.Schedule(30, [&f] { f.s.desktop.DestroyWindow(f.dialog); });
+  AwaitNextDialogLook(f.s, f.dialog, f.fill, 0);
+  const std::uint32_t waited = f.s.clock.GetTickCount() - before;
+  EXPECT_GE(waited, 30u);
+  EXPECT_LT(waited, static_cast<std::uint32_t>(kDialogPollMs));
+  // One still open is waited for the whole look.
+  f.Open({{u"Edit", u"report.docx"}, {u"Button", u"保存(&S)"}});
+  const std::uint32_t again = f.s.clock.GetTickCount();
+  AwaitNextDialogLook(f.s, f.dialog, f.fill, 0);
+  EXPECT_GE(f.s.clock.GetTickCount() - again, static_cast<std::uint32_t>(kDialogPollMs));
+}
+
 }  // namespace
 }  // namespace qv
