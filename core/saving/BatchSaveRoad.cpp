@@ -42,7 +42,8 @@ bool TSaveFileThread::SaveBatchToFolder(std::vector<TSaveFile>& batch) {
   // only the ones the walk found: one that came since, one given up, one past
   // the walk's budget would be written under its bare name, over a file of
   // that name and without a row. So the dialog is confirmed only for exactly
-  // this batch, checked as late as can be: right before it is filled.
+  // this batch: checked before it is filled, so that nothing is recorded for
+  // a batch the client would not keep to, and again right before its press.
   if (!ClientShowsOnly(batch)) {
     CloseDialogAndWait(p, dialog);
     return false;
@@ -67,12 +68,23 @@ bool TSaveFileThread::SaveBatchToFolder(std::vector<TSaveFile>& batch) {
   first.EditHandle = 0;
   DialogFill fill{p,        *config_, first, noteBefore, std::move(names), [this](const Text& path) { return InUse(path); },
                   OfferKind::Unknown, {}};
+  // Offers keep coming while the dialog is filled, and each would be saved
+  // with the batch: the chat is looked at again right before the press, the
+  // last moment there is.
+  fill.mayConfirm = [&] { return ClientShowsOnly(batch); };
 
   start = p.clock.GetTickCount();
   while (p.desktop.IsWindow(dialog)) {
     for (HWnd child : p.desktop.EnumChildWindows(dialog))
       if (!EnumBatchDialogChild(child, fill)) break;
     if (fill.failure) return failAll(*fill.failure);
+    if (fill.withheld) {
+      CloseDialogAndWait(p, dialog);
+      if (recorded)
+        for (const auto& offer : batch)
+          if (offer.Action != qq::kActionContinue) RecordTarget(offer, {}, {});
+      return false;
+    }
     if (ElapsedSince(p, start) > kDialogFillLimitMs)
       return failAll(fill.targetChosen ? OfferFailure::NotConfirmed : OfferFailure::NoNameBox);
     AwaitNextDialogLook(p, dialog, fill, ElapsedSince(p, start));

@@ -79,8 +79,12 @@ bool WriteNameBox(Platform& p, HWnd box, const Text& text) {
 bool NoteButtonAndPress(HWnd child, const DialogChild& read, DialogFill& fill) {
   TSaveFile& rec = fill.record;
   if (IsConfirmButton(read)) rec.SaveHandle = child;
-  if (rec.EditHandle != 0 && rec.SaveHandle != 0) return !PressDialogButton(fill.platform, rec.SaveHandle);
-  return true;
+  if (rec.EditHandle == 0 || rec.SaveHandle == 0) return true;
+  if (fill.mayConfirm && !fill.mayConfirm()) {
+    fill.withheld = true;
+    return false;
+  }
+  return !PressDialogButton(fill.platform, rec.SaveHandle);
 }
 
 }  // namespace

@@ -58,6 +58,10 @@ struct DialogFill {
   // Set when no target may be given: the dialog is then neither filled nor
   // confirmed, and is to be closed.
   std::optional<OfferFailure> failure{};
+  // Asked right before the confirm button is pressed; false: it is not
+  // pressed, withheld is set and the dialog is to be closed. Unset: pressed.
+  std::function<bool()> mayConfirm{};
+  bool withheld = false;
 };
 
 // How long to wait before the next look at a dialog being filled, elapsedMs

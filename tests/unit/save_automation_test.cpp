@@ -416,6 +416,43 @@ TEST(TSaveFileThread, BatchDialogIsConfirmedOnlyForExactlyTheOffersTheClientShow
   }
 }
 
+// An offer that joins the chat while the folder dialog is being filled would
+// be saved with the batch as well: the chat is looked at again right before
+// the press, and the dialog is then cancelled after all.
+TEST(TSaveFileThread, BatchDialogIsNotConfirmedWhenAnOfferCameWhileItWasFilled) {
+  const std::vector<Text> batchNames = {u"f0.txt", u"f1.txt", u"f2.txt", u"f3.txt", u"f4.txt", u"f5.txt"};
+  SaveFixture f;
+  std::mutex mutex;
+  int looks = 0;
+  f.rig.services = std::make_shared<const SaveServices>(SaveServices{
+      f.s.platform(), f.rig.shared, f.rig.log, f.rig.services->listedNames, f.rig.services->refreshRecords,
+      std::make_shared<TargetClaims>(), {}, [&](HWnd) {
+        std::lock_guard lock(mutex);
+        std::vector<ShownOffer> out;
+        for (const auto& n : batchNames) out.push_back({qq::kActionSaveAs, n});
+        // The first look is as the dialog opens; "later.txt" joins after it.
+        if (looks++ > 0) out.push_back({qq::kActionSaveAs, u"later.txt"});
+        return std::optional<std::vector<ShownOffer>>(out);
+      }});
+  std::vector<TSaveFile> batch;
+  for (std::size_t i = 0; i < batchNames.size(); ++i) {
+    const int row = static_cast<int>(i);
+    batch.push_back(Offer(f.chat, 10 + row, batchNames[i], PointOf(row)));
+    f.client.OnClick(f.chat, PointOf(row), SaveAsPlan(batchNames[i]));
+  }
+  f.client.OnClick(f.chat, kBatchPoint, BrowsePlan());
+  f.Save(batch);
+
+  std::vector<Text> files;
+  for (const auto& name : batchNames) files.push_back(Text(kFolder) + name);
+  EXPECT_EQ(f.client.Confirmed(), files) << "the folder dialog is never confirmed";
+  EXPECT_EQ(f.Clicks().size(), 7u);
+  ASSERT_GE(f.client.Opened().size(), 1u);
+  EXPECT_FALSE(f.s.desktop.IsWindow(f.client.Opened().front()));
+  EXPECT_EQ(f.rig.Watched(), 6u);
+  EXPECT_GE(looks, 2);
+}
+
 TEST(TSaveFileThread, OffersOfOneNameNeverShareATargetWhileTheirTransfersRun) {
   // The client renames its temporary file over the target when the transfer
   // ends; a second transfer given the same name would replace the first file.
