@@ -17,3 +17,22 @@ else()
 endif()
 quorvel_test_dependency(GoogleTest QUORVEL_HAVE_GTEST)
 include(GoogleTest)
+
+# quorvel_add_test_parts(TARGET NAME PARTS TIMEOUT): the GoogleTest program
+# TARGET as PARTS tests NAME_part<k>of<PARTS>, each running every PARTS-th
+# case (GoogleTest's sharding). A test program starts in a fraction of a
+# second and runs hundreds of cases in a few; one process per case, as test
+# discovery registers them, spent most of a suite's time starting processes.
+# Parts keep both cores busy and a hang bounded to one part; a failing part
+# shows only its failing cases. One case alone:
+#   PROGRAM --gtest_filter='Suite.Case'
+function(quorvel_add_test_parts target name parts timeout)
+  math(EXPR last "${parts} - 1")
+  foreach(index RANGE ${last})
+    math(EXPR number "${index} + 1")
+    set(test ${name}_part${number}of${parts})
+    add_test(NAME ${test} COMMAND ${target})
+    set_tests_properties(${test} PROPERTIES TIMEOUT ${timeout}
+                         ENVIRONMENT "GTEST_TOTAL_SHARDS=${parts};GTEST_SHARD_INDEX=${index};GTEST_BRIEF=1")
+  endforeach()
+endfunction()

@@ -23,6 +23,19 @@ if(NOT MSVC)
   target_compile_options(quorvel_test_options INTERFACE -O0 $<$<NOT:$<PLATFORM_ID:Windows>>:-g1>)
 endif()
 
+# A test program's sources compile a few at a time as one unit: every test
+# file pulls in GoogleTest and the simulated desktop and instantiates the same
+# templates, which one unit then parses and generates once for all of them
+# (the suites build in about half the time). Names local to a test file must
+# therefore differ from those of the other test files of its program; the
+# build says so when two meet.
+option(QUORVEL_UNITY_TESTS "Compile each test program's sources in batches (faster builds of the test trees)" ON)
+function(quorvel_batched_test_sources target)
+  if(QUORVEL_UNITY_TESTS)
+    set_target_properties(${target} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE 8)
+  endif()
+endfunction()
+
 if(QUORVEL_WARNINGS_AS_ERRORS)
   target_compile_options(quorvel_options INTERFACE $<IF:$<CXX_COMPILER_ID:MSVC>,/WX,-Werror>)
 endif()

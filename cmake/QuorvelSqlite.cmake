@@ -118,25 +118,19 @@ if(NOT TARGET quorvel_sqlite3)
     SQLITE_THREADSAFE=1 SQLITE_OMIT_LOAD_EXTENSION SQLITE_DQS=0)
   if(MSVC)
     target_compile_options(quorvel_sqlite3 PRIVATE /W0)
-  elseif(QUORVEL_FUZZ)
-    target_compile_options(quorvel_sqlite3 PRIVATE -w -O2)
   else()
     # Third-party code: its warnings are not ours to fix, and an unoptimised
     # cipher makes every test that touches the log slow. The sanitizers watch
     # this project's code, not the amalgamation's (they still see every
-    # allocation and lock it makes), and no build type adds debug information
-    # to it: so the plain, ASan and TSan trees compile the very same object,
-    # which the compiler cache then builds once for all three.
+    # allocation and lock it makes), the fuzzers learn nothing from its
+    # branches, and no build type adds debug information to it: so the plain,
+    # ASan, TSan and fuzz trees compile the very same object with the same C
+    # compiler (the fuzz tree keeps the system C compiler), which the compiler
+    # cache then builds once for all four.
     set_property(TARGET quorvel_sqlite3 PROPERTY COMPILE_OPTIONS -w -O2)
     foreach(config DEBUG RELEASE RELWITHDEBINFO MINSIZEREL)
       set(CMAKE_C_FLAGS_${config} "")
     endforeach()
-  endif()
-  if(QUORVEL_FUZZ)
-    # Coverage and AddressSanitizer are what the fuzzers need of it; without
-    # UBSan's checks and debug information the amalgamation builds in a third
-    # of the time.
-    target_compile_options(quorvel_sqlite3 PRIVATE -fno-sanitize=undefined -g0 -O1)
   endif()
   find_package(Threads REQUIRED)
   target_link_libraries(quorvel_sqlite3 PUBLIC Threads::Threads)

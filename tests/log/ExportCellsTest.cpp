@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "log/export/TextExports.h"
+#include "log/export/XlsExport.h"
 #include "platform/TextUtil.h"
 
 namespace qv::test {
@@ -54,6 +55,21 @@ TEST(ExportCellsTest, TheRtfTableKeepsEveryCellAsItIs) {
   const std::vector<GridCells> rows = {{u"2026/12/15 09:30:00", u"=1+1", u"-f", u"@1", u"+p"}};
   const std::string rtf = ExportAsRtf(rows);
   EXPECT_NE(rtf.find("2026/12/15 09:30:00\\cell =1+1\\cell -f\\cell @1\\cell +p\\cell "), std::string::npos) << rtf;
+}
+
+// LibreOffice reads the workbook back in the plain tree; here its writer runs
+// under the sanitizers, over more rows than one sheet takes.
+TEST(ExportCellsTest, TheWorkbookHoldsEveryRowOnItsSheets) {
+  std::vector<GridCells> rows;
+  for (int i = 0; i < 7; ++i) rows.push_back({u"2026/12/15 09:30:00", u"昵称" + IntToText(i), u"=f", u"1", u"D:\\收件\\"});
+  const std::string workbook = ExportAsXls(rows, 3);
+  ASSERT_GE(workbook.size(), 8u);
+  EXPECT_EQ(workbook.substr(0, 8), std::string("\xD0\xCF\x11\xE0\xA1\xB1\x1A\xE1", 8));  // a compound file
+  for (const auto& row : rows) {
+    const Text& nick = row[1];
+    const std::string utf16(reinterpret_cast<const char*>(nick.data()), nick.size() * sizeof(char16_t));
+    EXPECT_NE(workbook.find(utf16), std::string::npos) << TextToUtf8(nick);
+  }
 }
 
 }  // namespace

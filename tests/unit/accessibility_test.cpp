@@ -167,7 +167,7 @@ TEST(RoleTextCache, KeepsTheFirstTextOfEachRole) {
 }
 
 // Child ids of the enumeration, written as "obj:<name>" or "id:<n>".
-std::vector<std::string> Ids(const std::vector<AccChild>& children) {
+std::vector<std::string> ChildIds(const std::vector<AccChild>& children) {
   std::vector<std::string> out;
   for (const auto& c : children) {
     if (c.hasObject) {
@@ -203,7 +203,7 @@ TEST(EnumAccChildren, YieldsObjectsAsThemselvesAndSimpleChildrenByNumber) {
     root->reportedChildCount = c.reportedCount;
     Tree t(root);
     std::shared_ptr<IAccessible> parent = t.root;
-    EXPECT_EQ(Ids(EnumAccChildren(t.s.accessibility, parent)), c.expected) << c.label;
+    EXPECT_EQ(ChildIds(EnumAccChildren(t.s.accessibility, parent)), c.expected) << c.label;
   }
 }
 
@@ -268,7 +268,7 @@ TEST(EnumAccChildren, ANumberedChildThatGivesAnObjectIsThatObject) {
   Tree t(root);
   std::shared_ptr<IAccessible> parent = t.root;
   const auto children = EnumAccChildren(t.s.accessibility, parent);
-  EXPECT_EQ(Ids(children), (std::vector<std::string>{"id:1", "obj:b", "id:3"}));
+  EXPECT_EQ(ChildIds(children), (std::vector<std::string>{"id:1", "obj:b", "id:3"}));
   ASSERT_EQ(children.size(), 3u);
   Text name;
   GetAccName(t.s.accessibility, *children[1].element.object, children[1].element.child, name);

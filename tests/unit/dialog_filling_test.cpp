@@ -13,7 +13,7 @@ namespace {
 using sim::SimPlatform;
 using test::DialogPlan;
 
-constexpr char16_t kFolder[] = u"D:\\Files\\2026-12-15\\";
+using test::kFolder;
 
 struct FillFixture {
   SimPlatform s;

@@ -47,9 +47,9 @@ DialogPlan SystemFolderDialog(Language l) {
   return plan;
 }
 
-constexpr char16_t kFolder[] = u"D:\\Files\\2026-12-15\\";
-const Point kBatchPoint{800 - 140, 600 - 20};  // the chat is 800 x 600
-Point PointOf(int i) { return {20, 100 + 30 * i}; }
+using test::kBatchPoint;
+using test::kFolder;
+using test::PointOf;
 
 struct SaveDesk {
   SimPlatform s;

@@ -22,7 +22,7 @@ std::shared_ptr<const ShutdownSettings> Settings(int weekEntry, Text delay = u"3
 }
 
 // 2026-12-13 is a Sunday, 2026-12-14 a Monday.
-LocalTime At(int day, int h, int m, int sec) { return {2026, 12, day, h, m, sec, 0, day == 13 ? 0 : day - 13}; }
+LocalTime TimeOn(int day, int h, int m, int sec) { return {2026, 12, day, h, m, sec, 0, day == 13 ? 0 : day - 13}; }
 
 TEST(TickTimerTimer, FiresOnlyAtSecondZeroOfTheSetMinute) {
   struct Case {
@@ -31,8 +31,8 @@ TEST(TickTimerTimer, FiresOnlyAtSecondZeroOfTheSetMinute) {
     bool fires;
   };
   const std::vector<Case> cases = {
-      {At(14, 8, 30, 0), true, true},   {At(14, 8, 30, 1), true, false}, {At(14, 8, 29, 59), true, false},
-      {At(14, 20, 30, 0), true, false}, {At(14, 8, 30, 0), false, false},
+      {TimeOn(14, 8, 30, 0), true, true},   {TimeOn(14, 8, 30, 1), true, false}, {TimeOn(14, 8, 29, 59), true, false},
+      {TimeOn(14, 20, 30, 0), true, false}, {TimeOn(14, 8, 30, 0), false, false},
   };
   for (const auto& c : cases) {
     SimPlatform s(c.now);
@@ -44,7 +44,7 @@ TEST(TickTimerTimer, FiresOnlyAtSecondZeroOfTheSetMinute) {
 }
 
 TEST(TickTimerTimer, ATickThatSkipsSecondZeroSkipsTheDay) {
-  LocalTime start = At(14, 8, 29, 59);
+  LocalTime start = TimeOn(14, 8, 29, 59);
   start.millisecond = 600;
   SimPlatform s(start);
   const auto settings = Settings(0);
@@ -65,7 +65,7 @@ TEST(ShutdownTask, AsksOnlyOnTheChosenWeekday) {
   };
   for (const Case c : {Case{0, 13, true}, Case{0, 14, true}, Case{7, 13, true}, Case{7, 14, false}, Case{1, 14, true},
                        Case{1, 13, false}, Case{-1, 14, false}}) {
-    SimPlatform s(At(c.day, 8, 30, 0));
+    SimPlatform s(TimeOn(c.day, 8, 30, 0));
     RunShutdownTask(s, *Settings(c.weekEntry), 0x10);
     EXPECT_EQ(s.notices.Shown().size(), c.asks ? 1u : 0u) << c.weekEntry << " on " << c.day;
   }

@@ -13,7 +13,7 @@ namespace {
 
 using sim::SimPlatform;
 
-constexpr char16_t kFolder[] = u"D:\\x\\";
+constexpr char16_t kShortFolder[] = u"D:\\x\\";
 
 // Puts each path on the sim's disk; a trailing "\" makes a folder.
 void Lay(SimPlatform& s, const std::vector<Text>& paths) {
@@ -49,7 +49,7 @@ TEST(UniqueFileTarget, NumbersAfterTheBaseWhateverStandsAtTheTargetOrItsTemporar
   for (const auto& c : cases) {
     SimPlatform s;
     Lay(s, c.existing);
-    EXPECT_EQ(UniqueFileTarget(s, kFolder, c.name), c.expected) << c.label;
+    EXPECT_EQ(UniqueFileTarget(s, kShortFolder, c.name), c.expected) << c.label;
   }
 }
 
@@ -75,7 +75,7 @@ TEST(UniqueFileTarget, StepsAroundRunningTransfersAndTheirTemporaryNames) {
     std::vector<TargetClaims::Claim> held;
     for (const auto& path : c.running) held.push_back(ClaimArrival(*claims, path));
     const auto inUse = [&claims](const Text& path) { return claims->IsClaimed(path); };
-    EXPECT_EQ(UniqueFileTarget(s, kFolder, c.name, inUse), c.expected) << c.label;
+    EXPECT_EQ(UniqueFileTarget(s, kShortFolder, c.name, inUse), c.expected) << c.label;
   }
 }
 
@@ -130,7 +130,7 @@ TEST(UniqueFolderTarget, PutsTheOfferedFolderUnderTheFolderOrANewNumberedOne) {
     std::vector<TargetClaims::Claim> held;
     for (const auto& path : c.running) held.push_back(claims->Take(path));
     const auto inUse = [&claims](const Text& path) { return claims->IsClaimed(path); };
-    EXPECT_EQ(UniqueFolderTarget(s, kFolder, u"photos", inUse), c.expected) << c.label;
+    EXPECT_EQ(UniqueFolderTarget(s, kShortFolder, u"photos", inUse), c.expected) << c.label;
     EXPECT_TRUE(s.files.DirectoryExists(c.expected)) << c.label;
   }
 }
