@@ -1,8 +1,11 @@
 // The road of six or more offers: one folder dialog, opened from the chat
 // window's corner, into which the client saves every file under its offered
 // name.
+#include <algorithm>
+#include <iterator>
 #include <optional>
 #include <set>
+#include <vector>
 
 #include "core/client/ClientDialogs.h"
 #include "core/naming/PathText.h"
@@ -113,6 +116,13 @@ bool TSaveFileThread::ClientShowsOnly(const std::vector<TSaveFile>& batch) {
     if (offer.action == qq::kActionSaveAs) shownNames.insert(offer.name);
   for (const auto& offer : batch)
     if (offer.Action != qq::kActionContinue) batchNames.insert(offer.RevFile);
+  // Only offers of new names: a second offer of a batch name could not go
+  // into one folder with the first anyway.
+  std::vector<Text> joined;
+  std::set_difference(shownNames.begin(), shownNames.end(), batchNames.begin(), batchNames.end(),
+                      std::back_inserter(joined));
+  moreOffersShown_ = !joined.empty() && joined.size() + batchNames.size() == shownNames.size() &&
+                     std::none_of(joined.begin(), joined.end(), [&](const Text& n) { return batchNames.count(n) > 0; });
   return shownNames == batchNames;
 }
 

@@ -232,7 +232,7 @@ TEST(EnumAccChildren, TakesAllChildrenInOneFetchAndAsksForTheObjectOfEachNumbere
     if (c.byNumber) sim::ServeObjectChildrenById(*root);
     Tree t(root);
     std::shared_ptr<IAccessible> parent = t.root;
-    EXPECT_EQ(Ids(EnumAccChildren(t.s.accessibility, parent)),
+    EXPECT_EQ(ChildIds(EnumAccChildren(t.s.accessibility, parent)),
               (std::vector<std::string>{"id:1", "obj:b", "id:3", "id:4"}))
         << c.label;
     const auto calls = t.s.accessibility.Calls().Snapshot();
@@ -251,13 +251,13 @@ TEST(EnumAccChildren, AnEnumeratorLeftAtItsEndOrHalfWayStartsOver) {
   Tree t(root);
   std::shared_ptr<IAccessible> parent = t.root;
   const std::vector<std::string> all = {"id:1", "obj:b", "id:3"};
-  EXPECT_EQ(Ids(EnumAccChildren(t.s.accessibility, parent)), all) << "fresh";
-  EXPECT_EQ(Ids(EnumAccChildren(t.s.accessibility, parent)), all) << "left at its end";
+  EXPECT_EQ(ChildIds(EnumAccChildren(t.s.accessibility, parent)), all) << "fresh";
+  EXPECT_EQ(ChildIds(EnumAccChildren(t.s.accessibility, parent)), all) << "left at its end";
   std::vector<Variant> one;
   std::uint32_t fetched = 0;
   parent->QueryEnumVariant()->Reset();
   parent->QueryEnumVariant()->Next(1, one, fetched);
-  EXPECT_EQ(Ids(EnumAccChildren(t.s.accessibility, parent)), all) << "left half way";
+  EXPECT_EQ(ChildIds(EnumAccChildren(t.s.accessibility, parent)), all) << "left half way";
 }
 
 // A server may enumerate a child object by its number and hand the object out
