@@ -18,9 +18,6 @@ inline constexpr std::int32_t kDialogPollMs = 200;
 // sooner it is filled, the sooner the client writes. A look is a handful of
 // window calls, made only while a dialog is awaited.
 inline constexpr std::int32_t kDialogAwaitPollMs = 20;
-// After an offer's click, how long without a dialog before the save stage
-// looks whether the client's list moved under the click, and again as often.
-inline constexpr std::uint32_t kMissedClickLookMs = 1000;
 // A dialog whose controls were not all there at the first look is looked at
 // again as often for this long, until its confirm button is pressed; then,
 // or after that, at kDialogPollMs.

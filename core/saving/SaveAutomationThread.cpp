@@ -152,21 +152,7 @@ void TSaveFileThread::SaveOneByOne() {
       continue;
     }
     PostMouseClick(p, offer.txHwd, at->x, at->y, true);
-    // The client's list closes up whenever a row above leaves it, also in
-    // the moment between the look above and the client taking the click,
-    // which then lands beside the control. A control that stands elsewhere
-    // than where it was clicked, with no dialog come, was missed: it is
-    // clicked where it stands now. A click that did hit it has its dialog
-    // coming, and the client takes no clicks while a dialog of its is open.
-    Point clicked = *at;
-    const auto lookAgain = [&] {
-      OfferFailure ignored{};
-      const auto now = WhereToClick(offer, accepted[{offer.Action, offer.RevFile}], ignored);
-      if (!now || *now == clicked) return;
-      clicked = *now;
-      PostMouseClick(p, offer.txHwd, clicked.x, clicked.y, true);
-    };
-    if (SaveFilePro(offer, lookAgain)) ++accepted[{offer.Action, offer.RevFile}];
+    if (SaveFilePro(offer)) ++accepted[{offer.Action, offer.RevFile}];
   }
 }
 

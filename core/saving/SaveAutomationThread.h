@@ -36,9 +36,8 @@ class TSaveFileThread {
 
   void SendStartReply();
   // After an offer's click: the dialog this chat window opened, filled. True
-  // when the offer was saved. While no dialog has come, lookAgain is called
-  // every kMissedClickLookMs: the click may have missed its control.
-  bool SaveFilePro(const TSaveFile& offer, const std::function<void()>& lookAgain = {});
+  // when the offer was saved.
+  bool SaveFilePro(const TSaveFile& offer);
   // Each: none when the offer was saved, else why not.
   std::optional<OfferFailure> FillSaveAsDialog(const TSaveFile& offer, HWnd dialog);
   std::optional<OfferFailure> FillBrowseFolderDialog(const TSaveFile& offer, HWnd dialog);

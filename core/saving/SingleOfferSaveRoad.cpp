@@ -12,21 +12,16 @@
 
 namespace qv {
 
-bool TSaveFileThread::SaveFilePro(const TSaveFile& offer, const std::function<void()>& lookAgain) {
+bool TSaveFileThread::SaveFilePro(const TSaveFile& offer) {
   Platform& p = services_->platform;
   const HWnd foreground = p.desktop.GetForegroundWindow();
   const std::uint32_t start = p.clock.GetTickCount();
   HWnd browse = 0, saveAs = 0;
-  std::uint32_t lookedAt = start;
   for (;;) {
     if (ElapsedSince(p, start) > kDialogAppearLimitMs) break;
     browse = FindClientDialog(p, offer.txHwd, ClientDialogKind::BrowseFolder);
     saveAs = FindClientDialog(p, offer.txHwd, ClientDialogKind::SaveAs);
     if (browse != 0 || saveAs != 0) break;
-    if (lookAgain && ElapsedSince(p, lookedAt) >= kMissedClickLookMs) {
-      lookAgain();
-      lookedAt = p.clock.GetTickCount();
-    }
     DelayWithMessages(p, kDialogAwaitPollMs);
   }
   // The dialog tells what the offer is: a folder dialog asks for a folder,

@@ -9,7 +9,6 @@
 #include <optional>
 #include <set>
 #include <stdexcept>
-#include <functional>
 #include <utility>
 #include <vector>
 
@@ -128,13 +127,6 @@ class FakeSaveClient {
     return chat;
   }
 
-  // Runs once, as the next click comes and before the client looks at what
-  // it hit: whatever the client changes on its screen at that moment.
-  void BeforeNextClick(std::function<void()> change) {
-    std::lock_guard lock(mutex_);
-    beforeNextClick_ = std::move(change);
-  }
-
   // The next click at this point of the chat opens the dialog.
   void OnClick(HWnd chat, Point at, DialogPlan plan) {
     std::lock_guard lock(mutex_);
@@ -204,12 +196,6 @@ class FakeSaveClient {
         ++ignored_;
         return;
       }
-    std::function<void()> change;
-    {
-      std::lock_guard lock(mutex_);
-      change = std::exchange(beforeNextClick_, {});
-    }
-    if (change) change();
     DialogPlan plan;
     {
       std::lock_guard lock(mutex_);
@@ -249,7 +235,6 @@ class FakeSaveClient {
   std::set<HWnd> confirmedDialogs_;
   std::vector<Text> confirmed_;
   int ignored_ = 0;
-  std::function<void()> beforeNextClick_;
 };
 
 // Services over the sim with a fake log, a client whose transfer list is a

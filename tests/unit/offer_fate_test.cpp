@@ -298,22 +298,6 @@ TEST(SaveFilePro, ClicksEachControlWhereTheClientShowsItNow) {
   EXPECT_TRUE(f.rig.log->Failures().empty());
 }
 
-// The list closes up in the moment between the last look at it and the click:
-// the row of a finished transfer above the offer leaves, and the click lands
-// where the offer no longer is. With no dialog coming, the save stage looks
-// again and clicks the offer where it stands now.
-TEST(SaveFilePro, AClickThatTheListMovedAwayFromIsMadeAgainWhereTheOfferIsNow) {
-  RelayoutSave f;
-  f.Show({u"done.txt", u"b.txt"});
-  f.client.BeforeNextClick([&f] { f.Accept(u"done.txt"); });
-  f.client.OnClick(f.chat, PointOf(0), SaveAsPlan(u"b.txt"));
-  f.Save({f.Ticketed(1, u"b.txt", PointOf(1))});
-  EXPECT_EQ(f.Clicks(), (std::vector<std::intptr_t>{PackPoint(PointOf(1).x, PointOf(1).y),
-                                                   PackPoint(PointOf(0).x, PointOf(0).y)}));
-  EXPECT_EQ(f.TargetFiles(), (std::vector<Text>{Text(kFolder) + u"b.txt"}));
-  EXPECT_TRUE(f.rig.log->Failures().empty());
-}
-
 TEST(SaveFilePro, AControlThatIsGoneIsNotClickedAndTheReasonIsKept) {
   RelayoutSave f;
   f.Show({u"f0.txt"});
