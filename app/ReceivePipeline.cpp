@@ -38,7 +38,8 @@ std::optional<qv::LogOpenFailure> ReceivePipeline::Open(qv::Platform& platform,
   auto direct = std::make_shared<qv::LogPorts>(log, unsaved_);
   // The workers' statements wait while the log fails, and receiving goes on.
   auto ports = std::make_shared<qv::QueuedLogPorts>(direct, direct,
-                                                    std::shared_ptr<qv::ReceivingJournal>(shared, &shared->Journal));
+                                                    std::shared_ptr<qv::ReceivingJournal>(shared, &shared->Journal),
+                                                    [&platform] { return platform.clock.GetTickCount(); });
   queued_ = ports;
 
   auto roleTexts = std::make_shared<qv::RoleTextCache>();
@@ -124,8 +125,9 @@ qv::ClientScan ReceivePipeline::ListenFileTimer(const qv::Text& edtCkFileTime,
   qv::ClientScan scan;
   if (scanner_) scan = scanner_->ListenFileTimer(edtCkFileTime, setInterval);
   if (platform_ && scan.processEnded) KeepRowsOfEndedClient(*platform_);
-  // Rows that waited for a failing log are written once it answers.
-  const bool written = queued_ && queued_->Waiting() > 0 && queued_->WriteWaiting();
+  // Rows that waited for a failing log are written once it answers; the
+  // window does not wait for a worker's statement meanwhile.
+  const bool written = queued_ && queued_->WriteWaitingUnlessBusy();
   if (platform_ && (MarkLeftBehindComplete(*platform_) || written) && refreshRecords_) refreshRecords_();
   return scan;
 }

@@ -23,15 +23,16 @@ if(NOT MSVC)
   target_compile_options(quorvel_test_options INTERFACE -O0 $<$<NOT:$<PLATFORM_ID:Windows>>:-g1>)
 endif()
 
-# A test program's sources compile a few at a time as one unit: every test
-# file pulls in GoogleTest and the simulated desktop and instantiates the same
-# templates, which one unit then parses and generates once for all of them
-# (the suites build in about half the time). Names local to a test file must
-# therefore differ from those of the other test files of its program; the
-# build says so when two meet.
-option(QUORVEL_UNITY_TESTS "Compile each test program's sources in batches (faster builds of the test trees)" ON)
-function(quorvel_batched_test_sources target)
-  if(QUORVEL_UNITY_TESTS)
+# A target's sources compile a few at a time as one unit (CMake's unity
+# build): the sources of a library or test program share most of their
+# headers, and a test file pulls in GoogleTest and the simulated desktop and
+# instantiates the same templates as its neighbours; one unit parses and
+# generates all of that once (the test trees build in about half the time).
+# Names local to a source file must therefore differ from those of the other
+# files of its target; the build says so when two meet.
+option(QUORVEL_UNITY_BUILD "Compile the portable libraries and the test programs in batches of sources (faster builds)" ON)
+function(quorvel_batched_sources target)
+  if(QUORVEL_UNITY_BUILD)
     set_target_properties(${target} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE 8)
   endif()
 endfunction()

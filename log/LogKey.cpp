@@ -33,16 +33,10 @@ std::string Hex(const std::string& bytes) {
   return out;
 }
 
-Text TwoDigits(int n) {
-  Text digits;
-  if (n < 10) digits.push_back(u'0');
-  return digits + IntToText(n);
-}
-
 // "yyyyMMdd-hhnnss", as the names of logs kept aside.
 Text Stamp(const LocalTime& t) {
-  return IntToText(t.year) + TwoDigits(t.month) + TwoDigits(t.day) + u"-" + TwoDigits(t.hour) + TwoDigits(t.minute) +
-         TwoDigits(t.second);
+  return IntToText(t.year) + TwoDigitText(t.month) + TwoDigitText(t.day) + u"-" + TwoDigitText(t.hour) + TwoDigitText(t.minute) +
+         TwoDigitText(t.second);
 }
 
 }  // namespace

@@ -31,23 +31,40 @@ std::int32_t QueuedLogPorts::RealId(std::int32_t id) const {
   return it == realIds_.end() ? 0 : it->second;
 }
 
+void QueuedLogPorts::Failed(const std::exception_ptr& error) {
+  failedAt_ = ticks_ ? ticks_() : 0;
+  journal_->Pause(PauseCause::ReceiveLog, ErrorText(error));
+}
+
+bool QueuedLogPorts::RetryDue() const {
+  return !failedAt_ || !ticks_ || ticks_() - *failedAt_ >= kLogRetryPauseMs;
+}
+
 bool QueuedLogPorts::WriteWaitingLocked() {
   if (waiting_.empty()) return true;
+  if (!RetryDue()) return false;
   while (!waiting_.empty()) {
     try {
       waiting_.front()(*this);
     } catch (...) {
-      journal_->Pause(PauseCause::ReceiveLog, ErrorText(std::current_exception()));
+      Failed(std::current_exception());
       return false;
     }
     waiting_.pop_front();
   }
+  failedAt_.reset();
   journal_->Resume(PauseCause::ReceiveLog);
   return true;
 }
 
 bool QueuedLogPorts::WriteWaiting() {
   std::lock_guard lock(mutex_);
+  return WriteWaitingLocked();
+}
+
+bool QueuedLogPorts::WriteWaitingUnlessBusy() {
+  std::unique_lock lock(mutex_, std::try_to_lock);
+  if (!lock.owns_lock() || waiting_.empty()) return false;
   return WriteWaitingLocked();
 }
 
@@ -64,11 +81,11 @@ void QueuedLogPorts::Run(Statement statement) {
 
 std::int32_t QueuedLogPorts::InsertOffer(const Text& qq, const Text& nick, const Text& name) {
   std::lock_guard lock(mutex_);
-  if (WriteWaitingLocked()) {
+  if (WriteWaitingLocked() && RetryDue()) {
     try {
       return offers_->InsertOffer(qq, nick, name);
     } catch (...) {
-      journal_->Pause(PauseCause::ReceiveLog, ErrorText(std::current_exception()));
+      Failed(std::current_exception());
     }
   }
   // The row is written with the statements that wait; until then the offer

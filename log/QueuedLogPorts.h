@@ -7,16 +7,23 @@
 // not be written gets a provisional ID below 0, which the later statements
 // about it use and which becomes the real ID when the row is written.
 //
+// A log held by another program answers each statement only after its busy
+// time-out (seconds): once a statement failed, the log is tried again only
+// after kLogRetryPauseMs, and the statements meanwhile wait without a try, so
+// that the workers and the window are not held up by it.
+//
 // While statements wait, receiving's journal holds a pause of the receive log
 // (shown once in the window and the tray tip); it passes when they are
 // written. Statements still waiting when the program ends are lost: the files
 // stand all the same, and rows of the offers found again are written then.
 #include <cstdint>
 #include <deque>
+#include <exception>
 #include <functional>
 #include <map>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <vector>
 
 #include "core/discovery/OfferLog.h"
@@ -25,12 +32,19 @@
 
 namespace qv {
 
+inline constexpr std::uint32_t kLogRetryPauseMs = 10000;
+
 class QueuedLogPorts : public IOfferLog, public ITargetLog {
  public:
-  // offers and targets are the log itself (usually one LogPorts).
+  // offers and targets are the log itself (usually one LogPorts). ticks: the
+  // tick count (IClock::GetTickCount) by which retries are paced; none: the
+  // log is tried again at every statement.
   QueuedLogPorts(std::shared_ptr<IOfferLog> offers, std::shared_ptr<ITargetLog> targets,
-                 std::shared_ptr<ReceivingJournal> journal)
-      : offers_(std::move(offers)), targets_(std::move(targets)), journal_(std::move(journal)) {}
+                 std::shared_ptr<ReceivingJournal> journal, std::function<std::uint32_t()> ticks = {})
+      : offers_(std::move(offers)),
+        targets_(std::move(targets)),
+        journal_(std::move(journal)),
+        ticks_(std::move(ticks)) {}
 
   bool IsOpen() override;
   std::int32_t InsertOffer(const Text& qq, const Text& nick, const Text& name) override;
@@ -44,6 +58,9 @@ class QueuedLogPorts : public IOfferLog, public ITargetLog {
   // Runs the statements that wait, if any; the scan tick calls it so that
   // they are written even while no offer comes. True when none waits.
   bool WriteWaiting();
+  // The scan tick's: as WriteWaiting, but never waits while a worker's
+  // statement runs. True when statements waited and are all written now.
+  bool WriteWaitingUnlessBusy();
   std::size_t Waiting() const;
 
  private:
@@ -52,6 +69,8 @@ class QueuedLogPorts : public IOfferLog, public ITargetLog {
   // Runs the statement after those that wait, or keeps it when the log fails.
   void Run(Statement statement);
   bool WriteWaitingLocked();  // mutex_ held
+  void Failed(const std::exception_ptr& error);  // mutex_ held
+  bool RetryDue() const;  // mutex_ held
   std::int32_t RealId(std::int32_t id) const;  // mutex_ held
 
   std::shared_ptr<IOfferLog> offers_;
@@ -63,6 +82,8 @@ class QueuedLogPorts : public IOfferLog, public ITargetLog {
   std::deque<Statement> waiting_;
   std::map<std::int32_t, std::int32_t> realIds_;  // provisional -> written
   std::int32_t nextProvisional_ = -1;
+  std::function<std::uint32_t()> ticks_;
+  std::optional<std::uint32_t> failedAt_;  // the tick of the last failed statement
 };
 
 }  // namespace qv

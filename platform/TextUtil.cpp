@@ -78,6 +78,12 @@ Text IntToText(std::int64_t value) {
   return Text(s.begin(), s.end());
 }
 
+Text TwoDigitText(int value) {
+  Text text = IntToText(value);
+  if (value >= 0 && value < 10) text.insert(text.begin(), u'0');
+  return text;
+}
+
 static char16_t UpperAscii(char16_t c) { return (c >= u'a' && c <= u'z') ? static_cast<char16_t>(c - 32) : c; }
 
 bool SameTextIgnoreCase(std::u16string_view a, std::u16string_view b) {

@@ -17,6 +17,8 @@ Text Utf8ToText(std::string_view utf8);
 std::string TextToUtf8(std::u16string_view text);
 
 Text IntToText(std::int64_t value);
+// At least two digits, as dates and times show a month or a minute: "07", "12".
+Text TwoDigitText(int value);
 // Case-insensitive for ASCII letters only, as file and executable names compare
 // on Windows for the names the program meets.
 bool SameTextIgnoreCase(std::u16string_view a, std::u16string_view b);

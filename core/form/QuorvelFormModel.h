@@ -12,7 +12,6 @@
 #include "core/discovery/ClientScan.h"
 #include "core/form/FormControls.h"
 #include "core/form/FormView.h"
-#include "core/form/ReceivingState.h"
 #include "core/form/SettingsControlPass.h"
 #include "core/records/SharedRecords.h"
 #include "core/settings/SettingsFile.h"
@@ -81,7 +80,6 @@ class QuorvelFormModel {
   void ApplicationMsg(const TFormMsg& msg);
   // What a scan tick saw of the client, while receiving.
   void ClientScanned(const ClientScan& scan);
-  const ReceivingState& State() const { return receivingState_; }
   // Receiving's journal changed (records/ReceivingJournal.h): the status line
   // names the pauses that hold, before the rest.
   void JournalChanged();
@@ -133,7 +131,6 @@ class QuorvelFormModel {
   LoadedSettings loaded_;
   std::optional<LogOpenFailure> logFailure_;
   bool logNoticeShown_ = false;
-  ReceivingState receivingState_;
   // Held while receiving; ended by switching off and, at the latest, with the model.
   std::unique_ptr<IAwakeRequest> awake_;
 };

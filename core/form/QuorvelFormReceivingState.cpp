@@ -1,23 +1,21 @@
 // How receiving stands while it is on: the PC kept awake, and what the
-// status line says about the client.
+// status line says about the client. What holds receiving back is the
+// journal's open pauses alone; the line is drawn from them.
 #include "core/form/QuorvelFormModel.h"
 #include "core/form/ReceivingStatus.h"
 
 namespace qv {
 
 void QuorvelFormModel::StartReceivingState() {
-  receivingState_.Clear();
   // An idle PC goes to sleep after the plan's time and receives nothing until
   // somebody wakes it. The display may still turn off.
   awake_ = s_.platform.power.RequestSystemAwake(kAwakeReason);
-  receivingState_.Set(ReceivingHindrance::SleepNotPrevented, awake_ == nullptr);
-  if (!awake_) s_.shared.Journal.Pause(PauseCause::SleepRefused, HindranceText(ReceivingHindrance::SleepNotPrevented));
+  if (!awake_) s_.shared.Journal.Pause(PauseCause::SleepRefused, kSleepNotPreventedText);
   ShowReceivingState();
 }
 
 void QuorvelFormModel::EndReceivingState() {
   awake_.reset();
-  receivingState_.Clear();
   // What held receiving back ends with it; the journal keeps when.
   for (const PauseCause cause : {PauseCause::SleepRefused, PauseCause::ClientGone})
     s_.shared.Journal.Resume(cause, kStopBalloon);
@@ -26,24 +24,21 @@ void QuorvelFormModel::EndReceivingState() {
 
 void QuorvelFormModel::ClientScanned(const ClientScan& scan) {
   if (!Receiving()) return;
-  bool changed = false;
-  if (scan.process != ClientScan::Process::Unknown)
-    changed |= receivingState_.Set(ReceivingHindrance::ClientNotRunning,
-                                   scan.process == ClientScan::Process::NotRunning);
-  // Without the client there is no window to look for.
-  changed |= receivingState_.Set(ReceivingHindrance::NoChatWindow,
-                                 scan.process != ClientScan::Process::NotRunning && scan.chatWindows == 0);
-  if (!changed) return;
-  // The journal keeps the client's absence as one pause, its cause told
-  // apart in the detail; it ends when a chat window is seen again.
+  // The client's absence is one pause, worded by what is seen now; it ends
+  // when a chat window is seen again.
   ReceivingJournal& journal = s_.shared.Journal;
-  const bool notRunning = receivingState_.Has(ReceivingHindrance::ClientNotRunning);
-  if (notRunning || receivingState_.Has(ReceivingHindrance::NoChatWindow)) {
-    journal.Pause(PauseCause::ClientGone, HindranceText(notRunning ? ReceivingHindrance::ClientNotRunning
-                                                                   : ReceivingHindrance::NoChatWindow));
-  } else {
+  const Text now = journal.Wording(PauseCause::ClientGone);
+  Text seen;
+  if (scan.process == ClientScan::Process::NotRunning)
+    seen = kClientNotRunningText;
+  else if (scan.chatWindows == 0)
+    // An unknown process list leaves a client not running as it was.
+    seen = scan.process == ClientScan::Process::Unknown && now == kClientNotRunningText ? now : kNoChatWindowText;
+  if (seen == now) return;
+  if (seen.empty())
     journal.Resume(PauseCause::ClientGone, kClientBackDetail);
-  }
+  else if (!journal.Pause(PauseCause::ClientGone, seen))
+    journal.Reword(PauseCause::ClientGone, seen);
   ShowReceivingState();
 }
 
@@ -51,20 +46,6 @@ void QuorvelFormModel::JournalChanged() {
   if (Receiving()) ShowReceivingState();
 }
 
-void QuorvelFormModel::ShowReceivingState() {
-  // A pause of receiving first: while it holds, no file comes whatever else
-  // stands.
-  Text causes;
-  for (const PauseCause cause : s_.shared.Journal.Holding()) {
-    // The client and sleep have their own words in the line.
-    if (cause == PauseCause::ClientGone || cause == PauseCause::SleepRefused) continue;
-    if (!causes.empty()) causes += u"，";
-    causes += PauseCauseText(cause);
-  }
-  const Text paused = StatusLine(causes);
-  Text text = receivingState_.StatusText();
-  if (!paused.empty()) text = text == kReceivingNormally ? paused : paused + u"; " + text;
-  s_.view.ShowReceivingState(text);
-}
+void QuorvelFormModel::ShowReceivingState() { s_.view.ShowReceivingState(ReceivingStatusText(s_.shared.Journal)); }
 
 }  // namespace qv

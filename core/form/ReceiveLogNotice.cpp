@@ -1,12 +1,10 @@
 #include "core/form/ReceiveLogNotice.h"
 
+#include "platform/TextUtil.h"
+
 namespace qv {
 
 namespace {
-
-Text TwoDigits(int value) {
-  return Text(1, static_cast<char16_t>(u'0' + value / 10 % 10)) + static_cast<char16_t>(u'0' + value % 10);
-}
 
 constexpr char16_t kUntouched[] =
     u"这个文件没有被改动，设置也不会被改动。在它打开之前，收到的文件照常保存，但不记入接收记录。\r\n\r\n";
@@ -16,8 +14,8 @@ constexpr char16_t kUntouched[] =
 Text AsideLogName(const Text& logPath, const LocalTime& now) {
   const std::size_t slash = logPath.find_last_of(u"\\/");
   const Text logName = slash == Text::npos ? logPath : logPath.substr(slash + 1);
-  return logName + u"." + TwoDigits(now.year / 100) + TwoDigits(now.year) + TwoDigits(now.month) +
-         TwoDigits(now.day) + u"-" + TwoDigits(now.hour) + TwoDigits(now.minute) + TwoDigits(now.second) + u".old";
+  return logName + u"." + TwoDigitText(now.year / 100) + TwoDigitText(now.year % 100) + TwoDigitText(now.month) +
+         TwoDigitText(now.day) + u"-" + TwoDigitText(now.hour) + TwoDigitText(now.minute) + TwoDigitText(now.second) + u".old";
 }
 
 Text UnreadableLogNotice(const LogOpenFailure& failure, const Text& asideName) {

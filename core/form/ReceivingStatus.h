@@ -14,6 +14,19 @@ namespace qv {
 // receiving back (ReceivingJournal::StatusText); empty when none holds.
 Text StatusLine(const Text& status);
 
+// The system's own words for what holds receiving back outside the files'
+// way: the client and the system's sleep, each a pause of the journal.
+inline constexpr char16_t kReceivingNormally[] = u"正在自动接收";
+inline constexpr char16_t kSleepNotPreventedText[] = u"无法阻止电脑睡眠,睡眠时不能接收文件";
+inline constexpr char16_t kClientNotRunningText[] = u"QQ没有运行,等待QQ启动";
+inline constexpr char16_t kNoChatWindowText[] = u"没有找到QQ聊天窗口";
+
+// The status line while receiving, from the journal's open pauses alone: the
+// pauses of the files' way first (no file comes while one holds, whatever
+// else stands), then the client's and the sleep's own words, or that
+// receiving goes on.
+Text ReceivingStatusText(const ReceivingJournal& journal);
+
 // The record page's view of the journal, newest first.
 inline constexpr char16_t kShowPausesCaption[] = u"显示接收暂停记录";
 inline constexpr std::size_t kPauseColumnCount = 5;

@@ -47,6 +47,7 @@ bool ReceivingJournal::Pause(PauseCause cause, const Text& detail) {
     std::lock_guard lock(mutex_);
     if (std::find(holding_.begin(), holding_.end(), cause) != holding_.end()) return false;
     holding_.push_back(cause);
+    wording_[cause] = detail;
     entries_.push_back({at, cause, false, detail, {}});
     if (entries_.size() > kKeptEntries) entries_.erase(entries_.begin());
   }
@@ -63,6 +64,7 @@ bool ReceivingJournal::Resume(PauseCause cause, const Text& detail) {
     std::vector<HeldOffer> offers;
     if (const JournalEntry* pause = OpenPause(cause)) offers = pause->offers;
     holding_.erase(held);
+    wording_.erase(cause);
     entries_.push_back({at, cause, true, detail, std::move(offers)});
     if (entries_.size() > kKeptEntries) entries_.erase(entries_.begin());
   }
@@ -80,6 +82,23 @@ bool ReceivingJournal::Held(PauseCause cause, const HeldOffer& offer) {
   }
   Changed();
   return true;
+}
+
+bool ReceivingJournal::Reword(PauseCause cause, const Text& wording) {
+  {
+    std::lock_guard lock(mutex_);
+    if (std::find(holding_.begin(), holding_.end(), cause) == holding_.end()) return false;
+    wording_[cause] = wording;
+  }
+  Changed();
+  return true;
+}
+
+Text ReceivingJournal::Wording(PauseCause cause) const {
+  std::lock_guard lock(mutex_);
+  const auto found = wording_.find(cause);
+  if (found == wording_.end()) return {};
+  return found->second.empty() ? PauseCauseText(cause) : found->second;
 }
 
 bool ReceivingJournal::Holds(PauseCause cause) const {

@@ -13,6 +13,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <functional>
+#include <map>
 #include <mutex>
 #include <vector>
 
@@ -68,6 +69,16 @@ class ReceivingJournal {
   // it was noted now.
   bool Held(PauseCause cause, const HeldOffer& offer);
 
+  // While the pause of this cause holds, the words the status line gives it
+  // now, when what is seen changed within one pause (the client went from
+  // not running to running without a chat window); its journal entry keeps
+  // the detail it began with. True when it holds.
+  bool Reword(PauseCause cause, const Text& wording);
+  // The status line's words for a pause that holds: its latest wording, else
+  // the detail it began with, else the cause's text; empty when it does not
+  // hold.
+  Text Wording(PauseCause cause) const;
+
   bool Holds(PauseCause cause) const;
   // The causes that hold now, in the order they began.
   std::vector<PauseCause> Holding() const;
@@ -86,6 +97,7 @@ class ReceivingJournal {
   std::function<void()> changed_;
   std::vector<JournalEntry> entries_;
   std::vector<PauseCause> holding_;
+  std::map<PauseCause, Text> wording_;  // of the pauses that hold
 };
 
 }  // namespace qv

@@ -92,8 +92,23 @@ std::optional<OfferFailure> TSaveFileThread::FillOfferDialog(const TSaveFile& of
     if (fill.failure) return failed(*fill.failure);
     // Not filled in time: no name box matched, no confirm button, or the
     // client keeps the dialog open.
-    if (ElapsedSince(p, start) > kDialogFillLimitMs)
-      return failed(fill.targetChosen ? OfferFailure::NotConfirmed : OfferFailure::NoNameBox);
+    if (ElapsedSince(p, start) > kDialogFillLimitMs) {
+      if (!fill.targetChosen) return failed(OfferFailure::NoNameBox);
+      // A busy client may still be closing the dialog on the Enter pressed
+      // long before: the close posted now queues behind that Enter, and only
+      // the chat tells, once the dialog is gone, which of the two it took.
+      const bool pressed = copy.EditHandle != 0 && copy.SaveHandle != 0;
+      if (!pressed) return failed(OfferFailure::NotConfirmed);
+      CloseDialogAndWait(p, dialog);
+      if (p.desktop.IsWindow(dialog)) return failed(OfferFailure::NotConfirmed);
+      // The client changes the chat right after its dialog is gone: one more
+      // look a moment later before the confirm counts as not taken.
+      if (!ChatTookOffer(offer)) {
+        DelayWithMessages(p, kDialogPollMs);
+        if (!ChatTookOffer(offer)) return failed(OfferFailure::NotConfirmed);
+      }
+      break;
+    }
     AwaitNextDialogLook(p, dialog, fill, ElapsedSince(p, start));
     if (!browse && p.desktop.IsWindow(dialog))
       p.desktop.SetWindowPos(dialog, win::HWND_NOTOPMOST, 0, kHiddenDialogTop, 0, 0, win::SWP_NOSIZE);
@@ -114,6 +129,18 @@ std::optional<OfferFailure> TSaveFileThread::FillOfferDialog(const TSaveFile& of
   const bool same = recorded && recorded->first == path && recorded->second == copy.SaveFile;
   RecordAndWatch(copy, path, copy.SaveFile, std::move(before), std::move(claim), same);
   return std::nullopt;
+}
+
+// Accepted, the client takes the offer's control out of the chat. Without a
+// whole reading of the chat, or with another offer of the name still shown,
+// nothing tells, and the offer counts as not confirmed.
+bool TSaveFileThread::ChatTookOffer(const TSaveFile& offer) {
+  if (!services_->listShownOffers) return false;
+  const auto shown = services_->listShownOffers(offer.txHwd);
+  if (!shown) return false;
+  for (const ShownOffer& other : *shown)
+    if (other.action == offer.Action && other.name == offer.RevFile) return false;
+  return true;
 }
 
 }  // namespace qv

@@ -2,6 +2,7 @@
 
 #include <set>
 
+#include "core/client/ClientDialogs.h"
 #include "core/discovery/NameSearch.h"
 #include "core/naming/PathText.h"
 #include "core/records/OfferLedger.h"
@@ -91,6 +92,8 @@ void TWathFileThread::Round() {
         Decide(t, Outcome::Received);
         continue;
       }
+      // A busy client shows its error box only after the save stage looked.
+      if (RefusedByClient(t)) continue;
     }
     if (t.phase == Phase::Listed) listed[t.watched.record.txHwd].push_back(&t);
   }
@@ -207,6 +210,17 @@ bool TWathFileThread::ArrivedNow(const Transfer& t) {
   return content && !content->writing;
 }
 
+bool TWathFileThread::RefusedByClient(Transfer& t) {
+  if (t.folder ? t.folderSeen.has_value() : t.growth.has_value()) return false;
+  Platform& p = services_->platform;
+  const HWnd box = FindClientMessageBox(p, t.watched.record.txHwd);
+  if (box == 0) return false;
+  t.clientSaid = MessageBoxText(p, box);
+  CloseDialogAndWait(p, box);
+  Decide(t, Outcome::RefusedByClient);
+  return true;
+}
+
 void TWathFileThread::Decide(Transfer& t, Outcome outcome) noexcept {
   const TSaveFile& record = t.watched.record;
   try {
@@ -223,15 +237,19 @@ void TWathFileThread::Decide(Transfer& t, Outcome outcome) noexcept {
       if (reply.iEnd && !SendWatchReply(record.txHwd, reply.EndMsg, record.Nick, record.RevFile) && log)
         log->AddNote(record.ID, kReplyNotSentNote);
     } else {
-      const OfferFailure failure =
-          outcome == Outcome::Stalled ? OfferFailure::TransferStalled : OfferFailure::TransferFailed;
+      const OfferFailure failure = outcome == Outcome::Stalled           ? OfferFailure::TransferStalled
+                                   : outcome == Outcome::RefusedByClient ? OfferFailure::ClientError
+                                                                         : OfferFailure::TransferFailed;
       if (record.Ticket) {
         const OfferTryResult result = record.Ticket->Failed(failure);
-        if (services_->log)
-          services_->log->RecordFailure(record.ID, result.tries, result.givenUp,
-                                        FailureReason(failure, result, p.clock.Now()));
+        Text reason = FailureReason(failure, result, p.clock.Now());
+        if (!t.clientSaid.empty()) reason += u"：" + t.clientSaid;
+        if (services_->log) services_->log->RecordFailure(record.ID, result.tries, result.givenUp, reason);
       }
-      if (reply.iFail && !SendWatchReply(record.txHwd, reply.FailMsg, record.Nick, record.RevFile) && log)
+      // Refused, the offer stays in the chat and is tried again, as when the
+      // save stage met the box: the sender is not told it failed.
+      if (outcome != Outcome::RefusedByClient && reply.iFail &&
+          !SendWatchReply(record.txHwd, reply.FailMsg, record.Nick, record.RevFile) && log)
         log->AddNote(record.ID, kReplyNotSentNote);
     }
     decidedThisRound_ = true;

@@ -55,7 +55,7 @@ class TWathFileThread {
 
  private:
   enum class Phase { Settling, Listed, Unlisted };
-  enum class Outcome { Received, Failed, Stalled };
+  enum class Outcome { Received, Failed, Stalled, RefusedByClient };
   struct Transfer {
     WatchedTransfer watched;
     bool folder = false;
@@ -64,6 +64,7 @@ class TWathFileThread {
     std::optional<FileInfo> growth;          // a file's temporary file as last seen
     std::optional<FolderContent> folderSeen;  // a folder's content as last seen
     bool done = false;               // decided, or ended undecided: leaves the list
+    Text clientSaid;                 // the client's error box, for RefusedByClient
   };
   struct Chat {
     std::optional<std::uint32_t> lastLook;
@@ -74,6 +75,10 @@ class TWathFileThread {
   // since the last look.
   bool Grew(Transfer& t);
   bool ArrivedNow(const Transfer& t);
+  // Whether the client showed an error box for the chat while nothing of the
+  // transfer stands (it could not write the target): the box is closed and
+  // the transfer decided with what it said.
+  bool RefusedByClient(Transfer& t);
   void LookAtChat(HWnd chat, std::vector<Transfer*>& transfers, std::uint32_t now);
   void Decide(Transfer& t, Outcome outcome) noexcept;
   void RefreshRecords();

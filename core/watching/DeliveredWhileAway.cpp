@@ -8,13 +8,13 @@
 namespace qv {
 namespace {
 
-bool Stands(Platform& p, const Text& file) { return p.files.GetFileInfo(file).has_value(); }
-bool Arriving(Platform& p, const Text& file) { return Stands(p, TransferTempName(file)); }
+bool StandsOnDisk(Platform& p, const Text& file) { return p.files.GetFileInfo(file).has_value(); }
+bool Arriving(Platform& p, const Text& file) { return StandsOnDisk(p, TransferTempName(file)); }
 
 }  // namespace
 
 bool TargetBegun(Platform& p, const Text& file) {
-  return !IsBlank(file) && (Stands(p, file) || Arriving(p, file));
+  return !IsBlank(file) && (StandsOnDisk(p, file) || Arriving(p, file));
 }
 
 TransfersLeftBehind::TransfersLeftBehind(std::vector<RecordedTarget> rows) : rows_(std::move(rows)) {
@@ -30,7 +30,7 @@ std::vector<std::int32_t> TransfersLeftBehind::TakeDelivered(Platform& p) {
 std::vector<RecordedTarget> TransfersLeftBehind::TakeDeliveredRows(Platform& p) {
   std::vector<RecordedTarget> delivered;
   std::erase_if(rows_, [&](const RecordedTarget& row) {
-    if (Stands(p, row.file) && !Arriving(p, row.file)) {
+    if (StandsOnDisk(p, row.file) && !Arriving(p, row.file)) {
       delivered.push_back(row);
       return true;
     }

@@ -55,7 +55,7 @@ std::set<HWND> OthersWindows(DWORD except) {
 
 }  // namespace
 
-int OpenRecord(const std::wstring& name, DWORD limitMs) {
+int OpenRecord(const std::wstring& name, DWORD limitMs, const std::vector<std::wstring>& titles) {
   HWND main = FindWindowW(kMainClass, nullptr);
   HWND tab = main ? FindWindowExW(main, nullptr, WC_TABCONTROLW, nullptr) : nullptr;
   HWND list = main ? FindWindowExW(main, nullptr, WC_LISTVIEWW, nullptr) : nullptr;
@@ -101,7 +101,13 @@ int OpenRecord(const std::wstring& name, DWORD limitMs) {
     // A window may show its title a moment after it shows.
     for (auto& [window, texts] : opened)
       if (IsWindow(window)) texts.second = TextOf(window, false);
-    if (!opened.empty() && now - lastChange >= kSettledMs) break;
+    bool titled = true;
+    for (const auto& title : titles) {
+      bool shown = false;
+      for (const auto& [window, texts] : opened) shown = shown || texts.second == title;
+      titled = titled && shown;
+    }
+    if (!opened.empty() && now - lastChange >= kSettledMs && titled) break;
     if (now - start > limitMs) break;
     Sleep(100);
   }

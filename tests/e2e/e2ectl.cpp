@@ -13,6 +13,13 @@
 //   e2ectl records                        prints, as UTF-8, today's count the window shows below
 //                                         "今日接收数量" on the first line, then one line per row of
 //                                         its record list, top to bottom, the cells tab-separated
+//   e2ectl hold-lock FILE OFFSET LENGTH STOP_FILE
+//                                         takes an exclusive byte-range lock (LockFileEx) on FILE, as
+//                                         another program holding a database does, prints "held", keeps
+//                                         it until STOP_FILE exists, then prints "released" (bench/run-faults
+//                                         holds the write lock of the receive log's -shm file so)
+//   e2ectl status                         prints, as UTF-8, the window's status line (how receiving
+//                                         stands, beside the page tabs)
 //   e2ectl ping STOP_FILE                 sends WM_NULL to Quorvel's main window every 200 ms until
 //                                         STOP_FILE exists, then prints "LONGEST PINGS UNANSWERED":
 //                                         the longest answer time in ms, the pings sent, and those
@@ -20,8 +27,10 @@
 //   e2ectl kill IMAGE                     ends every process of that image name (such as Quorvel.exe)
 //                                         with TerminateProcess, as a crash or Task Manager does: no
 //                                         close question, no clean-up of its own; prints how many
-//   e2ectl open-record NAME TIMEOUT_MS    double-clicks the record named NAME on Quorvel's record page and
-//                                         prints what the shell opened for it (OpenRecord.h)
+//   e2ectl open-record NAME TIMEOUT_MS [TITLE...]
+//                                         double-clicks the record named NAME on Quorvel's record page and
+//                                         prints what the shell opened for it, once each TITLE is shown
+//                                         (OpenRecord.h)
 //   e2ectl threads IMAGE STOP_FILE        every 500 ms until STOP_FILE exists, prints the threads the
 //                                         system counts for the process of that image name:
 //                                         "MS_SINCE_START ALL POOL" per line (0 0 while none runs),
@@ -242,6 +251,54 @@ std::wstring ControlText(HWND control) {
 
 // What the record page shows, read from outside as a user's eye would: the
 // count in the window's header and the record list, whichever page is in front.
+int HoldLock(const std::wstring& file, DWORD offset, DWORD length, const std::wstring& stopFile) {
+  const DWORD share = FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE;
+  HANDLE h = CreateFileW(file.c_str(), GENERIC_READ | GENERIC_WRITE, share, nullptr, OPEN_EXISTING,
+                         FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (h == INVALID_HANDLE_VALUE) {
+    std::printf("cannot open (%lu)\n", GetLastError());
+    return 1;
+  }
+  OVERLAPPED at{};
+  at.Offset = offset;
+  if (!LockFileEx(h, LOCKFILE_EXCLUSIVE_LOCK | LOCKFILE_FAIL_IMMEDIATELY, 0, length, 0, &at)) {
+    std::printf("cannot lock (%lu)\n", GetLastError());
+    CloseHandle(h);
+    return 1;
+  }
+  std::printf("held\n");
+  std::fflush(stdout);
+  while (GetFileAttributesW(stopFile.c_str()) == INVALID_FILE_ATTRIBUTES) Sleep(100);
+  UnlockFileEx(h, 0, length, 0, &at);
+  CloseHandle(h);
+  std::printf("released\n");
+  return 0;
+}
+
+// The status line's id, as the window's layout gives it.
+constexpr int kStatusLineId = 904;
+
+int Status() {
+  HWND main = FindWindowW(kMainClass, nullptr);
+  if (main == nullptr) {
+    std::printf("not running\n");
+    return 3;
+  }
+  HWND line = GetDlgItem(main, kStatusLineId);
+  if (line == nullptr) {
+    std::printf("no status line\n");
+    return 1;
+  }
+  wchar_t text[256] = {};
+  DWORD_PTR ignored = 0;
+  if (!SendMessageTimeoutW(line, WM_GETTEXT, 256, reinterpret_cast<LPARAM>(text), SMTO_ABORTIFHUNG, 10000, &ignored)) {
+    std::printf("no answer\n");  // the window is busy, or hung
+    return 1;
+  }
+  PrintUtf8(std::wstring(text) + L"\n");
+  return 0;
+}
+
 int Records() {
   HWND main = FindWindowW(kMainClass, nullptr);
   if (main == nullptr) {
@@ -398,6 +455,10 @@ int wmain() {
   } else if (argv != nullptr && argc == 4 && std::wstring(argv[1]) == L"switch-receiving" &&
              (std::wstring(argv[2]) == L"on" || std::wstring(argv[2]) == L"off")) {
     rc = SwitchReceiving(std::wstring(argv[2]) == L"on", static_cast<DWORD>(_wtoi(argv[3])));
+  } else if (argv != nullptr && argc == 6 && std::wstring(argv[1]) == L"hold-lock") {
+    rc = HoldLock(argv[2], static_cast<DWORD>(_wtoi(argv[3])), static_cast<DWORD>(_wtoi(argv[4])), argv[5]);
+  } else if (argv != nullptr && argc == 2 && std::wstring(argv[1]) == L"status") {
+    rc = Status();
   } else if (argv != nullptr && argc == 2 && std::wstring(argv[1]) == L"records") {
     rc = Records();
   } else if (argv != nullptr && argc == 3 && std::wstring(argv[1]) == L"ping") {
@@ -406,13 +467,14 @@ int wmain() {
     rc = Kill(argv[2]);
   } else if (argv != nullptr && argc == 4 && std::wstring(argv[1]) == L"threads") {
     rc = Threads(argv[2], argv[3]);
-  } else if (argv != nullptr && argc == 4 && std::wstring(argv[1]) == L"open-record") {
-    rc = OpenRecord(argv[2], static_cast<DWORD>(_wtoi(argv[3])));
+  } else if (argv != nullptr && argc >= 4 && std::wstring(argv[1]) == L"open-record") {
+    rc = OpenRecord(argv[2], static_cast<DWORD>(_wtoi(argv[3])), std::vector<std::wstring>(argv + 4, argv + argc));
   } else {
     std::fprintf(stderr,
                  "usage: e2ectl wait-window CLASS TIMEOUT_MS | close-app TIMEOUT_MS | show-page INDEX"
-                 " | switch-receiving on|off TIMEOUT_MS | records | ping STOP_FILE | kill IMAGE"
-                 " | threads IMAGE STOP_FILE | open-record NAME TIMEOUT_MS\n");
+                 " | switch-receiving on|off TIMEOUT_MS | records | status"
+                 " | hold-lock FILE OFFSET LENGTH STOP_FILE | ping STOP_FILE | kill IMAGE"
+                 " | threads IMAGE STOP_FILE | open-record NAME TIMEOUT_MS [TITLE...]\n");
   }
   if (argv != nullptr) LocalFree(argv);
   std::fflush(stdout);

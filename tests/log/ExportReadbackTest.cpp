@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <map>
 
 #include "LogTestSupport.h"
 #include "log/export/Export.h"
@@ -58,44 +59,58 @@ Table ParseCsv(const std::string& text) {
 
 constexpr char kAsCsv[] = "csv:Text - txt - csv (StarCalc):44,34,76,1";
 constexpr char kAllSheetsAsCsv[] = "csv:Text - txt - csv (StarCalc):44,34,76,1,,0,false,true,false,false,false,-1";
+constexpr char kTextColumns[] = "1/2/2/2/3/2/4/2/5/2";
+constexpr char kCsvImport[] = "Text - txt - csv (StarCalc):44,34,76,1";
+constexpr char kTxtImport[] = "Text - txt - csv (StarCalc):9,34,76,1";
 
+// One file for LibreOffice to open with an import filter (empty: by its type)
+// and to save as CSV, one file per sheet with kAllSheetsAsCsv.
+struct Conversion {
+  std::filesystem::path input;
+  std::string infilter;
+  const char* convertTo = kAsCsv;
+};
+
+// Starting LibreOffice costs seconds, converting a file a fraction of one: the
+// files that share their filters convert in one start.
 class ExportReadbackTest : public ::testing::Test {
  protected:
-  static void SetUpTestSuite() { profile_ = new TempFolder(); }
-  static void TearDownTestSuite() {
-    delete profile_;
-    profile_ = nullptr;
-  }
   void SetUp() override {
     if (std::system("command -v soffice >/dev/null 2>&1") != 0) QV_SKIP_WITHOUT("LibreOffice (soffice)");
   }
 
-  // Converts input with LibreOffice; the CSV files it wrote, by name.
-  std::vector<std::filesystem::path> Convert(const std::filesystem::path& input, const std::string& infilter,
-                                             const char* convertTo = kAsCsv) {
-    const auto out = work_.Path() / "out";
-    std::filesystem::create_directories(out);
-    std::string command = "soffice -env:UserInstallation=file://" + (profile_->Path() / "profile").string() +
-                          " --headless --norestore";
-    if (!infilter.empty()) command += " '--infilter=" + infilter + "'";
-    command += " --convert-to '" + std::string(convertTo) + "' --outdir '" + out.string() + "' '" + input.string() +
-               "' >/dev/null 2>&1";
-    EXPECT_EQ(std::system(command.c_str()), 0) << command;
-    std::vector<std::filesystem::path> files;
-    for (const auto& entry : std::filesystem::directory_iterator(out)) files.push_back(entry.path());
-    std::sort(files.begin(), files.end());
-    return files;
+  // The CSV files LibreOffice wrote for each input, in order; input stems are unique.
+  std::map<std::filesystem::path, std::vector<std::filesystem::path>> ConvertAll(const std::vector<Conversion>& all) {
+    std::map<std::pair<std::string, std::string>, std::vector<std::filesystem::path>> groups;
+    for (const auto& c : all) groups[{c.infilter, c.convertTo}].push_back(c.input);
+    std::map<std::filesystem::path, std::vector<std::filesystem::path>> written;
+    int group = 0;
+    for (const auto& [filters, inputs] : groups) {
+      const auto out = work_.Path() / ("out" + std::to_string(group++));
+      std::filesystem::create_directories(out);
+      std::string command = "soffice -env:UserInstallation=file://" + (work_.Path() / "profile").string() +
+                            " --headless --norestore";
+      if (!filters.first.empty()) command += " '--infilter=" + filters.first + "'";
+      command += " --convert-to '" + filters.second + "' --outdir '" + out.string() + "'";
+      for (const auto& input : inputs) command += " '" + input.string() + "'";
+      command += " >/dev/null 2>&1";
+      EXPECT_EQ(std::system(command.c_str()), 0) << command;
+      for (const auto& entry : std::filesystem::directory_iterator(out)) {
+        const std::string name = entry.path().filename().string();
+        for (const auto& input : inputs) {
+          const std::string stem = input.stem().string();
+          if (name == stem + ".csv" || name.rfind(stem + "-", 0) == 0) written[input].push_back(entry.path());
+        }
+      }
+    }
+    for (auto& [input, files] : written) std::sort(files.begin(), files.end());
+    return written;
   }
 
-  Table ReadBack(ExportFormat format, const std::string& infilter) {
-    const auto file = work_.Path() / ("export." + TextToUtf8(ExportExtension(format)));
-    ExportRows(format, rows_, Utf8ToText(file.string()));
-    const auto converted = Convert(file, infilter);
-    if (converted.size() != 1) {
-      ADD_FAILURE() << "LibreOffice wrote " << converted.size() << " files";
-      return {};
-    }
-    return ParseCsv(ReadBytes(converted[0]));
+  std::filesystem::path Export(const std::string& stem, ExportFormat format, const std::vector<GridCells>& rows) {
+    const auto file = work_.Path() / (stem + "." + TextToUtf8(ExportExtension(format)));
+    ExportRows(format, rows, Utf8ToText(file.string()));
+    return file;
   }
 
   static Table Expected(const std::vector<GridCells>& rows) {
@@ -107,89 +122,68 @@ class ExportReadbackTest : public ::testing::Test {
     return table;
   }
 
-  static TempFolder* profile_;
   TempFolder work_;
-  std::vector<GridCells> rows_ = {
+};
+
+// Every export, opened as its format is opened, reads back cell for cell.
+// Opened as a user opens them, columns not set to text, a cell that looks like
+// a formula shows as text, never as a result: the xls sheet holds text cells,
+// which show as they are; the others show the apostrophe put in front. A
+// workbook longer than a sheet goes on to further sheets, and an empty log
+// exports the title row.
+TEST_F(ExportReadbackTest, EveryExportReadsBackAsWritten) {
+  const std::vector<GridCells> rows = {
       {u"2026/12/15 09:30:00", u"小明", u"报告 it's \"final\"; v2.docx", u"12345678", u"D:\\收件\\小明\\"},
       {u"2026/12/14 23:59:59", u"O'Brien & <Co>", u"a,b;c.txt", u"10001", u"C:\\in\\"},
       {u"2026/01/02 03:04:05", u"张三{x}", u"数据 表.xls", u"87654321", u"E:\\文件 夹\\"},
   };
-};
+  const std::vector<GridCells> formulas = {
+      {u"2026/12/15 09:30:00", u"=1+1", u"+2+3", u"-4+1", u"@SUM(1;2)"},
+      {u"2026/12/14 09:30:00", u"小明", u"=HYPERLINK(\"http://x\";\"y\")", u"10001", u"D:\\收件\\"}};
+  const Table formulasAsIs = Expected(formulas);
+  Table formulasGuarded = formulasAsIs;
+  for (auto& row : formulasGuarded)
+    for (auto& cell : row)
+      if (!cell.empty() && std::string("=+-@").find(cell[0]) != std::string::npos) cell = "'" + cell;
+  std::vector<GridCells> longRows;
+  for (int i = 0; i < 7; ++i)
+    longRows.push_back({u"2026/12/15 09:30:0" + IntToText(i), u"昵称" + IntToText(i), u"f", u"1", u"p"});
 
-TempFolder* ExportReadbackTest::profile_ = nullptr;
-
-constexpr char kTextColumns[] = "1/2/2/2/3/2/4/2/5/2";
-
-TEST_F(ExportReadbackTest, EachFormatReadsBackCellForCell) {
-  struct Case {
-    ExportFormat format;
-    std::string infilter;
-  } cases[] = {
-      {ExportFormat::Xls, ""},
-      {ExportFormat::Txt, std::string("Text - txt - csv (StarCalc):9,34,76,1,") + kTextColumns},
-      {ExportFormat::Csv, std::string("Text - txt - csv (StarCalc):44,34,76,1,") + kTextColumns},
-      {ExportFormat::Htm, "calc_HTML_WebQuery"},
-      {ExportFormat::Rtf, "Rich Text Format (StarCalc)"},
-  };
-  for (const auto& c : cases) {
-    SCOPED_TRACE(TextToUtf8(ExportExtension(c.format)));
-    EXPECT_EQ(ReadBack(c.format, c.infilter), Expected(rows_));
-    std::filesystem::remove_all(work_.Path() / "out");
-  }
-}
-
-// Opened as a user opens them, columns not set to text: a cell that looks
-// like a formula shows as text, never as a result. The xls sheet holds text
-// cells, which show as they are; the others show the apostrophe put in front.
-TEST_F(ExportReadbackTest, CellsThatLookLikeFormulasShowAsText) {
   // This import does evaluate what it takes for a formula.
   const auto control = work_.Path() / "control.csv";
   WriteBytes(control, "a,b\r\n=1+1,x\r\n");
-  const auto converted = Convert(control, "Text - txt - csv (StarCalc):44,34,76,1");
-  ASSERT_EQ(converted.size(), 1u);
-  ASSERT_EQ(ParseCsv(ReadBytes(converted[0])), (Table{{"a", "b"}, {"2", "x"}}));
-  std::filesystem::remove_all(work_.Path() / "out");
+  const auto longWorkbook = work_.Path() / "long.xls";
+  WriteBytes(longWorkbook, ExportAsXls(longRows, 3));
 
-  rows_ = {{u"2026/12/15 09:30:00", u"=1+1", u"+2+3", u"-4+1", u"@SUM(1;2)"},
-           {u"2026/12/14 09:30:00", u"小明", u"=HYPERLINK(\"http://x\";\"y\")", u"10001", u"D:\\收件\\"}};
-  const Table asIs = Expected(rows_);
-  Table guarded = asIs;
-  for (auto& row : guarded)
-    for (auto& cell : row)
-      if (!cell.empty() && std::string("=+-@").find(cell[0]) != std::string::npos) cell = "'" + cell;
   struct Case {
-    ExportFormat format;
-    std::string infilter;
-    const Table& shows;
-  } cases[] = {
-      {ExportFormat::Xls, "", asIs},
-      {ExportFormat::Txt, "Text - txt - csv (StarCalc):9,34,76,1", guarded},
-      {ExportFormat::Csv, "Text - txt - csv (StarCalc):44,34,76,1", guarded},
-      {ExportFormat::Htm, "calc_HTML_WebQuery", guarded},
+    Conversion conversion;
+    std::vector<Table> shows;  // one per sheet
   };
+  const std::vector<Case> cases = {
+      {{control, kCsvImport}, {Table{{"a", "b"}, {"2", "x"}}}},
+      {{Export("rows", ExportFormat::Xls, rows), ""}, {Expected(rows)}},
+      {{Export("rows", ExportFormat::Txt, rows), std::string(kTxtImport) + "," + kTextColumns}, {Expected(rows)}},
+      {{Export("rows", ExportFormat::Csv, rows), std::string(kCsvImport) + "," + kTextColumns}, {Expected(rows)}},
+      {{Export("rows", ExportFormat::Htm, rows), "calc_HTML_WebQuery"}, {Expected(rows)}},
+      {{Export("rows", ExportFormat::Rtf, rows), "Rich Text Format (StarCalc)"}, {Expected(rows)}},
+      {{Export("formulas", ExportFormat::Xls, formulas), ""}, {formulasAsIs}},
+      {{Export("formulas", ExportFormat::Txt, formulas), kTxtImport}, {formulasGuarded}},
+      {{Export("formulas", ExportFormat::Csv, formulas), kCsvImport}, {formulasGuarded}},
+      {{Export("formulas", ExportFormat::Htm, formulas), "calc_HTML_WebQuery"}, {formulasGuarded}},
+      {{longWorkbook, "", kAllSheetsAsCsv},
+       {Expected({longRows.begin(), longRows.begin() + 3}), Expected({longRows.begin() + 3, longRows.begin() + 6}),
+        Expected({longRows.begin() + 6, longRows.end()})}},
+      {{Export("empty", ExportFormat::Xls, {}), ""}, {Expected({})}},
+  };
+  std::vector<Conversion> conversions;
+  for (const auto& c : cases) conversions.push_back(c.conversion);
+  auto written = ConvertAll(conversions);
   for (const auto& c : cases) {
-    SCOPED_TRACE(TextToUtf8(ExportExtension(c.format)));
-    EXPECT_EQ(ReadBack(c.format, c.infilter), c.shows);
-    std::filesystem::remove_all(work_.Path() / "out");
+    SCOPED_TRACE(c.conversion.input.filename().string());
+    const auto& files = written[c.conversion.input];
+    ASSERT_EQ(files.size(), c.shows.size());
+    for (std::size_t i = 0; i < files.size(); ++i) EXPECT_EQ(ParseCsv(ReadBytes(files[i])), c.shows[i]) << files[i];
   }
-}
-
-TEST_F(ExportReadbackTest, AWorkbookLongerThanASheetGoesOnToFurtherSheets) {
-  std::vector<GridCells> rows;
-  for (int i = 0; i < 7; ++i) rows.push_back({u"2026/12/15 09:30:0" + IntToText(i), u"昵称" + IntToText(i), u"f", u"1", u"p"});
-  const auto file = work_.Path() / "long.xls";
-  WriteBytes(file, ExportAsXls(rows, 3));
-  const auto sheets = Convert(file, "", kAllSheetsAsCsv);
-  ASSERT_EQ(sheets.size(), 3u);
-  for (std::size_t s = 0; s < 3; ++s) {
-    const std::vector<GridCells> part(rows.begin() + s * 3, rows.begin() + std::min<std::size_t>(rows.size(), s * 3 + 3));
-    EXPECT_EQ(ParseCsv(ReadBytes(sheets[s])), Expected(part)) << sheets[s];
-  }
-}
-
-TEST_F(ExportReadbackTest, AnEmptyLogExportsTheTitleRow) {
-  rows_.clear();
-  EXPECT_EQ(ReadBack(ExportFormat::Xls, ""), Expected({}));
 }
 
 }  // namespace

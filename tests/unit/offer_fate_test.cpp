@@ -6,6 +6,7 @@
 #include <set>
 
 #include "FakeSaveClient.h"
+#include "core/client/ClientDialogs.h"
 #include "core/discovery/OfferLocator.h"
 #include "core/naming/PathText.h"
 #include "core/records/OfferLedger.h"
@@ -251,7 +252,8 @@ struct RelayoutSave : LedgerSave {
   RelayoutSave() {
     rig.services = std::make_shared<const SaveServices>(SaveServices{
         s.platform(), rig.shared, rig.log, [](HWnd, const std::set<Text>&) { return std::set<Text>{}; }, {},
-        std::make_shared<TargetClaims>(), [this](HWnd window) { return LocateOfferControls(s, roleTexts, window); }});
+        std::make_shared<TargetClaims>(), [this](HWnd window) { return LocateOfferControls(s, roleTexts, window); },
+        [this](HWnd window) { return ListShownOffers(s, roleTexts, window); }});
   }
   // Items named so, each with its control at PointOf(row) of the 900 x 600 chat at (100, 100).
   void Show(const std::vector<Text>& names) {
@@ -306,6 +308,50 @@ TEST(SaveFilePro, AControlThatIsGoneIsNotClickedAndTheReasonIsKept) {
   EXPECT_TRUE(f.Clicks().empty());
   EXPECT_EQ(f.rig.log->Failures(),
             (std::vector<FakeTargetLog::Failure>{{4, 1, false, u"聊天窗口中已没有该文件的接收按钮"}}));
+}
+
+TEST(SaveFilePro, AConfirmTheClientTakesOnlyAfterTheFillLimitIsWatchedNotFailed) {
+  // On a busy machine the client may close its dialog after the fill limit
+  // although it took the Enter pressed long before: the close posted then
+  // comes too late, and the offer is being received.
+  struct Case {
+    const char* label;
+    bool clientTakesIt;
+    std::uint64_t chatChangedAfterMs = 0;  // after the Enter
+  };
+  for (const Case c : {Case{"taken, the dialog closed late", true},
+                       Case{"taken, the chat changed a moment after the dialog went", true,
+                            kDialogFillLimitMs + kDialogPollMs + kDialogPollMs / 2},
+                       Case{"not taken, the dialog stays", false}}) {
+    RelayoutSave f;
+    f.Show({u"a.txt"});
+    DialogPlan plan = SaveAsPlan(u"a.txt");
+    if (c.clientTakesIt) {
+      plan.closeAfterEnterMs = kDialogFillLimitMs + 500;
+      plan.onConfirm = [&f, c](const Text& target) {
+        f.s.clock.Schedule(c.chatChangedAfterMs, [&f] { f.Accept(u"a.txt"); });
+        SaveFixture::WritesFile(f.s)(target);
+      };
+    } else {
+      plan.closeAfterEnterMs = std::nullopt;
+    }
+    f.client.OnClick(f.chat, PointOf(0), plan);
+    TSaveFile offer = f.Ticketed(5, u"a.txt", PointOf(0));
+    f.Save({offer});
+    EXPECT_FALSE(f.s.desktop.IsWindow(f.client.Opened().at(0))) << c.label;
+    f.s.threads.RunAll();
+    if (c.clientTakesIt) {
+      EXPECT_TRUE(f.rig.log->Failures().empty()) << c.label;
+      ASSERT_EQ(f.rig.log->RowTargets().count(5), 1u) << c.label;
+      EXPECT_EQ(f.rig.log->RowTargets().at(5).file, Text(kFolder) + u"a.txt") << c.label;
+      EXPECT_EQ(f.rig.log->Received(), std::vector<std::int32_t>{5}) << c.label;
+      EXPECT_EQ(offer.Ticket->CurrentStage(), Stage::Received) << c.label;
+    } else {
+      EXPECT_EQ(f.rig.log->Failures(),
+                (std::vector<FakeTargetLog::Failure>{{5, 1, false, u"保存对话框没有确认"}})) << c.label;
+      EXPECT_TRUE(f.rig.log->RowTargets().empty()) << c.label;
+    }
+  }
 }
 
 // The search and the ledger: rows, batches in flight, offers given up.

@@ -19,6 +19,7 @@ using qv::testing::Pane;
 class FlakyLog : public IOfferLog, public ITargetLog {
  public:
   bool failing = false;
+  int tries = 0;  // statements put to the log, written or not
   std::vector<std::string> written;
   std::int32_t lastId = 40;
 
@@ -47,6 +48,7 @@ class FlakyLog : public IOfferLog, public ITargetLog {
 
  private:
   void Check() {
+    ++tries;
     if (failing) throw std::runtime_error("database or disk is full");
   }
 };
@@ -115,6 +117,39 @@ TEST(QueuedLogPorts, AnInsertThatFailsStillHandsTheOfferOnToBeSaved) {
   ASSERT_EQ(d.log->rows.size(), 2u);
   EXPECT_EQ(d.log->rows[1].name, u"b.zip");
   EXPECT_FALSE(d.shared->Journal.Holds(PauseCause::ReceiveLog));
+}
+
+TEST(QueuedLogPorts, AFailingLogIsTriedAgainOnlyAfterAPauseNotAtEveryStatement) {
+  // A log held by another program answers each statement only after its busy
+  // time-out: tried at every statement, it would hold up every worker.
+  auto log = std::make_shared<FlakyLog>();
+  auto journal = std::make_shared<ReceivingJournal>();
+  std::uint32_t now = 1000;
+  QueuedLogPorts ports(log, log, journal, [&now] { return now; });
+  log->failing = true;
+  const std::int32_t a = ports.InsertOffer(u"1", u"n", u"a");
+  EXPECT_EQ(log->tries, 1);
+  ports.SetTarget(a, u"D:\\", u"D:\\a");
+  const std::int32_t b = ports.InsertOffer(u"1", u"n", u"b");
+  EXPECT_LT(b, 0);
+  now += kLogRetryPauseMs - 1;
+  ports.MarkReceived(a);
+  EXPECT_FALSE(ports.WriteWaiting());
+  EXPECT_EQ(log->tries, 1) << "nothing put to the log within the pause";
+  EXPECT_EQ(ports.Waiting(), 4u);
+
+  now += 1;
+  EXPECT_FALSE(ports.WriteWaitingUnlessBusy()) << "still failing";
+  EXPECT_EQ(log->tries, 2) << "one try once the pause is over";
+  log->failing = false;
+  ports.RecordFailure(b, 1, false, u"x");
+  EXPECT_EQ(log->tries, 2) << "a new pause began with that try";
+  now += kLogRetryPauseMs;
+  EXPECT_TRUE(ports.WriteWaitingUnlessBusy());
+  EXPECT_EQ(log->written, (std::vector<std::string>{"insert 41 a", "target 41", "insert 42 b", "received 41",
+                                                    "failure 42 1"}));
+  EXPECT_FALSE(journal->Holds(PauseCause::ReceiveLog));
+  EXPECT_EQ(ports.InsertOffer(u"1", u"n", u"c"), 43) << "a log that answers is written at once again";
 }
 
 }  // namespace

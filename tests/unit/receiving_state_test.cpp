@@ -1,7 +1,11 @@
 // How receiving stands while it is on: the PC kept awake for it, and the
-// status line that says when the client or its windows are missing.
+// status line that says when the client or its windows are missing or a
+// pause of the journal holds. The line is drawn from the journal alone.
 #include <gtest/gtest.h>
 
+#include <functional>
+
+#include "core/form/ReceivingStatus.h"
 #include "form_fixture.h"
 
 namespace qv {
@@ -9,6 +13,28 @@ namespace {
 
 using namespace qv::test;
 using sim::SimPlatform;
+using Process = ClientScan::Process;
+
+// The window made on a prepared machine, the system refusing to stay awake
+// or not.
+struct ReceivingRun {
+  explicit ReceivingRun(bool sleepRefused = false) {
+    PrepareMachine(s);
+    s.power.SetRefusing(sleepRefused);
+    run.emplace(s);
+    created = run->m().FormCreate();
+  }
+  QuorvelFormModel& m() { return run->m(); }
+  std::vector<Text>& states() { return run->rec.states; }
+  ReceivingJournal& journal() { return run->shared.Journal; }
+  void Scan(Process process, int chatWindows, bool ended = false, bool startedAgain = false) {
+    m().ClientScanned({process, chatWindows, ended, startedAgain});
+  }
+
+  SimPlatform s;
+  std::optional<FormRun> run;
+  bool created = false;
+};
 
 TEST(ReceivingState, ThePcIsKeptAwakeExactlyWhileReceiving) {
   SimPlatform s;
@@ -30,60 +56,58 @@ TEST(ReceivingState, ThePcIsKeptAwakeExactlyWhileReceiving) {
 }
 
 TEST(ReceivingState, ARefusedRequestIsShownAndReceivingGoesOn) {
-  SimPlatform s;
-  PrepareMachine(s);
-  s.power.SetRefusing(true);
-  FormRun run(s);
-  ASSERT_TRUE(run.m().FormCreate());
-  run.m().ActPlanExecute();
-  EXPECT_TRUE(run.m().Receiving());
-  EXPECT_EQ(run.rec.states, std::vector<Text>{HindranceText(ReceivingHindrance::SleepNotPrevented)});
-  EXPECT_TRUE(run.rec.timerEnabled[FormTimer::ListenFile]);
+  ReceivingRun r(true);
+  ASSERT_TRUE(r.created);
+  r.m().ActPlanExecute();
+  EXPECT_TRUE(r.m().Receiving());
+  EXPECT_EQ(r.states(), std::vector<Text>{kSleepNotPreventedText});
+  EXPECT_TRUE(r.run->rec.timerEnabled[FormTimer::ListenFile]);
 }
 
 TEST(ReceivingState, SaysWhenNoChatWindowOfTheClientCanBeFound) {
-  using Process = ClientScan::Process;
-  struct Case {
-    const char* label;
+  struct Scan {
     Process process;
     int chatWindows;
+  };
+  struct Case {
+    const char* label;
+    std::vector<Scan> scans;
     Text shown;
   };
-  const Text notRunning = HindranceText(ReceivingHindrance::ClientNotRunning);
-  const Text noWindow = HindranceText(ReceivingHindrance::NoChatWindow);
   const std::vector<Case> cases = {
-      {"client with a chat", Process::Running, 1, kReceivingNormally},
-      {"client without chats", Process::Running, 0, noWindow},
-      {"no client", Process::NotRunning, 0, notRunning},
-      {"process list unknown, a chat seen", Process::Unknown, 2, kReceivingNormally},
-      {"process list unknown, no chat", Process::Unknown, 0, noWindow},
+      {"client with a chat", {{Process::Running, 1}}, kReceivingNormally},
+      {"client without chats", {{Process::Running, 0}}, kNoChatWindowText},
+      {"no client", {{Process::NotRunning, 0}}, kClientNotRunningText},
+      {"process list unknown, a chat seen", {{Process::Unknown, 2}}, kReceivingNormally},
+      {"process list unknown, no chat", {{Process::Unknown, 0}}, kNoChatWindowText},
+      {"no client, then started without a chat yet", {{Process::NotRunning, 0}, {Process::Running, 0}},
+       kNoChatWindowText},
+      {"no client, then the process list unknown", {{Process::NotRunning, 0}, {Process::Unknown, 0}},
+       kClientNotRunningText},
   };
   for (const auto& c : cases) {
-    SimPlatform s;
-    PrepareMachine(s);
-    FormRun run(s);
-    ASSERT_TRUE(run.m().FormCreate());
-    run.m().ActPlanExecute();
-    run.m().ClientScanned({c.process, c.chatWindows, false, false});
-    EXPECT_EQ(run.rec.states.back(), c.shown) << c.label;
+    ReceivingRun r;
+    ASSERT_TRUE(r.created) << c.label;
+    r.m().ActPlanExecute();
+    for (const Scan& scan : c.scans) r.Scan(scan.process, scan.chatWindows);
+    EXPECT_EQ(r.states().back(), c.shown) << c.label;
+    EXPECT_LE(r.journal().Entries().size(), 1u) << c.label << ": one pause, however its words changed";
     // The next scan that finds a chat puts it right.
-    run.m().ClientScanned({Process::Running, 1, false, true});
-    EXPECT_EQ(run.rec.states.back(), kReceivingNormally) << c.label;
+    r.Scan(Process::Running, 1, false, true);
+    EXPECT_EQ(r.states().back(), kReceivingNormally) << c.label;
+    EXPECT_TRUE(r.journal().Holding().empty()) << c.label;
   }
 }
 
 TEST(ReceivingState, TheJournalKeepsWhenTheClientWentAndCameBackAndASleepRefused) {
-  SimPlatform s;
-  PrepareMachine(s);
-  s.power.SetRefusing(true);
-  FormRun run(s);
-  ASSERT_TRUE(run.m().FormCreate());
-  run.m().ActPlanExecute();
-  run.m().ClientScanned({ClientScan::Process::Running, 1, false, false});
-  run.m().ClientScanned({ClientScan::Process::NotRunning, 0, true, false});
-  run.m().ClientScanned({ClientScan::Process::NotRunning, 0, false, false});
-  run.m().ClientScanned({ClientScan::Process::Running, 1, false, true});
-  run.m().ActPlanExecute();
+  ReceivingRun r(true);
+  ASSERT_TRUE(r.created);
+  r.m().ActPlanExecute();
+  r.Scan(Process::Running, 1);
+  r.Scan(Process::NotRunning, 0, true);
+  r.Scan(Process::NotRunning, 0);
+  r.Scan(Process::Running, 1, false, true);
+  r.m().ActPlanExecute();
 
   struct Seen {
     PauseCause cause;
@@ -92,46 +116,78 @@ TEST(ReceivingState, TheJournalKeepsWhenTheClientWentAndCameBackAndASleepRefused
     bool operator==(const Seen&) const = default;
   };
   std::vector<Seen> seen;
-  for (const auto& e : run.shared.Journal.Entries()) seen.push_back({e.cause, e.resumed, e.detail});
+  for (const auto& e : r.journal().Entries()) seen.push_back({e.cause, e.resumed, e.detail});
   const std::vector<Seen> expected = {
-      {PauseCause::SleepRefused, false, HindranceText(ReceivingHindrance::SleepNotPrevented)},
-      {PauseCause::ClientGone, false, HindranceText(ReceivingHindrance::ClientNotRunning)},
+      {PauseCause::SleepRefused, false, kSleepNotPreventedText},
+      {PauseCause::ClientGone, false, kClientNotRunningText},
       {PauseCause::ClientGone, true, kClientBackDetail},
       {PauseCause::SleepRefused, true, kStopBalloon},
   };
   EXPECT_EQ(seen, expected);
-  EXPECT_TRUE(run.shared.Journal.Holding().empty());
+  EXPECT_TRUE(r.journal().Holding().empty());
 }
 
 TEST(ReceivingState, AScanNoLongerShowsAnythingOnceReceivingIsOff) {
-  SimPlatform s;
-  PrepareMachine(s);
-  FormRun run(s);
-  ASSERT_TRUE(run.m().FormCreate());
-  run.m().ActPlanExecute();
-  run.m().ActPlanExecute();
-  run.m().ClientScanned({ClientScan::Process::NotRunning, 0, true, false});
-  EXPECT_EQ(run.rec.states.back(), u"");
+  ReceivingRun r;
+  ASSERT_TRUE(r.created);
+  r.m().ActPlanExecute();
+  r.m().ActPlanExecute();
+  r.Scan(Process::NotRunning, 0, true);
+  EXPECT_EQ(r.states().back(), u"");
 }
 
 TEST(ReceivingState, APauseOfReceivingStandsFirstInTheStatusLineWhileItHolds) {
-  SimPlatform s;
-  PrepareMachine(s);
-  s.power.SetRefusing(true);
-  FormRun run(s);
-  ASSERT_TRUE(run.m().FormCreate());
-  run.shared.Journal.Pause(PauseCause::DiskFull);
-  run.m().JournalChanged();
-  EXPECT_TRUE(run.rec.states.empty()) << "nothing shown while receiving is off";
-  run.m().ActPlanExecute();
-  run.shared.Journal.Pause(PauseCause::StorageFolder);
-  run.m().JournalChanged();
-  run.shared.Journal.Resume(PauseCause::DiskFull);
-  run.shared.Journal.Resume(PauseCause::StorageFolder);
-  run.m().JournalChanged();
-  const Text sleep = HindranceText(ReceivingHindrance::SleepNotPrevented);
-  EXPECT_EQ(run.rec.states, (std::vector<Text>{u"接收暂停：磁盘空间不足; " + sleep,
-                                               u"接收暂停：磁盘空间不足，储存目录不可用; " + sleep, sleep}));
+  ReceivingRun r(true);
+  ASSERT_TRUE(r.created);
+  r.journal().Pause(PauseCause::DiskFull);
+  r.m().JournalChanged();
+  EXPECT_TRUE(r.states().empty()) << "nothing shown while receiving is off";
+  r.m().ActPlanExecute();
+  r.journal().Pause(PauseCause::StorageFolder);
+  r.m().JournalChanged();
+  r.journal().Resume(PauseCause::DiskFull);
+  r.journal().Resume(PauseCause::StorageFolder);
+  r.m().JournalChanged();
+  const Text sleep = kSleepNotPreventedText;
+  EXPECT_EQ(r.states(), (std::vector<Text>{u"接收暂停：磁盘空间不足; " + sleep,
+                                           u"接收暂停：磁盘空间不足，储存目录不可用; " + sleep, sleep}));
+}
+
+TEST(ReceivingStatusText, EveryOpenPauseOfTheJournalInItsPlace) {
+  struct Case {
+    const char* label;
+    std::function<void(ReceivingJournal&)> pauses;
+    Text shown;
+  };
+  const std::vector<Case> cases = {
+      {"nothing holds", [](ReceivingJournal&) {}, kReceivingNormally},
+      {"the log", [](ReceivingJournal& j) { j.Pause(PauseCause::ReceiveLog); }, u"接收暂停：接收记录无法写入"},
+      {"the client, in the words it began with",
+       [](ReceivingJournal& j) { j.Pause(PauseCause::ClientGone, kClientNotRunningText); }, kClientNotRunningText},
+      {"the client, reworded",
+       [](ReceivingJournal& j) {
+         j.Pause(PauseCause::ClientGone, kClientNotRunningText);
+         j.Reword(PauseCause::ClientGone, kNoChatWindowText);
+       },
+       kNoChatWindowText},
+      {"sleep after the client, the disk before both",
+       [](ReceivingJournal& j) {
+         j.Pause(PauseCause::SleepRefused, kSleepNotPreventedText);
+         j.Pause(PauseCause::ClientGone, kNoChatWindowText);
+         j.Pause(PauseCause::DiskFull);
+       },
+       u"接收暂停：磁盘空间不足; " + Text(kNoChatWindowText) + u"; " + kSleepNotPreventedText},
+      {"a pause without words takes its cause's text",
+       [](ReceivingJournal& j) { j.Pause(PauseCause::SleepRefused); }, u"无法阻止系统睡眠"},
+  };
+  for (const auto& c : cases) {
+    ReceivingJournal journal;
+    c.pauses(journal);
+    EXPECT_EQ(ReceivingStatusText(journal), c.shown) << c.label;
+  }
+  ReceivingJournal journal;
+  EXPECT_FALSE(journal.Reword(PauseCause::ClientGone, kNoChatWindowText)) << "no pause to reword";
+  EXPECT_EQ(journal.Wording(PauseCause::ClientGone), u"");
 }
 
 }  // namespace

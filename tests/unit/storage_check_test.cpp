@@ -100,44 +100,58 @@ namespace qv {
 namespace {
 
 TEST(StorageCheck, TheClientsErrorBoxAfterTheDialogIsClosedAndWhatItSaidIsTheReason) {
-  StorageFixture f;
-  DialogPlan plan = SaveAsPlan(u"a.txt");
-  plan.onConfirm = [&f](const Text&) {
-    // As the client does when it cannot write the file it was told to save.
-    f.s.clock.Schedule(50, [&f] {
-      sim::SimWindowSpec spec;
-      spec.className = qq::kDialogClass;
-      spec.title = u"QQ";
-      spec.owner = f.chat;
-      spec.processId = 7;
-      const HWnd box = f.s.desktop.CreateWindow(spec);
-      sim::SimWindowSpec text;
-      text.className = u"Static";
-      text.title = u"磁盘空间不足，文件保存失败。";
-      text.parent = box;
-      f.s.desktop.CreateWindow(text);
-      sim::SimWindowSpec ok;
-      ok.className = u"Button";
-      ok.title = u"确定";
-      ok.parent = box;
-      f.s.desktop.CreateWindow(ok);
-      f.s.desktop.SetHandler(box, [&f, box](const sim::SimMessage& m) -> std::intptr_t {
-        if (m.msg == win::WM_CLOSE) f.s.desktop.DestroyWindow(box);
-        return 0;
-      });
-    });
+  // The client shows its box a moment after its dialog closed: at once, or,
+  // on a busy machine, only after the save stage has handed the file to the
+  // watcher, which meets the box before anything of the file stands.
+  struct Case {
+    const char* label;
+    std::uint64_t boxAfterMs;
   };
-  f.client.OnClick(f.chat, PointOf(0), plan);
-  TSaveFile offer = f.Ticketed(7, u"a.txt", PointOf(0));
-  auto ticket = offer.Ticket;
-  f.Save({offer});
-  EXPECT_FALSE(FindClientMessageBox(f.s.platform(), f.chat)) << "the box is closed";
-  EXPECT_EQ(ticket->Tries(), 1);
-  ASSERT_EQ(f.rig.log->Failures().size(), 1u);
-  EXPECT_EQ(f.rig.log->Failures()[0].reason, u"QQ报告错误：磁盘空间不足，文件保存失败。");
-  const auto targets = f.rig.log->Targets();
-  ASSERT_FALSE(targets.empty());
-  EXPECT_EQ(targets.back().file, u"") << "the target recorded before the confirm is taken out again";
+  for (const Case c : {Case{"box at once", 50}, Case{"box after the save stage looked", 600}}) {
+    StorageFixture f;
+    DialogPlan plan = SaveAsPlan(u"a.txt");
+    plan.onConfirm = [&f, c](const Text&) {
+      // As the client does when it cannot write the file it was told to save.
+      f.s.clock.Schedule(c.boxAfterMs, [&f] {
+        sim::SimWindowSpec spec;
+        spec.className = qq::kDialogClass;
+        spec.title = u"QQ";
+        spec.owner = f.chat;
+        spec.processId = 7;
+        const HWnd box = f.s.desktop.CreateWindow(spec);
+        sim::SimWindowSpec text;
+        text.className = u"Static";
+        text.title = u"磁盘空间不足，文件保存失败。";
+        text.parent = box;
+        f.s.desktop.CreateWindow(text);
+        sim::SimWindowSpec ok;
+        ok.className = u"Button";
+        ok.title = u"确定";
+        ok.parent = box;
+        f.s.desktop.CreateWindow(ok);
+        f.s.desktop.SetHandler(box, [&f, box](const sim::SimMessage& m) -> std::intptr_t {
+          if (m.msg == win::WM_CLOSE) f.s.desktop.DestroyWindow(box);
+          return 0;
+        });
+      });
+    };
+    f.client.OnClick(f.chat, PointOf(0), plan);
+    TSaveFile offer = f.Ticketed(7, u"a.txt", PointOf(0));
+    auto ticket = offer.Ticket;
+    f.Save({offer});
+    f.s.threads.RunAll();
+    EXPECT_FALSE(FindClientMessageBox(f.s.platform(), f.chat)) << c.label << ": the box is closed";
+    EXPECT_EQ(ticket->Tries(), 1) << c.label;
+    EXPECT_EQ(ticket->CurrentStage(), OfferTicket::Stage::Waiting) << c.label << ": tried again at the next scan";
+    ASSERT_EQ(f.rig.log->Failures().size(), 1u) << c.label;
+    EXPECT_EQ(f.rig.log->Failures()[0].reason, u"QQ报告错误：磁盘空间不足，文件保存失败。") << c.label;
+    EXPECT_TRUE(f.rig.log->Received().empty()) << c.label;
+    if (c.boxAfterMs < kDialogPollMs) {
+      const auto targets = f.rig.log->Targets();
+      ASSERT_FALSE(targets.empty()) << c.label;
+      EXPECT_EQ(targets.back().file, u"") << c.label << ": the target recorded before the confirm is taken out again";
+    }
+  }
 }
 
 }  // namespace

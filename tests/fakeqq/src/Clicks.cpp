@@ -42,6 +42,32 @@ void Accept(ClientWindow& w, const std::shared_ptr<Node>& control) {
   if (!control->removed) Model::Get().RemoveLocked(control);
 }
 
+// The disk_full_saves fault: the client cannot create the confirmed target
+// and says so in an error box of its own, owned by the chat window and modal
+// to it, while nobody watches. The transfer fails; the offer stays in the
+// chat to be accepted again. True when this save failed so.
+bool FailsOnFullDisk(ClientWindow* w, const std::wstring& offer, const std::wstring& path) {
+  {
+    std::lock_guard lock(Model::Get().mutex);
+    int& failed = Model::Get().DiskFullSavesLocked();
+    if (failed >= Model::Get().scenario.faults.diskFullSaves) return false;
+    ++failed;
+  }
+  Fields f;
+  f["offer"] = Narrow(offer);
+  f["path"] = Narrow(path);
+  f["reason"] = "disk full";
+  Transcript::Get().Write("transfer_failed", f);
+  const std::wstring text = L"磁盘空间不足，文件“" + offer + L"”接收失败。";
+  Fields shown;
+  shown["owner"] = HandleValue(w->hwnd);
+  shown["text"] = Narrow(text);
+  Transcript::Get().Write("message_box_shown", shown);
+  MessageBoxW(w->hwnd, text.c_str(), L"QQ", MB_OK | MB_ICONERROR);
+  Transcript::Get().Write("message_box_closed", shown);
+  return true;
+}
+
 void SaveOne(ClientWindow* w, std::shared_ptr<Node> control, std::wstring offer) {
   const OfferPlan plan = Model::Get().scenario.Offer(offer);
   // The offer's own prefill for as many dialogs as it is given, else the
@@ -57,11 +83,11 @@ void SaveOne(ClientWindow* w, std::shared_ptr<Node> control, std::wstring offer)
   OnDialogThread(w, [w, control, offer, plan, prefill] {
     if (plan.isFolder) {
       DialogResult r = RunFolderDialog(w->hwnd, "offer", offer);
-      if (!r.confirmed) return;
+      if (!r.confirmed || FailsOnFullDisk(w, offer, JoinPath(r.path, offer))) return;
       Transfers::Get().Start(*w, offer, JoinPath(r.path, offer), false, control);
     } else {
       DialogResult r = RunSaveDialog(w->hwnd, prefill, "offer", offer);
-      if (!r.confirmed) return;
+      if (!r.confirmed || FailsOnFullDisk(w, offer, r.path)) return;
       Transfers::Get().Start(*w, offer, r.path, false, control);
     }
   });

@@ -91,11 +91,14 @@ class Model {
   std::wstring& SavedPathLocked(const std::wstring& offer) { return savedPaths_[offer]; }
   // How many save dialogs the offer has opened so far.
   int& SaveDialogsLocked(const std::wstring& offer) { return saveDialogs_[offer]; }
+  // How many confirmed offer saves have failed on a full disk so far.
+  int& DiskFullSavesLocked() { return diskFullSaves_; }
 
  private:
   Model() = default;
   std::map<std::wstring, std::wstring> savedPaths_;
   std::map<std::wstring, int> saveDialogs_;
+  int diskFullSaves_ = 0;
   std::vector<std::shared_ptr<Node>> late_;
   std::vector<std::shared_ptr<Node>> onClick_;
 };

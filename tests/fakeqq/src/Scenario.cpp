@@ -134,6 +134,8 @@ FaultPlan ParseFaults(const json& j) {
   f.restartAfterClicks = Num<int>(j, "restart_after_clicks", -1);
   f.restartDelayMs = Num<int>(j, "restart_delay_ms", 3000);
   if (f.restartDelayMs < 0) throw std::runtime_error("restart_delay_ms must not be negative");
+  f.diskFullSaves = Num<int>(j, "disk_full_saves", 0);
+  if (f.diskFullSaves < 0) throw std::runtime_error("disk_full_saves must not be negative");
   return f;
 }
 

@@ -64,6 +64,7 @@ struct FaultPlan {
   int inputDelayMs = 0;           // each typed character is answered this long after it came
   int restartAfterClicks = -1;    // the client ends on this offer click and starts again
   int restartDelayMs = 3000;      // how long the client is away before it starts again
+  int diskFullSaves = 0;          // this many confirmed offer saves fail on a full disk, with an error box
 };
 
 struct Scenario {

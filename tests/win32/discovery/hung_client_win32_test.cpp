@@ -23,7 +23,7 @@ constexpr std::size_t kTicks = 10;
 // hung. A tick held by the client would stop the ticks for good.
 constexpr DWORD kHangBoundMs = 60000;
 
-const char* const kScenario = R"({
+const char* const kHungClientScenario = R"({
   "qq": "99887766",
   "windows": [{"kind": "chat", "title": "赵六", "size": [800, 600], "tree": [
     {"role": 34, "name": "h.txt", "children": [{"role": 43, "name": "另存为"}]}]}],
@@ -135,7 +135,7 @@ class ScanWindow {
 TEST(HungClientWin32, ScanGoesOnAndSearchesDoNotPileUpWhileTheClientNeverAnswers) {
   qvtest::DiscoveryServices desk;
   qvtest::StandInClient client;
-  ASSERT_TRUE(client.Start(Json::parse(kScenario)));
+  ASSERT_TRUE(client.Start(Json::parse(kHungClientScenario)));
   const HWND chat = client.Window("赵六");
   ASSERT_NE(chat, nullptr);
 

@@ -22,7 +22,7 @@ using qvtest::Json;
 //   5   另存为           depth 1   the control inside its item
 //   6 b.doc             depth 0
 //   7 另存为             depth 0   the control after its item
-const char* const kScenario = R"({
+const char* const kOfferSearchScenario = R"({
   "qq": "13572468",
   "windows": [{"kind": "chat", "title": "李四", "size": [800, 600], "tree": [
     {"role": 20, "name": "MsgView", "children": [
@@ -37,7 +37,7 @@ TEST(OfferSearchWin32, WalksTheClientsChatWindowAndHandsOnEveryOfferWhereItsCont
   qvtest::DiscoveryServices desk;
   ASSERT_TRUE(desk.LogOpen());
   qvtest::StandInClient client;
-  ASSERT_TRUE(client.Start(Json::parse(kScenario)));
+  ASSERT_TRUE(client.Start(Json::parse(kOfferSearchScenario)));
   const HWND chat = client.Window("李四");
   ASSERT_NE(chat, nullptr);
   const qv::HWnd window = qv::win32::FromHwnd(chat);

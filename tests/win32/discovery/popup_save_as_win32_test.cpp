@@ -54,7 +54,7 @@ class LookCountingClock final : public qv::IClock {
 };
 
 // Rows: 0 the bar (depth 0), 1 its text, 2 its "另存为" (both depth 1).
-const char* const kScenario = R"({
+const char* const kPopupScenario = R"({
   "qq": "24681357",
   "windows": [{"kind": "popup", "tree": [
     {"role": 20, "name": "bar", "children": [{"role": 41, "name": "p.txt"}, {"role": 43, "name": "另存为", "offer": "p.txt"}]}]}]})";
@@ -68,7 +68,7 @@ TEST(ClickPopupSaveAsWin32, PressesThePopupsSaveAsAndClosesTheDialogItOpens) {
   qv::Platform p{real.desktop, real.input,    clock,      real.accessibility, real.processes,
                  real.files,   real.registry, real.shell, real.notices,       real.threads};
   qvtest::StandInClient client;
-  ASSERT_TRUE(client.Start(Json::parse(kScenario)));
+  ASSERT_TRUE(client.Start(Json::parse(kPopupScenario)));
   const HWND popup = qvtest::HandleOf(client.Find("window_shown", {{"kind", "popup"}})["hwnd"]);
   ASSERT_NE(popup, nullptr);
 

@@ -22,9 +22,9 @@
 namespace qvform {
 namespace {
 
-constexpr int kRecordPage = 2;
+constexpr int kRecordPageIndex = 2;
 
-qv::Text ToText(const std::wstring& text) { return qv::Text(text.begin(), text.end()); }
+qv::Text WideToText(const std::wstring& text) { return qv::Text(text.begin(), text.end()); }
 
 class FormRecordActionsTest : public ::testing::Test {
  protected:
@@ -38,12 +38,12 @@ class FormRecordActionsTest : public ::testing::Test {
   void WriteLog(const std::vector<std::wstring>& targets) {
     std::error_code error;
     std::filesystem::create_directories(std::filesystem::path(data_.Path()), error);
-    const qv::Text folder = ToText(data_.Path());
+    const qv::Text folder = WideToText(data_.Path());
     auto log = qvtest::OpenLogAsTheProgramDoes(folder, [] { return qv::LocalTime{2024, 5, 6, 7, 8, 9, 0, 1}; });
     ASSERT_TRUE(log->IsOpen());
     for (const std::wstring& target : targets) {
-      const std::int32_t id = log->InsertOffer(u"10001", u"张三", ToText(target.substr(target.rfind(L'\\') + 1)));
-      log->SetTarget(id, ToText(target.substr(0, target.rfind(L'\\') + 1)), ToText(target));
+      const std::int32_t id = log->InsertOffer(u"10001", u"张三", WideToText(target.substr(target.rfind(L'\\') + 1)));
+      log->SetTarget(id, WideToText(target.substr(0, target.rfind(L'\\') + 1)), WideToText(target));
       log->MarkReceived(id);
     }
   }
@@ -56,7 +56,7 @@ class FormRecordActionsTest : public ::testing::Test {
     ASSERT_NE(tab, nullptr);
     ASSERT_NE(list_, nullptr);
     DWORD_PTR ignored = 0;
-    ASSERT_TRUE(::SendMessageTimeoutW(tab, TCM_SETCURFOCUS, kRecordPage, 0, SMTO_ABORTIFHUNG, 10000, &ignored));
+    ASSERT_TRUE(::SendMessageTimeoutW(tab, TCM_SETCURFOCUS, kRecordPageIndex, 0, SMTO_ABORTIFHUNG, 10000, &ignored));
     ASSERT_TRUE(qvtest::WaitUntil([&] { return ::IsWindowVisible(list_) != FALSE; }));
   }
 
