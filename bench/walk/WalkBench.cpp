@@ -13,6 +13,7 @@
 //   walk: reference_calls_per_element=<r> ours=<o> ratio=<o/r> offers_equal=<yes|no>
 #include <cstdio>
 #include <functional>
+#include <map>
 #include <random>
 #include <string>
 #include <vector>
@@ -134,10 +135,18 @@ void ServeSomeChildrenById(std::mt19937& rng, SimAccNode& node) {
   for (const auto& c : node.children) ServeSomeChildrenById(rng, *c);
 }
 
+// Some objects are their own enumerators, whose position one walk leaves for
+// the next.
+void ShareSomeEnumerators(std::mt19937& rng, SimAccNode& node) {
+  node.enumeratorKeepsPosition = std::uniform_int_distribution<int>(0, 1)(rng) == 1;
+  for (const auto& c : node.children) ShareSomeEnumerators(rng, *c);
+}
+
 struct Measure {
   int elements = 0;
   int referenceCalls = 0;
   int ourCalls = 0;
+  std::map<std::string, int> ourCallsByMethod;
   bool equal = true;
 };
 
@@ -155,7 +164,11 @@ Measure Compare(Node tree) {
   s.accessibility.Calls().Reset();
   const std::vector<FoundOffer> found = RunProgramWalk(s, chat);
   m.ourCalls = s.accessibility.Calls().Total();
-  m.equal = found == expected;
+  m.ourCallsByMethod = s.accessibility.Calls().Snapshot();
+  // Once more over the same objects, whose shared enumerators now stand
+  // wherever the first walk left them.
+  const std::vector<FoundOffer> again = RunProgramWalk(s, chat);
+  m.equal = found == expected && again == expected;
   return m;
 }
 
@@ -181,6 +194,10 @@ int main() {
       std::printf("%-22s elements=%4d reference_calls=%5d ours=%5d ratio=%.3f offers_equal=%s\n", name.c_str(),
                   m.elements, m.referenceCalls, m.ourCalls, static_cast<double>(m.ourCalls) / m.referenceCalls,
                   m.equal ? "yes" : "no");
+      // Where the program's calls go, so that the next saving can be aimed.
+      std::printf("%-22s", "");
+      for (const auto& [method, calls] : m.ourCallsByMethod) std::printf(" %s=%d", method.c_str(), calls);
+      std::printf("\n");
       Measure& total = byId ? byNumber : usual;
       total.elements += m.elements;
       total.referenceCalls += m.referenceCalls;
@@ -191,7 +208,8 @@ int main() {
 
   // Random shapes count only towards the equality of what is found: first as
   // the client usually serves them, then with objects here and there that
-  // enumerate their children by number.
+  // enumerate their children by number; in both, objects here and there that
+  // keep their enumerator's position from walk to walk.
   std::mt19937 rng(20150723);
   constexpr int kRandomTrees = 2000;
   for (const bool byId : {false, true}) {
@@ -199,6 +217,7 @@ int main() {
     for (int i = 0; i < kRandomTrees; ++i) {
       Node tree = RandomTree(rng, 5);
       if (byId) ServeSomeChildrenById(rng, *tree);
+      ShareSomeEnumerators(rng, *tree);
       if (Compare(tree).equal) ++randomEqual;
     }
     std::printf("%-22s %d of %d find the same offers\n", byId ? "random_trees_by_id" : "random_trees", randomEqual,

@@ -18,6 +18,10 @@ inline constexpr std::int32_t kDialogPollMs = 200;
 // sooner it is filled, the sooner the client writes. A look is a handful of
 // window calls, made only while a dialog is awaited.
 inline constexpr std::int32_t kDialogAwaitPollMs = 20;
+// A dialog whose controls were not all there at the first look is looked at
+// again as often for this long, until its confirm button is pressed; then,
+// or after that, at kDialogPollMs.
+inline constexpr std::uint32_t kDialogQuickFillMs = 1000;
 // Where a save-as dialog is moved while it is filled: out of sight of whoever
 // sits at the screen, and out of the way of the mouse.
 inline constexpr int kHiddenDialogTop = 10800;

@@ -201,17 +201,49 @@ std::int32_t GetAccChildCount(IAccessible& parent) {
   return std::min(count, kMaxAccChildren);
 }
 
-void EnumAccChildren(IAccessibility& acc, const std::shared_ptr<IAccessible>& parent, std::int32_t count,
+namespace {
+
+// The first count children as the parent's enumerator gives them. A freshly
+// handed out enumerator stands at the first child, but a server may hand out
+// the object itself as its enumerator, whose position is wherever its last
+// user left it: a whole count fetched at once can only have come from the
+// start, and a short fetch starts over from there. So a used enumerator costs
+// what Reset and Next cost, and a fresh one a single Next.
+std::vector<Variant> EnumeratedChildren(IEnumVariant& enumerator, std::int32_t count) {
+  std::vector<Variant> ids;
+  std::uint32_t fetched = 0;
+  enumerator.Next(static_cast<std::uint32_t>(count), ids, fetched);
+  if (ids.size() < static_cast<std::size_t>(count)) {
+    enumerator.Reset();
+    enumerator.Next(static_cast<std::uint32_t>(count), ids, fetched);
+  }
+  if (ids.size() > static_cast<std::size_t>(count)) ids.resize(static_cast<std::size_t>(count));
+  return ids;
+}
+
+}  // namespace
+
+void EnumAccChildren(IAccessibility&, const std::shared_ptr<IAccessible>& parent, std::int32_t count,
                      const std::function<bool(const AccChild&)>& visit) {
   if (!parent || count <= 0) return;
   std::vector<Variant> ids;
-  acc.AccessibleChildren(*parent, 0, count, ids);
-  if (ids.size() > static_cast<std::size_t>(count)) ids.resize(static_cast<std::size_t>(count));
+  // A server that gives child objects out as objects in its enumeration
+  // gives them all so: a number beside them there is a simple element, and
+  // asking it for an object would only hear that it has none. A server that
+  // enumerates by number alone, or has no enumerator, is asked for each.
+  bool numbersAreSimple = false;
+  if (auto enumerator = parent->QueryEnumVariant()) {
+    ids = EnumeratedChildren(*enumerator, count);
+    numbersAreSimple = std::any_of(ids.begin(), ids.end(),
+                                   [](const Variant& id) { return id.type == Variant::Type::Dispatch; });
+  } else {
+    for (std::int32_t i = 1; i <= count; ++i) ids.push_back(Variant::I4(i));
+  }
   for (auto& id : ids) {
     std::shared_ptr<IComObject> dispatch;
     if (id.type == Variant::Type::Dispatch)
       dispatch = id.object;
-    else if (id.type == Variant::Type::I4)
+    else if (id.type == Variant::Type::I4 && !numbersAreSimple)
       parent->get_accChild(id, dispatch);  // the answer's code says no more than the object given
     AccChild c;
     if (dispatch) c.element.object = dispatch->QueryAccessible();

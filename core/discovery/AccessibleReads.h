@@ -121,15 +121,17 @@ AccRole ReadAccRole(IAccessibility& acc, RoleTextCache& texts, IAccessible& obje
 // get_accChildCount; 0 when the call fails, at most kMaxAccChildren.
 std::int32_t GetAccChildCount(IAccessible& parent);
 
-// The first count children of parent, fetched in one AccessibleChildren call
-// and handed to visit one at a time, in order, until visit returns false. A
-// child given as an object is that object with CHILDID_SELF. A child given by
-// its number may still be an object of its own: the parent is asked with
-// get_accChild, and a child that gives an object is that object with
-// CHILDID_SELF, any other child is (parent, its child id). The question is
-// asked as the child is handed on, so the children after the one a walk stops
-// at cost nothing. A parent that delivers fewer children than count yields
-// only those it delivered.
+// The first count children of parent, fetched from its enumerator in one
+// Next (Reset and Next again when the enumerator had been used), or by number
+// when it has none, and handed to visit one at a time, in order, until visit
+// returns false. A child given as an object is that object with
+// CHILDID_SELF. A child given by its number may still be an object of its
+// own, unless the enumeration gave other children as objects: the parent is
+// asked with get_accChild, and a child that gives an object is that object
+// with CHILDID_SELF, any other child is (parent, its child id). The question
+// is asked as the child is handed on, so the children after the one a walk
+// stops at cost nothing. A parent that delivers fewer children than count
+// yields only those it delivered.
 void EnumAccChildren(IAccessibility& acc, const std::shared_ptr<IAccessible>& parent, std::int32_t count,
                      const std::function<bool(const AccChild&)>& visit);
 // All of them at once.

@@ -5,6 +5,7 @@
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <set>
 #include <vector>
 
 #include "core/records/ReceivingJournal.h"
@@ -126,6 +127,10 @@ struct SharedState {
   std::mutex ReceiveLock;  // one offer search at a time
   std::mutex SaveLock;     // one save batch at a time
   std::mutex ReplyLock;    // one chat reply typed at a time; taken last, nothing inside it
+  // Chats whose last batch was sent back untried because more offers had
+  // joined it: the next batch of such a chat that does not match goes the
+  // single road instead. Touched only under SaveLock.
+  std::set<HWnd> BatchesSentBack;
   // The pauses of receiving and what they held back; the main window shows
   // the causes that hold and the record page the whole journal.
   ReceivingJournal Journal;

@@ -1,8 +1,11 @@
 // The road of six or more offers: one folder dialog, opened from the chat
 // window's corner, into which the client saves every file under its offered
 // name.
+#include <algorithm>
+#include <iterator>
 #include <optional>
 #include <set>
+#include <vector>
 
 #include "core/client/ClientDialogs.h"
 #include "core/naming/PathText.h"
@@ -42,7 +45,8 @@ bool TSaveFileThread::SaveBatchToFolder(std::vector<TSaveFile>& batch) {
   // only the ones the walk found: one that came since, one given up, one past
   // the walk's budget would be written under its bare name, over a file of
   // that name and without a row. So the dialog is confirmed only for exactly
-  // this batch, checked as late as can be: right before it is filled.
+  // this batch: checked before it is filled, so that nothing is recorded for
+  // a batch the client would not keep to, and again right before its press.
   if (!ClientShowsOnly(batch)) {
     CloseDialogAndWait(p, dialog);
     return false;
@@ -67,15 +71,26 @@ bool TSaveFileThread::SaveBatchToFolder(std::vector<TSaveFile>& batch) {
   first.EditHandle = 0;
   DialogFill fill{p,        *config_, first, noteBefore, std::move(names), [this](const Text& path) { return InUse(path); },
                   OfferKind::Unknown, {}};
+  // Offers keep coming while the dialog is filled, and each would be saved
+  // with the batch: the chat is looked at again right before the press, the
+  // last moment there is.
+  fill.mayConfirm = [&] { return ClientShowsOnly(batch); };
 
   start = p.clock.GetTickCount();
   while (p.desktop.IsWindow(dialog)) {
     for (HWnd child : p.desktop.EnumChildWindows(dialog))
       if (!EnumBatchDialogChild(child, fill)) break;
     if (fill.failure) return failAll(*fill.failure);
+    if (fill.withheld) {
+      CloseDialogAndWait(p, dialog);
+      if (recorded)
+        for (const auto& offer : batch)
+          if (offer.Action != qq::kActionContinue) RecordTarget(offer, {}, {});
+      return false;
+    }
     if (ElapsedSince(p, start) > kDialogFillLimitMs)
       return failAll(fill.targetChosen ? OfferFailure::NotConfirmed : OfferFailure::NoNameBox);
-    DelayWithMessages(p, kDialogPollMs);
+    AwaitNextDialogLook(p, dialog, fill, ElapsedSince(p, start));
   }
   if (first.EditHandle == 0 || IsBlank(first.SaveFile)) return failAll(OfferFailure::DialogClosed);
 
@@ -101,6 +116,13 @@ bool TSaveFileThread::ClientShowsOnly(const std::vector<TSaveFile>& batch) {
     if (offer.action == qq::kActionSaveAs) shownNames.insert(offer.name);
   for (const auto& offer : batch)
     if (offer.Action != qq::kActionContinue) batchNames.insert(offer.RevFile);
+  // Only offers of new names: a second offer of a batch name could not go
+  // into one folder with the first anyway.
+  std::vector<Text> joined;
+  std::set_difference(shownNames.begin(), shownNames.end(), batchNames.begin(), batchNames.end(),
+                      std::back_inserter(joined));
+  moreOffersShown_ = !joined.empty() && joined.size() + batchNames.size() == shownNames.size() &&
+                     std::none_of(joined.begin(), joined.end(), [&](const Text& n) { return batchNames.count(n) > 0; });
   return shownNames == batchNames;
 }
 

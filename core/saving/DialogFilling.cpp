@@ -1,9 +1,13 @@
 #include "core/saving/DialogFilling.h"
 
+#include <algorithm>
+
+#include "core/client/ClientDialogs.h"
 #include "core/naming/NameTemplate.h"
 #include "core/naming/PathText.h"
 #include "core/naming/SafeName.h"
 #include "core/saving/BatchFolder.h"
+#include "platform/Primitives.h"
 #include "platform/QQClient.h"
 #include "platform/TextUtil.h"
 #include "platform/WinConst.h"
@@ -75,8 +79,12 @@ bool WriteNameBox(Platform& p, HWnd box, const Text& text) {
 bool NoteButtonAndPress(HWnd child, const DialogChild& read, DialogFill& fill) {
   TSaveFile& rec = fill.record;
   if (IsConfirmButton(read)) rec.SaveHandle = child;
-  if (rec.EditHandle != 0 && rec.SaveHandle != 0) return !PressDialogButton(fill.platform, rec.SaveHandle);
-  return true;
+  if (rec.EditHandle == 0 || rec.SaveHandle == 0) return true;
+  if (fill.mayConfirm && !fill.mayConfirm()) {
+    fill.withheld = true;
+    return false;
+  }
+  return !PressDialogButton(fill.platform, rec.SaveHandle);
 }
 
 }  // namespace
@@ -84,10 +92,14 @@ bool NoteButtonAndPress(HWnd child, const DialogChild& read, DialogFill& fill) {
 DialogChild ReadDialogChild(Platform& p, HWnd child) {
   DialogChild read;
   read.className = FirstUsed(p.desktop.GetClassName(child, kDialogTextBuffer));
+  read.controlId = p.desktop.GetDlgCtrlID(child);
+  // A text is read by a message the client's own thread must answer, one
+  // child at a time, while the dialog waits; only a name box's and a
+  // button's texts can decide anything.
+  if (!IsNameBox(read) && read.className != qq::kButtonClass) return read;
   const Text windowText = FirstUsed(p.desktop.GetWindowText(child, kDialogTextBuffer));
   const Text controlText = FirstUsed(p.desktop.GetControlText(child, kDialogTextBuffer).value_or(Text()));
   read.caption = windowText.empty() ? controlText : windowText;
-  read.controlId = p.desktop.GetDlgCtrlID(child);
   return read;
 }
 
@@ -139,6 +151,19 @@ bool EnumBatchDialogChild(HWnd child, DialogFill& fill) {
     if (WriteNameBox(p, child, rec.SavePath)) rec.EditHandle = child;
   }
   return NoteButtonAndPress(child, read, fill);
+}
+
+std::int32_t DialogFillPollMs(const DialogFill& fill, std::uint32_t elapsedMs) {
+  const bool pressed = fill.record.EditHandle != 0 && fill.record.SaveHandle != 0;
+  return !pressed && elapsedMs < kDialogQuickFillMs ? kDialogAwaitPollMs : kDialogPollMs;
+}
+
+void AwaitNextDialogLook(Platform& p, HWnd dialog, const DialogFill& fill, std::uint32_t elapsedMs) {
+  const std::int32_t wait = DialogFillPollMs(fill, elapsedMs);
+  // Whether a window stands is the system's to say, not the client's: a
+  // look that costs the client nothing.
+  for (std::int32_t waited = 0; waited < wait && p.desktop.IsWindow(dialog); waited += kDialogAwaitPollMs)
+    DelayWithMessages(p, std::min(kDialogAwaitPollMs, wait - waited));
 }
 
 bool PressDialogButton(Platform& p, HWnd button) {

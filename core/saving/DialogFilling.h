@@ -25,7 +25,9 @@ inline constexpr std::uintptr_t kNameBoxSetTextParam = 255;
 
 struct DialogChild {
   Text className;
-  Text caption;  // the window text, or the control's own text when that is empty
+  // The window text, or the control's own text when that is empty; read for
+  // name boxes and buttons only, empty for every other class.
+  Text caption;
   int controlId = 0;
 };
 
@@ -56,8 +58,20 @@ struct DialogFill {
   // Set when no target may be given: the dialog is then neither filled nor
   // confirmed, and is to be closed.
   std::optional<OfferFailure> failure{};
+  // Asked right before the confirm button is pressed; false: it is not
+  // pressed, withheld is set and the dialog is to be closed. Unset: pressed.
+  std::function<bool()> mayConfirm{};
+  bool withheld = false;
 };
 
+// How long to wait before the next look at a dialog being filled, elapsedMs
+// after the first: briefly while its button is not pressed yet, so that a
+// dialog still building its controls is confirmed as soon as it can be.
+std::int32_t DialogFillPollMs(const DialogFill& fill, std::uint32_t elapsedMs);
+// Waits DialogFillPollMs before the next look at the dialog, ending the wait
+// as soon as the dialog is gone: a confirmed dialog closes within moments,
+// and the next offer's click waits for it.
+void AwaitNextDialogLook(Platform& p, HWnd dialog, const DialogFill& fill, std::uint32_t elapsedMs);
 // The target of one offer from the run's templates, decided once per dialog
 // (the folder dialog: the folder the client puts the offered folder in);
 // false, with the failure set, when none may be given.

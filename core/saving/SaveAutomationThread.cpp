@@ -1,6 +1,7 @@
 #include "core/saving/SaveAutomationThread.h"
 
 #include <map>
+#include <set>
 #include <utility>
 
 #include "core/client/ClientDialogs.h"
@@ -115,7 +116,17 @@ void TSaveFileThread::Run() {
     p.desktop.GetWindowRect(chat, rect);
     PostMouseClick(p, chat, rect.Width() - qq::kBatchClickFromRight, rect.Height() - qq::kBatchClickFromBottom,
                    true);
-    if (SaveBatchToFolder(svFile)) return;
+    std::set<HWnd>& sentBack = services_->shared->BatchesSentBack;
+    if (SaveBatchToFolder(svFile)) {
+      sentBack.erase(chat);
+      return;
+    }
+    // Offers joined the chat since the walk: one by one, the batch would take
+    // a dialog each. Sent back untried, it comes again with them from the
+    // next look at the chat, as one batch; but only once in a row, so that a
+    // chat where offers keep coming is still served.
+    if (moreOffersShown_ && sentBack.insert(chat).second) return;
+    sentBack.erase(chat);
   }
   SaveOneByOne();
 }

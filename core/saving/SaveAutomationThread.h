@@ -81,6 +81,9 @@ class TSaveFileThread {
   std::shared_ptr<const TGlobalConfig> config_;  // the run this batch was found in
   std::vector<TSaveFile> svFile;
   Text clientSaid_;  // the client's error box after the last dialog, for its reason
+  // The last look for the batch road found every offer of the batch, and
+  // others that joined since the walk.
+  bool moreOffersShown_ = false;
 };
 
 // The offer search's way into the save automation.

@@ -109,7 +109,7 @@ std::optional<OfferFailure> TSaveFileThread::FillOfferDialog(const TSaveFile& of
       }
       break;
     }
-    DelayWithMessages(p, kDialogPollMs);
+    AwaitNextDialogLook(p, dialog, fill, ElapsedSince(p, start));
     if (!browse && p.desktop.IsWindow(dialog))
       p.desktop.SetWindowPos(dialog, win::HWND_NOTOPMOST, 0, kHiddenDialogTop, 0, 0, win::SWP_NOSIZE);
   }

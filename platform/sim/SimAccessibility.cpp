@@ -63,34 +63,36 @@ namespace {
 
 class SimEnum : public IEnumVariant {
  public:
-  SimEnum(std::vector<Variant> items, std::shared_ptr<SimCallCounter> counter)
-      : items_(std::move(items)), counter_(std::move(counter)) {}
+  SimEnum(std::vector<Variant> items, std::shared_ptr<std::size_t> position, std::shared_ptr<SimCallCounter> counter)
+      : items_(std::move(items)), position_(std::move(position)), counter_(std::move(counter)) {}
 
   HResult Reset() override {
     counter_->Count("Reset");
-    pos_ = 0;
+    Position() = 0;
     return kS_OK;
   }
   HResult Next(std::uint32_t count, std::vector<Variant>& out, std::uint32_t& fetched) override {
     counter_->Count("Next");
     out.clear();
-    while (out.size() < count && pos_ < items_.size()) out.push_back(items_[pos_++]);
+    while (out.size() < count && Position() < items_.size()) out.push_back(items_[Position()++]);
     fetched = static_cast<std::uint32_t>(out.size());
     return fetched == count ? kS_OK : kS_FALSE;
   }
   HResult Skip(std::uint32_t count) override {
     counter_->Count("Skip");
-    pos_ += count;
-    if (pos_ > items_.size()) {
-      pos_ = items_.size();
+    Position() += count;
+    if (Position() > items_.size()) {
+      Position() = items_.size();
       return kS_FALSE;
     }
     return kS_OK;
   }
 
  private:
+  std::size_t& Position() { return *position_; }
+
   std::vector<Variant> items_;
-  std::size_t pos_ = 0;
+  std::shared_ptr<std::size_t> position_;
   std::shared_ptr<SimCallCounter> counter_;
 };
 
@@ -122,7 +124,8 @@ std::shared_ptr<IEnumVariant> SimAccObject::QueryEnumVariant() {
     items.push_back(c->hasObject && !node_->objectChildrenById ? Variant::Dispatch(ObjectFor(c))
                                                                : Variant::I4(static_cast<std::int32_t>(i + 1)));
   }
-  return std::make_shared<SimEnum>(std::move(items), counter_);
+  auto position = node_->enumeratorKeepsPosition ? enumeratorPosition_ : std::make_shared<std::size_t>(0);
+  return std::make_shared<SimEnum>(std::move(items), std::move(position), counter_);
 }
 
 SimAccNode* SimAccObject::Target(const Variant& child) {

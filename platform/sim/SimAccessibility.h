@@ -30,6 +30,10 @@ struct SimAccNode {
   // answer for it by number, as a server that hands out a child object leaves
   // that child to the object.
   bool objectChildrenById = false;
+  // Its enumerator is the object itself, as some servers answer for
+  // IEnumVARIANT: every user shares one position, left where the last one
+  // stopped, instead of each getting a fresh enumerator at the first child.
+  bool enumeratorKeepsPosition = false;
   std::optional<std::int32_t> reportedChildCount;  // lie about the count
   std::vector<std::shared_ptr<SimAccNode>> children;
 
@@ -103,6 +107,7 @@ class SimAccObject : public IAccessible, public std::enable_shared_from_this<Sim
   std::map<std::string, Extra> extras_;
   std::mutex cacheMutex_;
   std::map<const SimAccNode*, std::shared_ptr<SimAccObject>> childObjects_;
+  std::shared_ptr<std::size_t> enumeratorPosition_ = std::make_shared<std::size_t>(0);
 };
 
 class SimAccessibility : public IAccessibility {

@@ -218,14 +218,46 @@ TEST(EnumAccChildren, ASimpleChildIsReadThroughItsParent) {
   EXPECT_EQ(Utf8(name), "b");
 }
 
+// One fetch from a fresh enumerator, without Reset. A number beside objects
+// given as objects is a simple element and is not asked for an object; where
+// every child comes by number, each is asked.
 TEST(EnumAccChildren, TakesAllChildrenInOneFetchAndAsksForTheObjectOfEachNumberedOne) {
-  Tree t(Pane(u"root", {Button(u"a"), Pane(u"b", {}), Button(u"c"), Button(u"d")}));
+  struct Case {
+    const char* label;
+    bool byNumber;
+    int objectQuestions;
+  };
+  for (const Case c : {Case{"objects as objects", false, 0}, Case{"every child by number", true, 4}}) {
+    auto root = Pane(u"root", {Button(u"a"), Pane(u"b", {}), Button(u"c"), Button(u"d")});
+    if (c.byNumber) sim::ServeObjectChildrenById(*root);
+    Tree t(root);
+    std::shared_ptr<IAccessible> parent = t.root;
+    EXPECT_EQ(ChildIds(EnumAccChildren(t.s.accessibility, parent)),
+              (std::vector<std::string>{"id:1", "obj:b", "id:3", "id:4"}))
+        << c.label;
+    const auto calls = t.s.accessibility.Calls().Snapshot();
+    EXPECT_EQ(calls.at("get_accChildCount"), 1) << c.label;
+    EXPECT_EQ(calls.at("Next"), 1) << c.label;
+    EXPECT_EQ(calls.count("Reset"), 0u) << c.label;
+    EXPECT_EQ(calls.count("get_accChild") ? calls.at("get_accChild") : 0, c.objectQuestions) << c.label;
+  }
+}
+
+// A server that is its own enumerator keeps the position its last user left:
+// a short fetch starts over, so every walk sees every child.
+TEST(EnumAccChildren, AnEnumeratorLeftAtItsEndOrHalfWayStartsOver) {
+  auto root = Pane(u"root", {Button(u"a"), Pane(u"b", {}), Button(u"c")});
+  root->enumeratorKeepsPosition = true;
+  Tree t(root);
   std::shared_ptr<IAccessible> parent = t.root;
-  EnumAccChildren(t.s.accessibility, parent);
-  const auto calls = t.s.accessibility.Calls().Snapshot();
-  EXPECT_EQ(calls.at("get_accChildCount"), 1);
-  EXPECT_EQ(calls.at("Next"), 1);
-  EXPECT_EQ(calls.at("get_accChild"), 3);  // a, c and d; b came as an object
+  const std::vector<std::string> all = {"id:1", "obj:b", "id:3"};
+  EXPECT_EQ(ChildIds(EnumAccChildren(t.s.accessibility, parent)), all) << "fresh";
+  EXPECT_EQ(ChildIds(EnumAccChildren(t.s.accessibility, parent)), all) << "left at its end";
+  std::vector<Variant> one;
+  std::uint32_t fetched = 0;
+  parent->QueryEnumVariant()->Reset();
+  parent->QueryEnumVariant()->Next(1, one, fetched);
+  EXPECT_EQ(ChildIds(EnumAccChildren(t.s.accessibility, parent)), all) << "left half way";
 }
 
 // A server may enumerate a child object by its number and hand the object out

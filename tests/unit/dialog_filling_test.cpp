@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "FakeSaveClient.h"
+#include "core/client/ClientDialogs.h"
 #include "core/saving/DialogFilling.h"
 #include "platform/TextUtil.h"
 
@@ -228,6 +229,51 @@ TEST(PressDialogButton, PostsEnterKeyDownOnly) {
   EXPECT_EQ(sent[0].lParam, 0);
   s.desktop.DestroyWindow(button);
   EXPECT_FALSE(PressDialogButton(s, button));
+}
+
+// A dialog is looked at again soon while its button waits to be pressed, at
+// the usual pace once it is pressed or has kept the save stage a while.
+TEST(DialogFillPollMs, QuickUntilPressedOrForAWhile) {
+  struct Case {
+    const char* label;
+    bool boxFilled;
+    bool buttonFound;
+    std::uint32_t elapsedMs;
+    std::int32_t pollMs;
+  };
+  const std::vector<Case> cases = {
+      {"nothing found yet", false, false, 0, kDialogAwaitPollMs},
+      {"box filled, no button yet", true, false, 300, kDialogAwaitPollMs},
+      {"button, no box yet", false, true, 300, kDialogAwaitPollMs},
+      {"pressed", true, true, 0, kDialogPollMs},
+      {"still nothing after a while", false, false, kDialogQuickFillMs, kDialogPollMs},
+  };
+  for (const auto& c : cases) {
+    FillFixture f;
+    f.record.EditHandle = c.boxFilled ? 7 : 0;
+    f.record.SaveHandle = c.buttonFound ? 8 : 0;
+    EXPECT_EQ(DialogFillPollMs(f.fill, c.elapsedMs), c.pollMs) << c.label;
+  }
+}
+
+// A pressed dialog is waited for at the usual pace, but the wait ends as
+// soon as the client has closed it. Times are the simulated clock's.
+TEST(AwaitNextDialogLook, EndsWhenTheDialogCloses) {
+  FillFixture f;
+  f.Open({{u"Edit", u"report.docx"}, {u"Button", u"保存(&S)"}});
+  f.record.EditHandle = f.children.at(0);
+  f.record.SaveHandle = f.children.at(1);
+  const std::uint32_t before = f.s.clock.GetTickCount();
+  f.s.clock.Schedule(30, [&f] { f.s.desktop.DestroyWindow(f.dialog); });
+  AwaitNextDialogLook(f.s, f.dialog, f.fill, 0);
+  const std::uint32_t waited = f.s.clock.GetTickCount() - before;
+  EXPECT_GE(waited, 30u);
+  EXPECT_LT(waited, static_cast<std::uint32_t>(kDialogPollMs));
+  // One still open is waited for the whole look.
+  f.Open({{u"Edit", u"report.docx"}, {u"Button", u"保存(&S)"}});
+  const std::uint32_t again = f.s.clock.GetTickCount();
+  AwaitNextDialogLook(f.s, f.dialog, f.fill, 0);
+  EXPECT_GE(f.s.clock.GetTickCount() - again, static_cast<std::uint32_t>(kDialogPollMs));
 }
 
 }  // namespace

@@ -347,7 +347,9 @@ TEST(TSaveFileThread, BatchNeverReplacesAFileAndAnOldFileIsNotReportedReceived) 
 
 // The client saves every offer it shows when the folder dialog is confirmed,
 // not only the batch's: the dialog is confirmed only when the two are the
-// same, else cancelled, and the batch goes one by one.
+// same, else cancelled, and the batch goes one by one. When offers only
+// joined it, the batch is first sent back untried, once, for the next look
+// at the chat to take them all in one batch.
 TEST(TSaveFileThread, BatchDialogIsConfirmedOnlyForExactlyTheOffersTheClientShows) {
   using Shown = std::optional<std::vector<ShownOffer>>;
   const auto saveAs = [](std::vector<Text> names) {
@@ -365,11 +367,12 @@ TEST(TSaveFileThread, BatchDialogIsConfirmedOnlyForExactlyTheOffersTheClientShow
     const char* label;
     Shown shownAtClick;
     bool batchRoad;
+    bool sentBackFirst = false;
   };
   const std::vector<Case> cases = {
       {"exactly the batch, in another order", saveAs({u"f5.txt", u"f4.txt", u"f3.txt", u"f2.txt", u"f1.txt", u"f0.txt"}),
        true},
-      {"an offer came after the walk", saveAs(withLater), false},
+      {"an offer came after the walk", saveAs(withLater), false, true},
       {"a second offer of a batch name", saveAs(twice), false},
       {"one of the batch is gone", saveAs(oneGone), false},
       {"the window cannot be read whole", std::nullopt, false},
@@ -398,6 +401,15 @@ TEST(TSaveFileThread, BatchDialogIsConfirmedOnlyForExactlyTheOffersTheClientShow
       shown = c.shownAtClick;
     });
     f.Save(batch);
+    if (c.sentBackFirst) {
+      EXPECT_TRUE(f.client.Confirmed().empty()) << c.label;
+      EXPECT_EQ(f.Clicks().size(), 1u) << c.label << ": the batch click only";
+      EXPECT_TRUE(f.TargetFiles().empty()) << c.label;
+      EXPECT_EQ(f.rig.Watched(), 0u) << c.label;
+      // Sent back once: the same batch again goes one by one.
+      f.client.OnClick(f.chat, kBatchPoint, batchPlan);
+      f.Save(batch);
+    }
 
     std::vector<Text> files;
     for (const auto& name : batchNames) files.push_back(Text(kFolder) + name);
@@ -407,13 +419,58 @@ TEST(TSaveFileThread, BatchDialogIsConfirmedOnlyForExactlyTheOffersTheClientShow
       EXPECT_EQ(f.Clicks().size(), 1u) << c.label;
     } else {
       EXPECT_EQ(f.client.Confirmed(), files) << c.label << ": the folder dialog is never confirmed";
-      EXPECT_EQ(f.Clicks().size(), 7u) << c.label;
+      EXPECT_EQ(f.Clicks().size(), c.sentBackFirst ? 8u : 7u) << c.label;
       ASSERT_GE(f.client.Opened().size(), 1u);
       EXPECT_FALSE(f.s.desktop.IsWindow(f.client.Opened().front())) << c.label;
     }
     EXPECT_EQ(f.client.IgnoredClicks(), 0) << c.label;
     EXPECT_EQ(f.rig.Watched(), 6u) << c.label;
   }
+}
+
+// An offer that joins the chat while the folder dialog is being filled would
+// be saved with the batch as well: the chat is looked at again right before
+// the press, and the dialog is then cancelled after all, the batch sent back
+// once and then saved one by one.
+TEST(TSaveFileThread, BatchDialogIsNotConfirmedWhenAnOfferCameWhileItWasFilled) {
+  const std::vector<Text> batchNames = {u"f0.txt", u"f1.txt", u"f2.txt", u"f3.txt", u"f4.txt", u"f5.txt"};
+  SaveFixture f;
+  std::mutex mutex;
+  int looks = 0;
+  f.rig.services = std::make_shared<const SaveServices>(SaveServices{
+      f.s.platform(), f.rig.shared, f.rig.log, f.rig.services->listedNames, f.rig.services->refreshRecords,
+      std::make_shared<TargetClaims>(), {}, [&](HWnd) {
+        std::lock_guard lock(mutex);
+        std::vector<ShownOffer> out;
+        for (const auto& n : batchNames) out.push_back({qq::kActionSaveAs, n});
+        // The first look is as the dialog opens; "later.txt" joins after it.
+        if (looks++ > 0) out.push_back({qq::kActionSaveAs, u"later.txt"});
+        return std::optional<std::vector<ShownOffer>>(out);
+      }});
+  std::vector<TSaveFile> batch;
+  for (std::size_t i = 0; i < batchNames.size(); ++i) {
+    const int row = static_cast<int>(i);
+    batch.push_back(Offer(f.chat, 10 + row, batchNames[i], PointOf(row)));
+    f.client.OnClick(f.chat, PointOf(row), SaveAsPlan(batchNames[i]));
+  }
+  f.client.OnClick(f.chat, kBatchPoint, BrowsePlan());
+  f.Save(batch);
+  EXPECT_TRUE(f.client.Confirmed().empty());
+  EXPECT_EQ(f.Clicks().size(), 1u) << "the batch click only";
+  EXPECT_EQ(f.rig.Watched(), 0u);
+  ASSERT_FALSE(f.rig.log->Targets().empty());
+  EXPECT_TRUE(f.rig.log->Targets().back().file.empty()) << "the targets are taken back from the rows";
+  f.client.OnClick(f.chat, kBatchPoint, BrowsePlan());
+  f.Save(batch);
+
+  std::vector<Text> files;
+  for (const auto& name : batchNames) files.push_back(Text(kFolder) + name);
+  EXPECT_EQ(f.client.Confirmed(), files) << "the folder dialog is never confirmed";
+  EXPECT_EQ(f.Clicks().size(), 8u);
+  ASSERT_GE(f.client.Opened().size(), 1u);
+  EXPECT_FALSE(f.s.desktop.IsWindow(f.client.Opened().front()));
+  EXPECT_EQ(f.rig.Watched(), 6u);
+  EXPECT_GE(looks, 2);
 }
 
 TEST(TSaveFileThread, OffersOfOneNameNeverShareATargetWhileTheirTransfersRun) {
