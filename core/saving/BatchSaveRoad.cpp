@@ -88,8 +88,19 @@ bool TSaveFileThread::SaveBatchToFolder(std::vector<TSaveFile>& batch) {
           if (offer.Action != qq::kActionContinue) RecordTarget(offer, {}, {});
       return false;
     }
-    if (ElapsedSince(p, start) > kDialogFillLimitMs)
-      return failAll(fill.targetChosen ? OfferFailure::NotConfirmed : OfferFailure::NoNameBox);
+    if (ElapsedSince(p, start) > kDialogFillLimitMs) {
+      if (!fill.targetChosen) return failAll(OfferFailure::NoNameBox);
+      // A busy client may still be closing the dialog on the press made long
+      // before: only the chat tells, once the dialog is gone, whether it took
+      // the batch (every file then comes, and its row must say where).
+      if (!fill.pressed) return failAll(OfferFailure::NotConfirmed);
+      CloseDialogAndWait(p, dialog);
+      std::vector<TSaveFile> offered;
+      std::copy_if(batch.begin(), batch.end(), std::back_inserter(offered),
+                   [](const TSaveFile& offer) { return offer.Action != qq::kActionContinue; });
+      if (p.desktop.IsWindow(dialog) || !ChatTookOffers(offered)) return failAll(OfferFailure::NotConfirmed);
+      break;
+    }
     AwaitNextDialogLook(p, dialog, fill, ElapsedSince(p, start));
   }
   if (first.EditHandle == 0 || IsBlank(first.SaveFile)) return failAll(OfferFailure::DialogClosed);

@@ -81,10 +81,14 @@ bool NoteButtonAndPress(HWnd child, const DialogChild& read, DialogFill& fill) {
   if (IsConfirmButton(read)) rec.SaveHandle = child;
   if (rec.EditHandle == 0 || rec.SaveHandle == 0) return true;
   if (fill.mayConfirm && !fill.mayConfirm()) {
-    fill.withheld = true;
+    // After a press, no second one: the dialog's own fate, or the chat once it
+    // is gone, says whether the client took the first.
+    if (!fill.pressed) fill.withheld = true;
     return false;
   }
-  return !PressDialogButton(fill.platform, rec.SaveHandle);
+  if (!PressDialogButton(fill.platform, rec.SaveHandle)) return true;
+  fill.pressed = true;
+  return false;
 }
 
 }  // namespace

@@ -59,9 +59,13 @@ struct DialogFill {
   // confirmed, and is to be closed.
   std::optional<OfferFailure> failure{};
   // Asked right before the confirm button is pressed; false: it is not
-  // pressed, withheld is set and the dialog is to be closed. Unset: pressed.
+  // pressed and, unless it was pressed before, withheld is set and the
+  // dialog is to be closed. Unset: pressed.
   std::function<bool()> mayConfirm{};
   bool withheld = false;
+  // The button was pressed once: a client slow to close its dialog may have
+  // taken that press already, and changed its chat since.
+  bool pressed = false;
 };
 
 // How long to wait before the next look at a dialog being filled, elapsedMs

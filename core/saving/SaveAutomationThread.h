@@ -57,9 +57,11 @@ class TSaveFileThread {
   // name accepted before it, whose controls the client took away.
   std::optional<Point> WhereToClick(const TSaveFile& offer, int acceptedBefore, OfferFailure& why);
   std::optional<OfferFailure> FillOfferDialog(const TSaveFile& offer, HWnd dialog, OfferKind kind);
-  // Whether the chat no longer shows the offer's control, read whole: the
-  // client accepted it.
-  bool ChatTookOffer(const TSaveFile& offer);
+  // Whether the chat, read whole, no longer shows any of the offers'
+  // controls, now or a moment later (the client changes the chat right after
+  // its dialog is gone): the client accepted them.
+  bool ChatTookOffers(const std::vector<TSaveFile>& offers);
+  bool ChatShowsNoneOf(const std::vector<TSaveFile>& offers);
   // The target goes into the offer's row before the dialog is confirmed:
   // once it is, the client writes the file whether or not this program lives
   // to record it. A dialog that then fails takes it out again (empty texts).

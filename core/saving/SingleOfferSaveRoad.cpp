@@ -100,13 +100,7 @@ std::optional<OfferFailure> TSaveFileThread::FillOfferDialog(const TSaveFile& of
       const bool pressed = copy.EditHandle != 0 && copy.SaveHandle != 0;
       if (!pressed) return failed(OfferFailure::NotConfirmed);
       CloseDialogAndWait(p, dialog);
-      if (p.desktop.IsWindow(dialog)) return failed(OfferFailure::NotConfirmed);
-      // The client changes the chat right after its dialog is gone: one more
-      // look a moment later before the confirm counts as not taken.
-      if (!ChatTookOffer(offer)) {
-        DelayWithMessages(p, kDialogPollMs);
-        if (!ChatTookOffer(offer)) return failed(OfferFailure::NotConfirmed);
-      }
+      if (p.desktop.IsWindow(dialog) || !ChatTookOffers({offer})) return failed(OfferFailure::NotConfirmed);
       break;
     }
     AwaitNextDialogLook(p, dialog, fill, ElapsedSince(p, start));
@@ -131,15 +125,22 @@ std::optional<OfferFailure> TSaveFileThread::FillOfferDialog(const TSaveFile& of
   return std::nullopt;
 }
 
-// Accepted, the client takes the offer's control out of the chat. Without a
-// whole reading of the chat, or with another offer of the name still shown,
-// nothing tells, and the offer counts as not confirmed.
-bool TSaveFileThread::ChatTookOffer(const TSaveFile& offer) {
-  if (!services_->listShownOffers) return false;
-  const auto shown = services_->listShownOffers(offer.txHwd);
+bool TSaveFileThread::ChatTookOffers(const std::vector<TSaveFile>& offers) {
+  if (ChatShowsNoneOf(offers)) return true;
+  DelayWithMessages(services_->platform, kDialogPollMs);
+  return ChatShowsNoneOf(offers);
+}
+
+// Accepted, the client takes an offer's control out of the chat. Without a
+// whole reading of the chat, or with another offer of a name still shown,
+// nothing tells, and the offers count as not confirmed.
+bool TSaveFileThread::ChatShowsNoneOf(const std::vector<TSaveFile>& offers) {
+  if (!services_->listShownOffers || offers.empty()) return false;
+  const auto shown = services_->listShownOffers(offers.front().txHwd);
   if (!shown) return false;
   for (const ShownOffer& other : *shown)
-    if (other.action == offer.Action && other.name == offer.RevFile) return false;
+    for (const TSaveFile& offer : offers)
+      if (other.action == offer.Action && other.name == offer.RevFile) return false;
   return true;
 }
 

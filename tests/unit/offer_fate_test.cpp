@@ -354,6 +354,44 @@ TEST(SaveFilePro, AConfirmTheClientTakesOnlyAfterTheFillLimitIsWatchedNotFailed)
   }
 }
 
+TEST(SaveFilePro, ABatchTheClientTakesOnlyAfterTheFillLimitIsWatchedNotFailed) {
+  // The folder dialog of six offers, taken by a busy client only after the
+  // fill limit: every file comes, so every row must say where.
+  for (const bool clientTakesIt : {true, false}) {
+    RelayoutSave f;
+    std::vector<Text> names;
+    std::vector<TSaveFile> batch;
+    for (int i = 0; i < 6; ++i) {
+      names.push_back(u"f" + IntToText(i) + u".txt");
+      batch.push_back(f.Ticketed(i + 1, names.back(), PointOf(i)));
+    }
+    f.Show(names);
+    DialogPlan plan = BrowsePlan();
+    plan.closeAfterEnterMs = clientTakesIt ? std::optional<std::uint64_t>(kDialogFillLimitMs + 500) : std::nullopt;
+    if (clientTakesIt)
+      plan.onConfirm = [&f, names](const Text& folder) {
+        for (const auto& name : names) {
+          f.Accept(name);
+          SaveFixture::WritesFile(f.s)(folder + name);
+        }
+      };
+    f.client.OnClick(f.chat, test::kBatchPoint, plan);
+    f.Save(batch);
+    ASSERT_EQ(f.client.Opened().size(), 1u) << clientTakesIt;
+    EXPECT_FALSE(f.s.desktop.IsWindow(f.client.Opened().at(0))) << clientTakesIt;
+    f.s.threads.RunAll();
+    if (clientTakesIt) {
+      EXPECT_TRUE(f.rig.log->Failures().empty());
+      EXPECT_EQ(f.rig.log->RowTargets().size(), 6u);
+      EXPECT_EQ(f.rig.log->Received(), (std::vector<std::int32_t>{1, 2, 3, 4, 5, 6}));
+    } else {
+      EXPECT_EQ(f.rig.log->Failures().size(), 6u);
+      for (const auto& failure : f.rig.log->Failures()) EXPECT_EQ(failure.reason, u"保存对话框没有确认");
+      EXPECT_TRUE(f.rig.log->RowTargets().empty());
+    }
+  }
+}
+
 // The search and the ledger: rows, batches in flight, offers given up.
 using testing::Button;
 using testing::ClientDesk;
