@@ -24,12 +24,15 @@ bool TSaveFileThread::SaveBatchToFolder(std::vector<TSaveFile>& batch) {
 
   // Every offer of this road shares the one dialog's fate.
   std::optional<Text> recorded;  // the folder whose targets are in the rows
+  const auto takeTargetsBack = [&] {
+    if (recorded)
+      for (const auto& offer : batch)
+        if (offer.Action != qq::kActionContinue) RecordTarget(offer, {}, {});
+  };
   const auto failAll = [&](OfferFailure failure) {
-    for (const auto& offer : batch) {
-      if (offer.Action == qq::kActionContinue) continue;
-      if (recorded) RecordTarget(offer, {}, {});
-      ReportFailure(offer, failure);
-    }
+    takeTargetsBack();
+    for (const auto& offer : batch)
+      if (offer.Action != qq::kActionContinue) ReportFailure(offer, failure);
     return true;
   };
 
@@ -83,9 +86,7 @@ bool TSaveFileThread::SaveBatchToFolder(std::vector<TSaveFile>& batch) {
     if (fill.failure) return failAll(*fill.failure);
     if (fill.withheld) {
       CloseDialogAndWait(p, dialog);
-      if (recorded)
-        for (const auto& offer : batch)
-          if (offer.Action != qq::kActionContinue) RecordTarget(offer, {}, {});
+      takeTargetsBack();
       return false;
     }
     if (ElapsedSince(p, start) > kDialogFillLimitMs) {
