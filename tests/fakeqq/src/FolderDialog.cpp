@@ -2,6 +2,7 @@
 
 #include <vector>
 
+#include "DialogWatch.h"
 #include "Dialogs.h"
 #include "Text.h"
 #include "Transcript.h"
@@ -133,8 +134,11 @@ DialogResult RunFolderDialog(HWND owner, const std::string& purpose, const std::
   t.Item(BS_PUSHBUTTON | WS_TABSTOP, 180, 64, 52, 16, IDCANCEL, 0x0080, captions.cancel);
 
   FolderContext ctx{purpose, offer, owner, captions.title, {}};
-  DialogBoxIndirectParamW(GetModuleHandleW(nullptr), t.Get(), owner, FolderProc,
-                          reinterpret_cast<LPARAM>(&ctx));
+  {
+    DialogWatch watch(purpose, offer);
+    DialogBoxIndirectParamW(GetModuleHandleW(nullptr), t.Get(), owner, FolderProc,
+                            reinterpret_cast<LPARAM>(&ctx));
+  }
   Fields f;
   f["kind"] = "folder";
   f["purpose"] = purpose;

@@ -3,6 +3,7 @@
 
 #include <vector>
 
+#include "DialogWatch.h"
 #include "Dialogs.h"
 #include "Text.h"
 #include "Transcript.h"
@@ -63,7 +64,10 @@ DialogResult RunSaveDialog(HWND owner, const std::wstring& prefill, const std::s
   ofn.lCustData = reinterpret_cast<LPARAM>(&ctx);
 
   DialogResult r;
-  r.confirmed = GetSaveFileNameW(&ofn) != FALSE;
+  {
+    DialogWatch watch(purpose, offer);
+    r.confirmed = GetSaveFileNameW(&ofn) != FALSE;
+  }
   if (r.confirmed) r.path = file.data();
   Fields f;
   f["kind"] = "save";
