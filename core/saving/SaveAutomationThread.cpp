@@ -152,7 +152,14 @@ void TSaveFileThread::SaveOneByOne() {
       continue;
     }
     PostMouseClick(p, offer.txHwd, at->x, at->y, true);
-    if (SaveFilePro(offer)) ++accepted[{offer.Action, offer.RevFile}];
+    const auto clickAgain = [&, clicked = *at] {
+      OfferFailure ignored{};
+      const auto now = WhereToClick(offer, accepted[{offer.Action, offer.RevFile}], ignored);
+      if (!now || (now->x == clicked.x && now->y == clicked.y)) return false;
+      PostMouseClick(p, offer.txHwd, now->x, now->y, true);
+      return true;
+    };
+    if (SaveFilePro(offer, clickAgain)) ++accepted[{offer.Action, offer.RevFile}];
   }
 }
 

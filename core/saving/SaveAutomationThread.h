@@ -36,8 +36,9 @@ class TSaveFileThread {
 
   void SendStartReply();
   // After an offer's click: the dialog this chat window opened, filled. True
-  // when the offer was saved.
-  bool SaveFilePro(const TSaveFile& offer);
+  // when the offer was saved. clickAgain, when given, may click the offer
+  // once more after a click that opened no dialog of it; true when it did.
+  bool SaveFilePro(const TSaveFile& offer, const std::function<bool()>& clickAgain = {});
   // Each: none when the offer was saved, else why not.
   std::optional<OfferFailure> FillSaveAsDialog(const TSaveFile& offer, HWnd dialog);
   std::optional<OfferFailure> FillBrowseFolderDialog(const TSaveFile& offer, HWnd dialog);
@@ -56,6 +57,9 @@ class TSaveFileThread {
   // clicked. acceptedBefore: offers of this batch with the same control and
   // name accepted before it, whose controls the client took away.
   std::optional<Point> WhereToClick(const TSaveFile& offer, int acceptedBefore, OfferFailure& why);
+  // The dialog one click opened, awaited and filled, then closed; saved is
+  // set when the offer was saved. None when nothing failed.
+  std::optional<OfferFailure> FillDialogOfClick(const TSaveFile& offer, bool& saved);
   std::optional<OfferFailure> FillOfferDialog(const TSaveFile& offer, HWnd dialog, OfferKind kind);
   // Whether the chat, read whole, no longer shows any of the offers'
   // controls, now or a moment later (the client changes the chat right after

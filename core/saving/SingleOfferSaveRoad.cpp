@@ -12,9 +12,36 @@
 
 namespace qv {
 
-bool TSaveFileThread::SaveFilePro(const TSaveFile& offer) {
+bool TSaveFileThread::SaveFilePro(const TSaveFile& offer, const std::function<bool()>& clickAgain) {
   Platform& p = services_->platform;
   const HWnd foreground = p.desktop.GetForegroundWindow();
+  bool saved = false;
+  for (bool mayClickAgain = static_cast<bool>(clickAgain);;) {
+    std::optional<OfferFailure> failure = FillDialogOfClick(offer, saved);
+    // No dialog, or one that shows another offer: the click may have missed
+    // because the chat moved its rows as it arrived. Once, it is made again
+    // where the control is now, if that is elsewhere.
+    const bool missed = failure == OfferFailure::DialogNotOpened || failure == OfferFailure::NoNameBox;
+    if (!saved && missed && std::exchange(mayClickAgain, false) && clickAgain()) {
+      clientSaid_.clear();
+      continue;
+    }
+    // A resumed transfer needs no dialog; its watcher decides how it ends.
+    if (!saved && failure && offer.Action != qq::kActionContinue)
+      ReportFailure(offer, *failure, std::exchange(clientSaid_, {}));
+    clientSaid_.clear();
+    break;
+  }
+
+  // The client's dialogs take the foreground; give it back to whoever had it,
+  // unless that was the chat itself or the chat is minimised.
+  if (!p.desktop.IsIconic(offer.txHwd) && foreground != offer.txHwd && p.desktop.IsWindow(foreground))
+    p.desktop.SetForegroundWindow(foreground);
+  return saved;
+}
+
+std::optional<OfferFailure> TSaveFileThread::FillDialogOfClick(const TSaveFile& offer, bool& saved) {
+  Platform& p = services_->platform;
   const std::uint32_t start = p.clock.GetTickCount();
   HWnd browse = 0, saveAs = 0;
   for (;;) {
@@ -28,7 +55,6 @@ bool TSaveFileThread::SaveFilePro(const TSaveFile& offer) {
   // the save dialog for a file, whatever the offered name looks like.
   std::optional<OfferFailure> failure;
   if (browse == 0 && saveAs == 0) failure = OfferFailure::DialogNotOpened;
-  bool saved = false;
   for (const auto& [dialog, kind] : {std::pair{browse, OfferKind::Folder}, std::pair{saveAs, OfferKind::File}}) {
     if (dialog == 0) continue;
     const auto result = FillOfferDialog(offer, dialog, kind);
@@ -37,16 +63,7 @@ bool TSaveFileThread::SaveFilePro(const TSaveFile& offer) {
   }
   CloseDialogAndWait(p, browse);
   CloseDialogAndWait(p, saveAs);
-  // A resumed transfer needs no dialog; its watcher decides how it ends.
-  if (!saved && failure && offer.Action != qq::kActionContinue)
-    ReportFailure(offer, *failure, std::exchange(clientSaid_, {}));
-  clientSaid_.clear();
-
-  // The client's dialogs take the foreground; give it back to whoever had it,
-  // unless that was the chat itself or the chat is minimised.
-  if (!p.desktop.IsIconic(offer.txHwd) && foreground != offer.txHwd && p.desktop.IsWindow(foreground))
-    p.desktop.SetForegroundWindow(foreground);
-  return saved;
+  return failure;
 }
 
 std::optional<OfferFailure> TSaveFileThread::FillSaveAsDialog(const TSaveFile& offer, HWnd dialog) {

@@ -133,6 +133,13 @@ class FakeSaveClient {
     plans_[{chat, PackPoint(at.x, at.y)}].push_back(std::move(plan));
   }
 
+  // Runs once, as the next click reaches the chat and before the client
+  // looks at what lies under it: a chat that changes as the click arrives.
+  void BeforeNextClick(HWnd chat, std::function<void()> change) {
+    std::lock_guard lock(mutex_);
+    beforeClick_[chat] = std::move(change);
+  }
+
   HWnd OpenDialog(HWnd owner, const DialogPlan& plan) {
     sim::SimWindowSpec spec;
     spec.className = qq::kDialogClass;
@@ -196,6 +203,15 @@ class FakeSaveClient {
         ++ignored_;
         return;
       }
+    std::function<void()> change;
+    {
+      std::lock_guard lock(mutex_);
+      if (auto it = beforeClick_.find(chat); it != beforeClick_.end()) {
+        change = std::move(it->second);
+        beforeClick_.erase(it);
+      }
+    }
+    if (change) change();
     DialogPlan plan;
     {
       std::lock_guard lock(mutex_);
@@ -230,6 +246,7 @@ class FakeSaveClient {
   sim::SimPlatform& s_;
   std::mutex mutex_;
   std::map<std::pair<HWnd, std::intptr_t>, std::deque<DialogPlan>> plans_;
+  std::map<HWnd, std::function<void()>> beforeClick_;
   std::vector<std::pair<HWnd, std::intptr_t>> clicks_;
   std::vector<HWnd> opened_;
   std::set<HWnd> confirmedDialogs_;

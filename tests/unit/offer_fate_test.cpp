@@ -300,6 +300,41 @@ TEST(SaveFilePro, ClicksEachControlWhereTheClientShowsItNow) {
   EXPECT_TRUE(f.rig.log->Failures().empty());
 }
 
+TEST(SaveFilePro, AClickTheChatMovedAwayFromIsMadeOnceMoreWhereTheControlIsNow) {
+  // A finished transfer's row leaves just as the click arrives: the rows
+  // below close up, and the click lands where the control was, on nothing
+  // or on the next offer's control.
+  struct Case {
+    const char* label;
+    std::vector<Text> shown;
+    bool clientMoves;
+    std::vector<Point> clicks;
+    std::vector<FakeTargetLog::Failure> failures;
+  };
+  const Text notOpened = u"保存对话框没有打开";
+  const std::vector<Case> cases = {
+      {"onto nothing", {u"done.txt", u"f1.txt"}, true, {PointOf(1), PointOf(0)}, {}},
+      {"onto the next offer", {u"done.txt", u"f1.txt", u"f2.txt"}, true, {PointOf(1), PointOf(0)}, {}},
+      {"the client ignores the click, the chat stays", {u"done.txt", u"f1.txt"}, false, {PointOf(1)},
+       {{1, 1, false, notOpened}}},
+  };
+  for (const auto& c : cases) {
+    RelayoutSave f;
+    f.Show(c.shown);
+    if (c.clientMoves) f.client.BeforeNextClick(f.chat, [&f] { f.Accept(u"done.txt"); });
+    f.client.OnClick(f.chat, PointOf(0), SaveAsPlan(u"f1.txt"));
+    if (c.shown.size() > 2) f.client.OnClick(f.chat, PointOf(1), SaveAsPlan(u"f2.txt"));
+    f.Save({f.Ticketed(1, u"f1.txt", PointOf(1))});
+    std::vector<std::intptr_t> clicks;
+    for (const Point& at : c.clicks) clicks.push_back(PackPoint(at.x, at.y));
+    EXPECT_EQ(f.Clicks(), clicks) << c.label;
+    EXPECT_EQ(f.rig.log->Failures(), c.failures) << c.label;
+    if (c.failures.empty()) {
+      EXPECT_EQ(f.TargetFiles(), std::vector<Text>{Text(kFolder) + u"f1.txt"}) << c.label;
+    }
+  }
+}
+
 TEST(SaveFilePro, AControlThatIsGoneIsNotClickedAndTheReasonIsKept) {
   RelayoutSave f;
   f.Show({u"f0.txt"});

@@ -125,19 +125,23 @@ void OnClick(ClientWindow& w, POINT pt) {
   }
 
   // Offers that arrive just as the click comes, after whoever clicks last
-  // looked at the window.
-  std::vector<std::shared_ptr<Node>> arrived;
+  // looked at the window, and rows that leave then (a transfer that just
+  // finished), which moves the rows below under the relayout fault.
+  std::vector<std::shared_ptr<Node>> arrived, left;
   {
     std::lock_guard lock(Model::Get().mutex);
     arrived = Model::Get().AppearOnClickLocked(w);
+    left = Model::Get().LeaveOnClickLocked(w);
   }
-  for (const auto& n : arrived) {
-    Fields a;
-    a["window"] = Narrow(w.plan.title);
-    a["name"] = Narrow(n->name);
-    Transcript::Get().Write("element_appeared", a);
+  for (const auto& [nodes, event] : {std::pair{&arrived, "element_appeared"}, std::pair{&left, "element_left"}}) {
+    for (const auto& n : *nodes) {
+      Fields a;
+      a["window"] = Narrow(w.plan.title);
+      a["name"] = Narrow(n->name);
+      Transcript::Get().Write(event, a);
+    }
   }
-  if (!arrived.empty()) InvalidateRect(w.hwnd, nullptr, TRUE);
+  if (!arrived.empty() || !left.empty()) InvalidateRect(w.hwnd, nullptr, TRUE);
 
   std::shared_ptr<Node> hit;
   bool batch = false;

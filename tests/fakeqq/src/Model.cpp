@@ -53,6 +53,7 @@ std::shared_ptr<Node> MakeNode(const NodePlan& s, Node* parent, ClientWindow* w,
   }
   n->appearMs = s.appearMs;
   n->appearOnClick = s.appearOnClick;
+  n->leaveOnClick = s.leaveOnClick;
   return n;
 }
 
@@ -98,6 +99,7 @@ void Model::Build(const Scenario& s) {
           ((*it)->appearOnClick ? onClick_ : late_).push_back(*it);
           it = n.children.erase(it);
         } else {
+          if ((*it)->leaveOnClick) leaveOnClick_.push_back(*it);
           detach(**it);
           ++it;
         }
@@ -213,6 +215,22 @@ std::vector<std::shared_ptr<Node>> Model::AppearOnClickLocked(ClientWindow& w) {
     it = onClick_.erase(it);
   }
   return shown;
+}
+
+std::vector<std::shared_ptr<Node>> Model::LeaveOnClickLocked(ClientWindow& w) {
+  std::vector<std::shared_ptr<Node>> gone;
+  for (auto it = leaveOnClick_.begin(); it != leaveOnClick_.end();) {
+    if ((*it)->window != &w) {
+      ++it;
+      continue;
+    }
+    if (!(*it)->removed) {
+      RemoveLocked(*it);
+      gone.push_back(*it);
+    }
+    it = leaveOnClick_.erase(it);
+  }
+  return gone;
 }
 
 int Model::ElementCount() {

@@ -37,6 +37,7 @@ struct Node {
   int order = 0;              // its place among the scenario's siblings
   int appearMs = 0;           // joins the tree this long after the start
   bool appearOnClick = false;  // joins the tree at the first click on its window
+  bool leaveOnClick = false;   // leaves the tree at the first click on its window
   Node* parent = nullptr;
   ClientWindow* window = nullptr;
   std::vector<std::shared_ptr<Node>> children;
@@ -87,6 +88,9 @@ class Model {
   void AppearLocked(const std::shared_ptr<Node>& n);
   // The elements waiting for a click on this window, put into the tree now.
   std::vector<std::shared_ptr<Node>> AppearOnClickLocked(ClientWindow& w);
+  // The elements that leave at the first click on the window, taken out (the
+  // rows below close up under the relayout fault).
+  std::vector<std::shared_ptr<Node>> LeaveOnClickLocked(ClientWindow& w);
   // Where the client remembers saving an offer, for a later "继续接收".
   std::wstring& SavedPathLocked(const std::wstring& offer) { return savedPaths_[offer]; }
   // How many save dialogs the offer has opened so far.
@@ -101,6 +105,7 @@ class Model {
   int diskFullSaves_ = 0;
   std::vector<std::shared_ptr<Node>> late_;
   std::vector<std::shared_ptr<Node>> onClick_;
+  std::vector<std::shared_ptr<Node>> leaveOnClick_;
 };
 
 // Screen position of an element (client origin + its rectangle). The client

@@ -49,6 +49,7 @@ NodePlan ParseNode(const json& j) {
   n.appearMs = Num<int>(j, "appear_ms", 0);
   if (n.appearMs < 0) throw std::runtime_error("'appear_ms' must not be negative");
   n.appearOnClick = Flag(j, "appear_on_click", false);
+  n.leaveOnClick = Flag(j, "leave_on_click", false);
   if (auto it = j.find("rect"); it != j.end()) {
     auto r = it->get<std::vector<int>>();
     if (r.size() != 4) throw std::runtime_error("'rect' is [x, y, width, height]");

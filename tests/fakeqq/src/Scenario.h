@@ -18,6 +18,7 @@ struct NodePlan {
   std::optional<std::array<int, 4>> rect;  // x, y, width, height in client coordinates
   int appearMs = 0;      // the element joins the tree this long after the start (0: from the start)
   bool appearOnClick = false;  // the element joins the tree at the first click on its window
+  bool leaveOnClick = false;   // the element leaves the tree at the first click on its window
   std::vector<NodePlan> children;
 };
 
