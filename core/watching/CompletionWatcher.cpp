@@ -75,8 +75,9 @@ std::uint32_t TWathFileThread::Now() { return services_->platform.clock.GetTickC
 void TWathFileThread::Round() {
   Platform& p = services_->platform;
   const std::uint32_t now = Now();
-  std::map<HWnd, std::vector<Transfer*>> listed;
   for (auto& t : transfers_) {
+    // A transfer an error box named may be decided before its turn.
+    if (t.done) continue;
     if (t.phase == Phase::Settling) {
       if (now - t.since < static_cast<std::uint32_t>(kWatchSettleMs)) continue;
       if (IsBlank(t.watched.record.SaveFile)) {
@@ -93,10 +94,12 @@ void TWathFileThread::Round() {
         continue;
       }
       // A busy client shows its error box only after the save stage looked.
-      if (RefusedByClient(t)) continue;
+      RefusedByClient(t);
     }
-    if (t.phase == Phase::Listed) listed[t.watched.record.txHwd].push_back(&t);
   }
+  std::map<HWnd, std::vector<Transfer*>> listed;
+  for (auto& t : transfers_)
+    if (!t.done && t.phase == Phase::Listed) listed[t.watched.record.txHwd].push_back(&t);
 
   // One look per chat that is due: the file-system test for each of its
   // transfers, then one walk for those still waiting.
@@ -215,10 +218,33 @@ bool TWathFileThread::RefusedByClient(Transfer& t) {
   Platform& p = services_->platform;
   const HWnd box = FindClientMessageBox(p, t.watched.record.txHwd);
   if (box == 0) return false;
-  t.clientSaid = MessageBoxText(p, box);
+  Text said = MessageBoxText(p, box);
+  // Several transfers of one chat settle together (a batch): the box is the
+  // one it names, when that one has written nothing either.
+  Transfer* named = TransferNamedIn(t.watched.record.txHwd, said);
+  Transfer& refused = named != nullptr ? *named : t;
+  if (&refused != &t && WroteAnything(refused)) return false;
+  refused.clientSaid = std::move(said);
   CloseDialogAndWait(p, box);
-  Decide(t, Outcome::RefusedByClient);
-  return true;
+  Decide(refused, Outcome::RefusedByClient);
+  return &refused == &t;
+}
+
+bool TWathFileThread::WroteAnything(const Transfer& t) {
+  Platform& p = services_->platform;
+  const Text& target = t.watched.record.SaveFile;
+  if (t.folder) return ReadFolderContent(p, target).has_value();
+  return p.files.GetFileInfo(TransferTempName(target)).has_value() || ArrivedNow(t);
+}
+
+TWathFileThread::Transfer* TWathFileThread::TransferNamedIn(HWnd chat, const Text& said) {
+  Transfer* named = nullptr;
+  for (Transfer& t : transfers_) {
+    const Text& name = t.watched.record.RevFile;
+    if (t.done || t.watched.record.txHwd != chat || name.empty() || !ContainsText(said, name)) continue;
+    if (named == nullptr || name.size() > named->watched.record.RevFile.size()) named = &t;
+  }
+  return named;
 }
 
 void TWathFileThread::Decide(Transfer& t, Outcome outcome) noexcept {

@@ -77,8 +77,15 @@ class TWathFileThread {
   bool ArrivedNow(const Transfer& t);
   // Whether the client showed an error box for the chat while nothing of the
   // transfer stands (it could not write the target): the box is closed and
-  // the transfer decided with what it said.
+  // the transfer decided with what it said. A box that names another
+  // transfer of the chat, and not this one, is that transfer's: it is decided
+  // instead, and this one is watched on.
   bool RefusedByClient(Transfer& t);
+  // The undecided transfer of the chat whose offered name the box's text
+  // holds (the longest such name); none when it names none.
+  Transfer* TransferNamedIn(HWnd chat, const Text& said);
+  // Whether anything of the transfer stands on disk now; nothing is noted.
+  bool WroteAnything(const Transfer& t);
   void LookAtChat(HWnd chat, std::vector<Transfer*>& transfers, std::uint32_t now);
   void Decide(Transfer& t, Outcome outcome) noexcept;
   void RefreshRecords();

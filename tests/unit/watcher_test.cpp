@@ -19,6 +19,8 @@ using test::SaveRig;
 constexpr char16_t kTarget[] = u"D:\\Files\\a.txt";
 constexpr char16_t kTemp[] = u"D:\\Files\\a.tmp";
 
+constexpr std::uint32_t kClientProcess = 7;
+
 struct WatchFixture {
   SimPlatform s;
   SaveRig rig{s};
@@ -28,6 +30,7 @@ struct WatchFixture {
     sim::SimWindowSpec spec;
     spec.className = qq::kWindowClass;
     spec.title = u"张三";
+    spec.processId = kClientProcess;
     chat = s.desktop.CreateWindow(spec);
     TReply reply;
     reply.iEnd = reply.iFail = true;
@@ -223,6 +226,49 @@ TEST(TWathFileThread, ManyTransfersInTwoChatsCostOneWalkPerChatALook) {
   EXPECT_EQ(f.rig.Searches(), 2 * 4);
   EXPECT_EQ(f.rig.Watched(), 0u);
   EXPECT_LE(f.rig.Refreshes(), 4) << "one refresh per look that decided files";
+}
+
+TEST(TWathFileThread, TheClientsErrorBoxFailsTheTransferItNamesNotTheFirstOfTheChat) {
+  // A batch hands several transfers of one chat over at once; the client
+  // could not write one of them and says which. Of two names the box holds
+  // ("b.txt" lies inside "xb.txt"), the longer is the one it names.
+  WatchFixture f;
+  f.rig.PublishReply(TReply{});
+  auto ledger = std::make_shared<OfferLedger>();
+  const std::vector<Text> names = {u"a.txt", u"b.txt", u"xb.txt"};
+  for (std::size_t i = 0; i < names.size(); ++i) {
+    TSaveFile record = f.Record(u"D:\\Files\\" + names[i], static_cast<std::int32_t>(i + 1), names[i]);
+    record.Ticket = ledger->Admit({f.chat, qq::kActionSaveAs, names[i], 0});
+    record.Ticket->Saved();
+    f.rig.Show(names[i], true);
+    f.s.clock.Schedule(3000, [&f, name = names[i], target = record.SaveFile] {
+      if (name != u"xb.txt") f.s.files.AddFile(target, "whole");
+      f.rig.Show(name, false);
+    });
+    TWathFileThread::Create(f.rig.services, f.rig.shared->GlobalConfig.Get(), record, std::nullopt);
+  }
+  f.s.clock.Schedule(500, [&f] {
+    sim::SimWindowSpec spec;
+    spec.className = qq::kDialogClass;
+    spec.title = u"QQ";
+    spec.owner = f.chat;
+    spec.processId = kClientProcess;
+    const HWnd box = f.s.desktop.CreateWindow(spec);
+    sim::SimWindowSpec text;
+    text.className = u"Static";
+    text.title = u"磁盘空间不足，文件“xb.txt”接收失败。";
+    text.parent = box;
+    f.s.desktop.CreateWindow(text);
+    f.s.desktop.SetHandler(box, [&f, box](const sim::SimMessage& m) -> std::intptr_t {
+      if (m.msg == win::WM_CLOSE) f.s.desktop.DestroyWindow(box);
+      return 0;
+    });
+  });
+  f.s.threads.RunAll();
+  EXPECT_EQ(f.rig.log->Received(), (std::vector<std::int32_t>{1, 2}));
+  ASSERT_EQ(f.rig.log->Failures().size(), 1u);
+  EXPECT_EQ(f.rig.log->Failures()[0].id, 3);
+  EXPECT_EQ(f.rig.log->Failures()[0].reason, u"QQ报告错误：磁盘空间不足，文件“xb.txt”接收失败。");
 }
 
 // A transfer the client lists for ever, with nothing growing at its target,
