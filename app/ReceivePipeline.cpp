@@ -125,10 +125,16 @@ qv::ClientScan ReceivePipeline::ListenFileTimer(const qv::Text& edtCkFileTime,
   qv::ClientScan scan;
   if (scanner_) scan = scanner_->ListenFileTimer(edtCkFileTime, setInterval);
   if (platform_ && scan.processEnded) KeepRowsOfEndedClient(*platform_);
-  // Rows that waited for a failing log are written once it answers; the
-  // window does not wait for a worker's statement meanwhile.
-  const bool written = queued_ && queued_->WriteWaitingUnlessBusy();
-  if (platform_ && (MarkLeftBehindComplete(*platform_) || written) && refreshRecords_) refreshRecords_();
+  // Rows that waited for a failing log are written once it answers, by a
+  // worker: the window never waits out the busy time-out of a log another
+  // program holds.
+  if (queued_ && platform_) {
+    qv::IThreads& threads = platform_->threads;
+    queued_->StartWritingWaiting(threads, [&threads, refresh = refreshRecords_] {
+      if (refresh) threads.Synchronize(refresh);
+    });
+  }
+  if (platform_ && MarkLeftBehindComplete(*platform_) && refreshRecords_) refreshRecords_();
   return scan;
 }
 

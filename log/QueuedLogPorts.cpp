@@ -62,10 +62,36 @@ bool QueuedLogPorts::WriteWaiting() {
   return WriteWaitingLocked();
 }
 
-bool QueuedLogPorts::WriteWaitingUnlessBusy() {
-  std::unique_lock lock(mutex_, std::try_to_lock);
-  if (!lock.owns_lock() || waiting_.empty()) return false;
-  return WriteWaitingLocked();
+bool QueuedLogPorts::StartWritingWaiting(IThreads& threads, std::function<void()> written) {
+  {
+    // A worker's statement may hold the lock for a busy time-out: the
+    // window's thread does not wait for it, and tries at a later tick.
+    std::unique_lock lock(mutex_, std::try_to_lock);
+    if (!lock.owns_lock() || waiting_.empty() || !RetryDue()) return false;
+  }
+  if (writerRunning_.exchange(true)) return false;
+  auto self = shared_from_this();
+  try {
+    threads.Start([self, written = std::move(written)] {
+      bool all = false;
+      try {
+        all = self->WriteWaiting();
+      } catch (...) {
+        // The statements themselves never raise; the journal would have it.
+      }
+      self->writerRunning_ = false;
+      if (!all || !written) return;
+      try {
+        written();
+      } catch (...) {
+        // What the records show is refreshed at the next change.
+      }
+    });
+  } catch (...) {
+    writerRunning_ = false;
+    return false;
+  }
+  return true;
 }
 
 std::size_t QueuedLogPorts::Waiting() const {

@@ -10,12 +10,14 @@
 // A log held by another program answers each statement only after its busy
 // time-out (seconds): once a statement failed, the log is tried again only
 // after kLogRetryPauseMs, and the statements meanwhile wait without a try, so
-// that the workers and the window are not held up by it.
+// that the workers are not held up by it; the window's thread never tries it
+// itself, but has a worker try (StartWritingWaiting).
 //
 // While statements wait, receiving's journal holds a pause of the receive log
 // (shown once in the window and the tray tip); it passes when they are
 // written. Statements still waiting when the program ends are lost: the files
 // stand all the same, and rows of the offers found again are written then.
+#include <atomic>
 #include <cstdint>
 #include <deque>
 #include <exception>
@@ -29,12 +31,13 @@
 #include "core/discovery/OfferLog.h"
 #include "core/records/ReceivingJournal.h"
 #include "core/watching/TargetLog.h"
+#include "platform/IThreads.h"
 
 namespace qv {
 
 inline constexpr std::uint32_t kLogRetryPauseMs = 10000;
 
-class QueuedLogPorts : public IOfferLog, public ITargetLog {
+class QueuedLogPorts : public IOfferLog, public ITargetLog, public std::enable_shared_from_this<QueuedLogPorts> {
  public:
   // offers and targets are the log itself (usually one LogPorts). ticks: the
   // tick count (IClock::GetTickCount) by which retries are paced; none: the
@@ -58,9 +61,11 @@ class QueuedLogPorts : public IOfferLog, public ITargetLog {
   // Runs the statements that wait, if any; the scan tick calls it so that
   // they are written even while no offer comes. True when none waits.
   bool WriteWaiting();
-  // The scan tick's: as WriteWaiting, but never waits while a worker's
-  // statement runs. True when statements waited and are all written now.
-  bool WriteWaitingUnlessBusy();
+  // The scan tick's, on the window's thread: when statements wait and a try
+  // is due, a worker of threads runs WriteWaiting, and then written when they
+  // are all written. At most one such worker runs at a time. True when one
+  // was started. Only for ports owned by a shared_ptr.
+  bool StartWritingWaiting(IThreads& threads, std::function<void()> written);
   std::size_t Waiting() const;
 
  private:
@@ -73,6 +78,7 @@ class QueuedLogPorts : public IOfferLog, public ITargetLog {
   bool RetryDue() const;  // mutex_ held
   std::int32_t RealId(std::int32_t id) const;  // mutex_ held
 
+  std::atomic<bool> writerRunning_{false};  // a worker of StartWritingWaiting
   std::shared_ptr<IOfferLog> offers_;
   std::shared_ptr<ITargetLog> targets_;
   std::shared_ptr<ReceivingJournal> journal_;

@@ -7,6 +7,7 @@
 
 #include "discovery_fixture.h"
 #include "log/QueuedLogPorts.h"
+#include "platform/sim/SimSystem.h"
 
 namespace qv {
 namespace {
@@ -119,37 +120,49 @@ TEST(QueuedLogPorts, AnInsertThatFailsStillHandsTheOfferOnToBeSaved) {
   EXPECT_FALSE(d.shared->Journal.Holds(PauseCause::ReceiveLog));
 }
 
-TEST(QueuedLogPorts, AFailingLogIsTriedAgainOnlyAfterAPauseNotAtEveryStatement) {
+TEST(QueuedLogPorts, AFailingLogIsTriedAgainOnlyAfterAPauseAndNeverOnTheWindowsThread) {
   // A log held by another program answers each statement only after its busy
-  // time-out: tried at every statement, it would hold up every worker.
+  // time-out: tried at every statement, it would hold up every worker, and
+  // tried on the window's thread, the window.
   auto log = std::make_shared<FlakyLog>();
   auto journal = std::make_shared<ReceivingJournal>();
+  sim::SimThreads threads;
   std::uint32_t now = 1000;
-  QueuedLogPorts ports(log, log, journal, [&now] { return now; });
+  auto ports = std::make_shared<QueuedLogPorts>(log, log, journal, [&now] { return now; });
+  int refreshes = 0;
+  const auto tick = [&] { return ports->StartWritingWaiting(threads, [&refreshes] { ++refreshes; }); };
   log->failing = true;
-  const std::int32_t a = ports.InsertOffer(u"1", u"n", u"a");
+  const std::int32_t a = ports->InsertOffer(u"1", u"n", u"a");
   EXPECT_EQ(log->tries, 1);
-  ports.SetTarget(a, u"D:\\", u"D:\\a");
-  const std::int32_t b = ports.InsertOffer(u"1", u"n", u"b");
+  ports->SetTarget(a, u"D:\\", u"D:\\a");
+  const std::int32_t b = ports->InsertOffer(u"1", u"n", u"b");
   EXPECT_LT(b, 0);
   now += kLogRetryPauseMs - 1;
-  ports.MarkReceived(a);
-  EXPECT_FALSE(ports.WriteWaiting());
+  ports->MarkReceived(a);
+  EXPECT_FALSE(ports->WriteWaiting());
+  EXPECT_FALSE(tick()) << "no worker within the pause";
   EXPECT_EQ(log->tries, 1) << "nothing put to the log within the pause";
-  EXPECT_EQ(ports.Waiting(), 4u);
+  EXPECT_EQ(ports->Waiting(), 4u);
 
   now += 1;
-  EXPECT_FALSE(ports.WriteWaitingUnlessBusy()) << "still failing";
+  EXPECT_TRUE(tick());
+  EXPECT_FALSE(tick()) << "one worker at a time";
+  EXPECT_EQ(log->tries, 1) << "the tick itself puts nothing to the log";
+  threads.RunAll();
   EXPECT_EQ(log->tries, 2) << "one try once the pause is over";
+  EXPECT_EQ(refreshes, 0) << "still failing";
   log->failing = false;
-  ports.RecordFailure(b, 1, false, u"x");
+  ports->RecordFailure(b, 1, false, u"x");
   EXPECT_EQ(log->tries, 2) << "a new pause began with that try";
   now += kLogRetryPauseMs;
-  EXPECT_TRUE(ports.WriteWaitingUnlessBusy());
+  EXPECT_TRUE(tick());
+  threads.RunAll();
+  EXPECT_EQ(refreshes, 1);
   EXPECT_EQ(log->written, (std::vector<std::string>{"insert 41 a", "target 41", "insert 42 b", "received 41",
                                                     "failure 42 1"}));
   EXPECT_FALSE(journal->Holds(PauseCause::ReceiveLog));
-  EXPECT_EQ(ports.InsertOffer(u"1", u"n", u"c"), 43) << "a log that answers is written at once again";
+  EXPECT_FALSE(tick()) << "nothing waits";
+  EXPECT_EQ(ports->InsertOffer(u"1", u"n", u"c"), 43) << "a log that answers is written at once again";
 }
 
 }  // namespace
