@@ -63,21 +63,6 @@ bool ParseArgs(Options& o) {
   return ok && !o.scenario.empty();
 }
 
-// Wine's COM stops listening for calls whenever the process's last
-// interface stub goes away, and starts again with the next one. A dialog's
-// thread that starts it again (registering its drop target) while that stop is
-// under way can wait for ever, and every window thread answering WM_GETOBJECT
-// then waits behind it: a burst run hung so. An interface kept marshalled for
-// the client's whole life keeps COM listening, as it stays on Windows.
-void KeepComListening() {
-  IStream* object = nullptr;
-  IStream* marshalled = nullptr;
-  if (FAILED(CreateStreamOnHGlobal(nullptr, TRUE, &object))) return;
-  if (SUCCEEDED(CreateStreamOnHGlobal(nullptr, TRUE, &marshalled)))
-    CoMarshalInterface(marshalled, IID_IStream, object, MSHCTX_LOCAL, nullptr, MSHLFLAGS_TABLESTRONG);
-  // Both are kept until the process ends.
-}
-
 }  // namespace
 
 int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, LPWSTR, int) {
@@ -109,7 +94,6 @@ int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, LPWSTR, int) {
   // The accessible objects live in the multithreaded apartment, so calls from
   // other processes are served on COM's threads, never behind this message loop.
   CoInitializeEx(nullptr, COINIT_MULTITHREADED);
-  KeepComListening();
   Model::Get().Build(scenario);
 
   Fields start;
