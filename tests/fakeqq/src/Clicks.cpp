@@ -1,13 +1,11 @@
 #include "Clicks.h"
 
-#include <objbase.h>
-
 #include <atomic>
 #include <cstdlib>
 #include <functional>
-#include <thread>
 
 #include "ChatWindow.h"
+#include "DialogThreads.h"
 #include "Dialogs.h"
 #include "Text.h"
 #include "Transcript.h"
@@ -23,18 +21,14 @@ constexpr int kBatchFromRight = 140;
 constexpr int kBatchFromBottom = 20;
 constexpr int kBatchSlack = 3;
 
-// A modal dialog blocks the thread that runs it; the client's windows and its
-// accessibility must go on answering meanwhile, so each dialog gets a thread.
 void OnDialogThread(ClientWindow* w, std::function<void()> body) {
   if (w != nullptr) w->dialogOpen = true;
-  std::thread([w, body = std::move(body)] {
-    CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED);
+  DialogThreads::Get().Run([w, body = std::move(body)] {
     int delay = Model::Get().scenario.faults.dialogDelayMs;
     if (delay > 0 && w != nullptr) Sleep(static_cast<DWORD>(delay));
     body();
-    CoUninitialize();
     if (w != nullptr) w->dialogOpen = false;
-  }).detach();
+  });
 }
 
 void Accept(ClientWindow& w, const std::shared_ptr<Node>& control) {
