@@ -112,28 +112,7 @@ TEST(StorageCheck, TheClientsErrorBoxAfterTheDialogIsClosedAndWhatItSaidIsTheRea
     DialogPlan plan = SaveAsPlan(u"a.txt");
     plan.onConfirm = [&f, c](const Text&) {
       // As the client does when it cannot write the file it was told to save.
-      f.s.clock.Schedule(c.boxAfterMs, [&f] {
-        sim::SimWindowSpec spec;
-        spec.className = qq::kDialogClass;
-        spec.title = u"QQ";
-        spec.owner = f.chat;
-        spec.processId = 7;
-        const HWnd box = f.s.desktop.CreateWindow(spec);
-        sim::SimWindowSpec text;
-        text.className = u"Static";
-        text.title = u"磁盘空间不足，文件保存失败。";
-        text.parent = box;
-        f.s.desktop.CreateWindow(text);
-        sim::SimWindowSpec ok;
-        ok.className = u"Button";
-        ok.title = u"确定";
-        ok.parent = box;
-        f.s.desktop.CreateWindow(ok);
-        f.s.desktop.SetHandler(box, [&f, box](const sim::SimMessage& m) -> std::intptr_t {
-          if (m.msg == win::WM_CLOSE) f.s.desktop.DestroyWindow(box);
-          return 0;
-        });
-      });
+      f.s.clock.Schedule(c.boxAfterMs, [&f] { test::ShowClientErrorBox(f.s, f.chat, u"磁盘空间不足，文件保存失败。"); });
     };
     f.client.OnClick(f.chat, PointOf(0), plan);
     TSaveFile offer = f.Ticketed(7, u"a.txt", PointOf(0));

@@ -248,21 +248,7 @@ TEST(TWathFileThread, TheClientsErrorBoxFailsTheTransferItNamesNotTheFirstOfTheC
     TWathFileThread::Create(f.rig.services, f.rig.shared->GlobalConfig.Get(), record, std::nullopt);
   }
   f.s.clock.Schedule(500, [&f] {
-    sim::SimWindowSpec spec;
-    spec.className = qq::kDialogClass;
-    spec.title = u"QQ";
-    spec.owner = f.chat;
-    spec.processId = kClientProcess;
-    const HWnd box = f.s.desktop.CreateWindow(spec);
-    sim::SimWindowSpec text;
-    text.className = u"Static";
-    text.title = u"磁盘空间不足，文件“xb.txt”接收失败。";
-    text.parent = box;
-    f.s.desktop.CreateWindow(text);
-    f.s.desktop.SetHandler(box, [&f, box](const sim::SimMessage& m) -> std::intptr_t {
-      if (m.msg == win::WM_CLOSE) f.s.desktop.DestroyWindow(box);
-      return 0;
-    });
+    test::ShowClientErrorBox(f.s, f.chat, u"磁盘空间不足，文件“xb.txt”接收失败。", kClientProcess);
   });
   f.s.threads.RunAll();
   EXPECT_EQ(f.rig.log->Received(), (std::vector<std::int32_t>{1, 2}));
