@@ -152,14 +152,12 @@ void TSaveFileThread::SaveOneByOne() {
       continue;
     }
     PostMouseClick(p, offer.txHwd, at->x, at->y, true);
-    const auto clickAgain = [&, clicked = *at] {
+    const auto whereNow = [&] {
       OfferFailure ignored{};
-      const auto now = WhereToClick(offer, accepted[{offer.Action, offer.RevFile}], ignored);
-      if (!now || (now->x == clicked.x && now->y == clicked.y)) return false;
-      PostMouseClick(p, offer.txHwd, now->x, now->y, true);
-      return true;
+      return WhereToClick(offer, accepted[{offer.Action, offer.RevFile}], ignored);
     };
-    if (SaveFilePro(offer, clickAgain)) ++accepted[{offer.Action, offer.RevFile}];
+    const OfferClick click{*at, whereNow};
+    if (SaveFilePro(offer, &click)) ++accepted[{offer.Action, offer.RevFile}];
   }
 }
 

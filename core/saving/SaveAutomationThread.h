@@ -16,6 +16,14 @@
 
 namespace qv {
 
+// One offer's click on the single road: where it went, and where the offer's
+// control is now (none when it cannot be placed), so that a click the chat
+// moved away from can be told and made again.
+struct OfferClick {
+  Point at;
+  std::function<std::optional<Point>()> whereNow;
+};
+
 class TSaveFileThread {
  public:
   // Starts the batch on a worker thread that ends by itself; done runs once
@@ -36,9 +44,10 @@ class TSaveFileThread {
 
   void SendStartReply();
   // After an offer's click: the dialog this chat window opened, filled. True
-  // when the offer was saved. clickAgain, when given, may click the offer
-  // once more after a click that opened no dialog of it; true when it did.
-  bool SaveFilePro(const TSaveFile& offer, const std::function<bool()>& clickAgain = {});
+  // when the offer was saved. With the click given, the offer is clicked once
+  // more where its control is now, when that is elsewhere and the click
+  // opened no dialog of it.
+  bool SaveFilePro(const TSaveFile& offer, const OfferClick* click = nullptr);
   // Each: none when the offer was saved, else why not.
   std::optional<OfferFailure> FillSaveAsDialog(const TSaveFile& offer, HWnd dialog);
   std::optional<OfferFailure> FillBrowseFolderDialog(const TSaveFile& offer, HWnd dialog);
@@ -58,8 +67,13 @@ class TSaveFileThread {
   // name accepted before it, whose controls the client took away.
   std::optional<Point> WhereToClick(const TSaveFile& offer, int acceptedBefore, OfferFailure& why);
   // The dialog one click opened, awaited and filled, then closed; saved is
-  // set when the offer was saved. None when nothing failed.
-  std::optional<OfferFailure> FillDialogOfClick(const TSaveFile& offer, bool& saved);
+  // set when the offer was saved. None when nothing failed. With the click
+  // given, a folder dialog, which names no offer, is filled only while the
+  // offer's control stands where the click went; else it is closed as the
+  // dialog of whatever the click hit, as if no dialog had opened.
+  std::optional<OfferFailure> FillDialogOfClick(const TSaveFile& offer, bool& saved, const OfferClick* click);
+  // Where the offer's control is now, when the click did not go there.
+  static std::optional<Point> MovedFrom(const OfferClick& click);
   std::optional<OfferFailure> FillOfferDialog(const TSaveFile& offer, HWnd dialog, OfferKind kind);
   // Whether the chat, read whole, no longer shows any of the offers'
   // controls, now or a moment later (the client changes the chat right after

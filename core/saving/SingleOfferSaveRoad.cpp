@@ -12,19 +12,23 @@
 
 namespace qv {
 
-bool TSaveFileThread::SaveFilePro(const TSaveFile& offer, const std::function<bool()>& clickAgain) {
+bool TSaveFileThread::SaveFilePro(const TSaveFile& offer, const OfferClick* click) {
   Platform& p = services_->platform;
   const HWnd foreground = p.desktop.GetForegroundWindow();
   bool saved = false;
-  for (bool mayClickAgain = static_cast<bool>(clickAgain);;) {
-    std::optional<OfferFailure> failure = FillDialogOfClick(offer, saved);
-    // No dialog, or one that shows another offer: the click may have missed
-    // because the chat moved its rows as it arrived. Once, it is made again
-    // where the control is now, if that is elsewhere.
+  for (const OfferClick* mayClickAgain = click;;) {
+    std::optional<OfferFailure> failure = FillDialogOfClick(offer, saved, mayClickAgain);
+    // No dialog, or one of another offer: the click may have missed because
+    // the chat moved its rows as it arrived. Once, it is made again where the
+    // control is now, if that is elsewhere.
     const bool missed = failure == OfferFailure::DialogNotOpened || failure == OfferFailure::NoNameBox;
-    if (!saved && missed && std::exchange(mayClickAgain, false) && clickAgain()) {
-      clientSaid_.clear();
-      continue;
+    if (!saved && missed && mayClickAgain) {
+      const auto now = MovedFrom(*std::exchange(mayClickAgain, nullptr));
+      if (now) {
+        PostMouseClick(p, offer.txHwd, now->x, now->y, true);
+        clientSaid_.clear();
+        continue;
+      }
     }
     // A resumed transfer needs no dialog; its watcher decides how it ends.
     if (!saved && failure && offer.Action != qq::kActionContinue)
@@ -40,7 +44,15 @@ bool TSaveFileThread::SaveFilePro(const TSaveFile& offer, const std::function<bo
   return saved;
 }
 
-std::optional<OfferFailure> TSaveFileThread::FillDialogOfClick(const TSaveFile& offer, bool& saved) {
+std::optional<Point> TSaveFileThread::MovedFrom(const OfferClick& click) {
+  if (!click.whereNow) return std::nullopt;
+  const auto now = click.whereNow();
+  if (!now || *now == click.at) return std::nullopt;
+  return now;
+}
+
+std::optional<OfferFailure> TSaveFileThread::FillDialogOfClick(const TSaveFile& offer, bool& saved,
+                                                               const OfferClick* click) {
   Platform& p = services_->platform;
   const std::uint32_t start = p.clock.GetTickCount();
   HWnd browse = 0, saveAs = 0;
@@ -55,6 +67,14 @@ std::optional<OfferFailure> TSaveFileThread::FillDialogOfClick(const TSaveFile& 
   // the save dialog for a file, whatever the offered name looks like.
   std::optional<OfferFailure> failure;
   if (browse == 0 && saveAs == 0) failure = OfferFailure::DialogNotOpened;
+  // A folder dialog names no offer: opened by a click the chat moved away
+  // from, it is another offer's, and filling it would have the client save
+  // that one where this one was to go.
+  if (browse != 0 && click != nullptr && MovedFrom(*click)) {
+    CloseDialogAndWait(p, browse);
+    CloseDialogAndWait(p, saveAs);
+    return OfferFailure::DialogNotOpened;
+  }
   for (const auto& [dialog, kind] : {std::pair{browse, OfferKind::Folder}, std::pair{saveAs, OfferKind::File}}) {
     if (dialog == 0) continue;
     const auto result = FillOfferDialog(offer, dialog, kind);

@@ -315,6 +315,8 @@ TEST(SaveFilePro, AClickTheChatMovedAwayFromIsMadeOnceMoreWhereTheControlIsNow) 
   const std::vector<Case> cases = {
       {"onto nothing", {u"done.txt", u"f1.txt"}, true, {PointOf(1), PointOf(0)}, {}},
       {"onto the next offer", {u"done.txt", u"f1.txt", u"f2.txt"}, true, {PointOf(1), PointOf(0)}, {}},
+      // A folder dialog names no offer: only where the control went tells.
+      {"onto the next offer, a folder", {u"done.txt", u"f1.txt", u"photos"}, true, {PointOf(1), PointOf(0)}, {}},
       {"the client ignores the click, the chat stays", {u"done.txt", u"f1.txt"}, false, {PointOf(1)},
        {{1, 1, false, notOpened}}},
   };
@@ -323,7 +325,8 @@ TEST(SaveFilePro, AClickTheChatMovedAwayFromIsMadeOnceMoreWhereTheControlIsNow) 
     f.Show(c.shown);
     if (c.clientMoves) f.client.BeforeNextClick(f.chat, [&f] { f.Accept(u"done.txt"); });
     f.client.OnClick(f.chat, PointOf(0), SaveAsPlan(u"f1.txt"));
-    if (c.shown.size() > 2) f.client.OnClick(f.chat, PointOf(1), SaveAsPlan(u"f2.txt"));
+    if (c.shown.size() > 2)
+      f.client.OnClick(f.chat, PointOf(1), c.shown[2] == u"photos" ? BrowsePlan() : SaveAsPlan(u"f2.txt"));
     f.Save({f.Ticketed(1, u"f1.txt", PointOf(1))});
     std::vector<std::intptr_t> clicks;
     for (const Point& at : c.clicks) clicks.push_back(PackPoint(at.x, at.y));
@@ -331,6 +334,7 @@ TEST(SaveFilePro, AClickTheChatMovedAwayFromIsMadeOnceMoreWhereTheControlIsNow) 
     EXPECT_EQ(f.rig.log->Failures(), c.failures) << c.label;
     if (c.failures.empty()) {
       EXPECT_EQ(f.TargetFiles(), std::vector<Text>{Text(kFolder) + u"f1.txt"}) << c.label;
+      EXPECT_EQ(f.client.Confirmed(), std::vector<Text>{Text(kFolder) + u"f1.txt"}) << c.label << ": no other dialog";
     }
   }
 }
