@@ -35,8 +35,8 @@ std::string Hex(const std::string& bytes) {
 
 // "yyyyMMdd-hhnnss", as the names of logs kept aside.
 Text Stamp(const LocalTime& t) {
-  return IntToText(t.year) + TwoDigitText(t.month) + TwoDigitText(t.day) + u"-" + TwoDigitText(t.hour) + TwoDigitText(t.minute) +
-         TwoDigitText(t.second);
+  return IntToText(t.year) + TwoDigitText(t.month) + TwoDigitText(t.day) + u"-" + TwoDigitText(t.hour) +
+         TwoDigitText(t.minute) + TwoDigitText(t.second);
 }
 
 }  // namespace

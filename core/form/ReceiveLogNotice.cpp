@@ -15,7 +15,8 @@ Text AsideLogName(const Text& logPath, const LocalTime& now) {
   const std::size_t slash = logPath.find_last_of(u"\\/");
   const Text logName = slash == Text::npos ? logPath : logPath.substr(slash + 1);
   return logName + u"." + TwoDigitText(now.year / 100) + TwoDigitText(now.year % 100) + TwoDigitText(now.month) +
-         TwoDigitText(now.day) + u"-" + TwoDigitText(now.hour) + TwoDigitText(now.minute) + TwoDigitText(now.second) + u".old";
+         TwoDigitText(now.day) + u"-" + TwoDigitText(now.hour) + TwoDigitText(now.minute) +
+         TwoDigitText(now.second) + u".old";
 }
 
 Text UnreadableLogNotice(const LogOpenFailure& failure, const Text& asideName) {

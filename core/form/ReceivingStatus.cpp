@@ -29,8 +29,8 @@ Text ReceivingStatusText(const ReceivingJournal& journal) {
 }
 
 Text JournalTimeText(const LocalTime& t) {
-  return IntToText(t.year) + u"-" + TwoDigitText(t.month) + u"-" + TwoDigitText(t.day) + u" " + TwoDigitText(t.hour) + u":" +
-         TwoDigitText(t.minute) + u":" + TwoDigitText(t.second);
+  return IntToText(t.year) + u"-" + TwoDigitText(t.month) + u"-" + TwoDigitText(t.day) + u" " +
+         TwoDigitText(t.hour) + u":" + TwoDigitText(t.minute) + u":" + TwoDigitText(t.second);
 }
 
 PauseCells PauseCellsOf(const JournalEntry& entry) {

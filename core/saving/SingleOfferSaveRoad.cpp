@@ -134,8 +134,7 @@ std::optional<OfferFailure> TSaveFileThread::FillOfferDialog(const TSaveFile& of
       // A busy client may still be closing the dialog on the Enter pressed
       // long before: the close posted now queues behind that Enter, and only
       // the chat tells, once the dialog is gone, which of the two it took.
-      const bool pressed = copy.EditHandle != 0 && copy.SaveHandle != 0;
-      if (!pressed) return failed(OfferFailure::NotConfirmed);
+      if (!fill.pressed) return failed(OfferFailure::NotConfirmed);
       CloseDialogAndWait(p, dialog);
       if (p.desktop.IsWindow(dialog) || !ChatTookOffers({offer})) return failed(OfferFailure::NotConfirmed);
       break;
