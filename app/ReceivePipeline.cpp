@@ -38,7 +38,7 @@ std::optional<qv::LogOpenFailure> ReceivePipeline::Open(qv::Platform& platform,
   auto direct = std::make_shared<qv::LogPorts>(log, unsaved_);
   // The workers' statements wait while the log fails, and receiving goes on.
   auto ports = std::make_shared<qv::QueuedLogPorts>(direct, direct,
-                                                    std::shared_ptr<qv::ReceivingJournal>(shared, &shared->Journal),
+                                                    std::shared_ptr<qv::ReceivingJournal>(shared, &shared->journal),
                                                     [&platform] { return platform.clock.GetTickCount(); });
   queued_ = ports;
 
@@ -68,10 +68,10 @@ void ReceivePipeline::TakeOverRowsLeftBehind(qv::Platform& platform) {
   const qv::LocalTime now = platform.clock.Now();
   try {
     log_->ForEachRow(qv::RowScope::Unfinished, [&](const qv::ReceiveRow& row) {
-      if (qv::TargetBegun(platform, row.File))
-        saving.push_back({row.ID, row.File, row.QQ, row.Nick});
-      else if (!row.GivenUp && qv::RecentEnoughToTakeOver(row.iDate, now))
-        unsaved_->Add(row.ID, row.QQ, row.Nick, row.Name);
+      if (qv::TargetBegun(platform, row.file))
+        saving.push_back({row.id, row.file, row.qq, row.nick});
+      else if (!row.givenUp && qv::RecentEnoughToTakeOver(row.date, now))
+        unsaved_->Add(row.id, row.qq, row.nick, row.name);
     });
   } catch (const std::exception&) {
     // A log that fails here fails again for the refresh, which shows it.
@@ -86,8 +86,8 @@ void ReceivePipeline::KeepRowsOfEndedClient(qv::Platform& platform) {
   const qv::LocalTime now = platform.clock.Now();
   try {
     log_->ForEachRow(qv::RowScope::Unfinished, [&](const qv::ReceiveRow& row) {
-      if (!row.GivenUp && !qv::TargetBegun(platform, row.File) && qv::RecentEnoughToTakeOver(row.iDate, now))
-        unsaved_->Add(row.ID, row.QQ, row.Nick, row.Name);
+      if (!row.givenUp && !qv::TargetBegun(platform, row.file) && qv::RecentEnoughToTakeOver(row.date, now))
+        unsaved_->Add(row.id, row.qq, row.nick, row.name);
     });
   } catch (const std::exception&) {
     // The offers then get rows of their own; the refresh shows a failing log.
@@ -138,7 +138,7 @@ qv::ClientScan ReceivePipeline::ListenFileTimer(const qv::Text& edtCkFileTime,
   return scan;
 }
 
-void ReceivePipeline::ChatWindowNotify(const qv::TFormMsg& msg) {
+void ReceivePipeline::ChatWindowNotify(const qv::AppNotifyMessage& msg) {
   if (scanner_) scanner_->ApplicationMsg(msg);
 }
 

@@ -48,7 +48,7 @@ class ReceivePipeline {
   // complete; nothing before Open. What the tick saw of the client.
   qv::ClientScan ListenFileTimer(const qv::Text& edtCkFileTime,
                                  const std::function<void(std::uint32_t)>& setInterval);
-  void ChatWindowNotify(const qv::TFormMsg& msg);
+  void ChatWindowNotify(const qv::AppNotifyMessage& msg);
 
  private:
   // Rows an earlier run left unfinished (it was ended before marking them):

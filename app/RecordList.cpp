@@ -178,7 +178,7 @@ void RecordList::OpenRow(int index) {
   // A double click beside the rows means the current row.
   if (index < 0) index = static_cast<int>(::SendMessageW(list_, LVM_GETNEXTITEM, static_cast<WPARAM>(-1), LVNI_FOCUSED));
   if (!log_ || !openFile_ || index < 0 || view_ == kPausesView) return;
-  if (const qv::ReceiveRow* row = Row(index)) openFile_(row->File);
+  if (const qv::ReceiveRow* row = Row(index)) openFile_(row->file);
 }
 
 void RecordList::Export() {

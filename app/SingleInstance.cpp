@@ -16,7 +16,7 @@ bool ClaimSingleInstance() {
 
 void ActivateRunningInstance() {
   HWND running = ::FindWindowW(qv::win32::W(qv::kMainWindowClass), nullptr);
-  ::PostMessageW(running, qv::WM_APP_NOTIFY, qv::APPNOTIFY_ACTIVATE, 0);
+  ::PostMessageW(running, qv::kAppNotify, qv::kAppNotifyActivate, 0);
 }
 
 }  // namespace quorvel

@@ -76,7 +76,7 @@ TQuorvelForm::TQuorvelForm(TApplication& application, qv::Platform& platform)
   model_ = std::make_unique<qv::QuorvelFormModel>(Services());
   // The platform lives as long as the process; the journal may outlive this window.
   qv::Platform* platformAddress = &platform_;
-  shared_->Journal.SetTimeSource([platformAddress] { return platformAddress->clock.Now(); });
+  shared_->journal.SetTimeSource([platformAddress] { return platformAddress->clock.Now(); });
   RegisterFormClass(application_.Instance(), WindowProc);
   // Owned by the application window, so the taskbar button stays that window's.
   ::CreateWindowExW(0, W(qv::kMainWindowClass), L"",
@@ -97,7 +97,7 @@ qv::FormServices TQuorvelForm::Services() {
   callbacks.startWebPanel = [this] { StartWebPanel(); };
   callbacks.chooseFolder = [this](const qv::FolderChooserRequest& request) { return ChooseFolder(handle_, request); };
   callbacks.autoRunClick = [this](bool checked) { qv::ckAutoRunClick(platform_, FromHwnd(handle_), checked); };
-  callbacks.chatWindowNotify = [this](const qv::TFormMsg& msg) {
+  callbacks.chatWindowNotify = [this](const qv::AppNotifyMessage& msg) {
     pipeline_.ChatWindowNotify(msg);
   };
   return qv::FormServices{platform_, codePage_, *shared_, *this, *this, *this, *this, std::move(callbacks),
@@ -113,7 +113,7 @@ void TQuorvelForm::FormCreate() {
   // A posted message: the journal is written on worker threads, and a window
   // that is gone by then takes nothing.
   const HWND window = handle_;
-  shared_->Journal.SetListener([window] { ::PostMessageW(window, kJournalChangedMessage, 0, 0); });
+  shared_->journal.SetListener([window] { ::PostMessageW(window, kJournalChangedMessage, 0, 0); });
   model_->FormCreate();
   FitToWindowDpi();
   application_.SetOnMinimize([this] { MinimizeApplication(); });
@@ -157,7 +157,7 @@ void TQuorvelForm::BuildControls() {
                       reinterpret_cast<DWORD_PTR>(this));
   plan_.Create(handle_, instance, ScaleRect(kPlanButtonArea, dpi_), font_.Get(), kPlanButtonId, dpi_);
   records_.Create(handle_, instance, pageArea, font_.Get(), kRecordListId, dpi_, [this] { RefreshRecords(); });
-  records_.SetJournal(&shared_->Journal);
+  records_.SetJournal(&shared_->journal);
   records_.SetOpenFile([this](const Text& file) { qv::DBGridEh1DblClick(platform_, file); });
   // The pages' controls are the tab's siblings and must paint over it.
   ::SetWindowPos(tab_, HWND_BOTTOM, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
@@ -170,7 +170,7 @@ std::optional<qv::LogOpenFailure> TQuorvelForm::OpenLog() {
     if (auto fn = weak.lock()) (*fn)();
   };
   auto failure =
-      pipeline_.Open(platform_, shared_, shared_->GlobalConfig.Get()->AppData, FromHwnd(handle_), refresh, codePage_);
+      pipeline_.Open(platform_, shared_, shared_->runConfiguration.Get()->appData, FromHwnd(handle_), refresh, codePage_);
   records_.SetLog(pipeline_.Log());
   RefreshRecords();
   return failure;
@@ -196,7 +196,7 @@ void TQuorvelForm::StartWebPanel() {
   web_ = WebBrowserHost::Create(handle_, strip, std::move(events));
   // Without a browser engine the strip stays empty and says nothing.
   if (!web_) return;
-  webPanel_ = std::make_unique<qv::WebPanel>(platform_, *web_, shared_->GlobalConfig.Get()->AppData,
+  webPanel_ = std::make_unique<qv::WebPanel>(platform_, *web_, shared_->runConfiguration.Get()->appData,
                                              model_->WebBaseAddress(),
                                              FromHwnd(handle_),
                                              [this](bool on) { SetEnabled(qv::FormTimer::AdNavTimer, on); });
@@ -344,8 +344,8 @@ LRESULT TQuorvelForm::HandleMessage(UINT msg, WPARAM wParam, LPARAM lParam) {
     case WM_CLOSE:
       TryClose();
       return 0;
-    case qv::WM_APP_NOTIFY:
-      model_->ApplicationMsg(qv::TFormMsg::From(msg, wParam, lParam));
+    case qv::kAppNotify:
+      model_->ApplicationMsg(qv::AppNotifyMessage::From(msg, wParam, lParam));
       return 0;
     case kJournalChangedMessage:
       // The status line and the tip name what holds receiving back; the

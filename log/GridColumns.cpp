@@ -16,16 +16,16 @@ Text Shown(const Text& sent) { return WithHiddenCharactersShown(sent); }
 }  // namespace
 
 GridCells GridCellsOf(const ReceiveRow& row) {
-  return {GridDateText(row.iDate), Shown(row.Nick), Shown(row.Name), Shown(row.QQ), Shown(row.Path)};
+  return {GridDateText(row.date), Shown(row.nick), Shown(row.name), Shown(row.qq), Shown(row.path)};
 }
 
 UnfinishedCells UnfinishedCellsOf(const ReceiveRow& row) {
   // A row without tries has not failed yet: its save or its transfer is
   // under way, or the program ended before it was done.
-  const Text state = row.GivenUp ? u"已放弃" : row.Tries > 0 ? u"等待重试" : u"未完成";
-  Text reason = row.Reason;
-  if (row.Tries > 0) reason += u"（已尝试" + IntToText(row.Tries) + u"次）";
-  return {GridDateText(row.iDate), Shown(row.Nick), Shown(row.Name), Shown(row.QQ), state, reason};
+  const Text state = row.givenUp ? u"已放弃" : row.tries > 0 ? u"等待重试" : u"未完成";
+  Text reason = row.reason;
+  if (row.tries > 0) reason += u"（已尝试" + IntToText(row.tries) + u"次）";
+  return {GridDateText(row.date), Shown(row.nick), Shown(row.name), Shown(row.qq), state, reason};
 }
 
 }  // namespace qv

@@ -28,7 +28,7 @@ class LogPorts : public IOfferLog, public ITargetLog {
                                                   int limit) override {
     std::vector<EarlierOffer> found;
     if (log_)
-      for (const auto& row : log_->FindUnfinishedTargets(qq, nick, name, limit)) found.push_back({row.ID, row.File});
+      for (const auto& row : log_->FindUnfinishedTargets(qq, nick, name, limit)) found.push_back({row.id, row.file});
     return found;
   }
   void SetTarget(std::int32_t id, const Text& path, const Text& file) override {

@@ -57,17 +57,17 @@ constexpr int kPageRows = 1000;
 
 ReceiveRow ReadRow(const SqliteStatement& s) {
   ReceiveRow row;
-  row.ID = static_cast<std::int32_t>(s.Int(0));
-  row.State = static_cast<std::int32_t>(s.Int(1));
-  row.iDate = s.GetText(2);
-  row.QQ = s.GetText(3);
-  row.Nick = s.GetText(4);
-  row.Path = s.GetText(5);
-  row.Name = s.GetText(6);
-  row.File = s.GetText(7);
-  row.Tries = static_cast<std::int32_t>(s.Int(8));
-  row.GivenUp = s.Int(9) != 0;
-  row.Reason = s.GetText(10);
+  row.id = static_cast<std::int32_t>(s.Int(0));
+  row.state = static_cast<std::int32_t>(s.Int(1));
+  row.date = s.GetText(2);
+  row.qq = s.GetText(3);
+  row.nick = s.GetText(4);
+  row.path = s.GetText(5);
+  row.name = s.GetText(6);
+  row.file = s.GetText(7);
+  row.tries = static_cast<std::int32_t>(s.Int(8));
+  row.givenUp = s.Int(9) != 0;
+  row.reason = s.GetText(10);
   return row;
 }
 
@@ -435,7 +435,7 @@ void ReceiveLog::ForEachRow(RowScope scope, const std::function<void(const Recei
     const auto rows = ReadRowsBefore(scope, before, kPageRows);
     for (const auto& row : rows) fn(row);
     if (rows.size() < static_cast<std::size_t>(kPageRows)) return;
-    before = rows.back().ID;
+    before = rows.back().id;
   }
 }
 

@@ -7,26 +7,26 @@
 namespace qv {
 
 struct ReceiveRow {
-  std::int32_t ID = 0;
-  std::int32_t State = 0;  // 0 pending or never finished, 1 received
-  Text iDate;              // "yyyy-MM-dd hh:nn:ss" local time
-  Text QQ;
-  Text Nick;
-  Text Path;
-  Text Name;
-  Text File;
+  std::int32_t id = 0;
+  std::int32_t state = 0;  // 0 pending or never finished, 1 received
+  Text date;               // "yyyy-MM-dd hh:nn:ss" local time
+  Text qq;
+  Text nick;
+  Text path;
+  Text name;
+  Text file;
   // How the offer fared when it was not received at once (none: tried once,
   // or received): failed tries, whether it was given up, and the last reason.
-  std::int32_t Tries = 0;
-  bool GivenUp = false;
-  Text Reason{};
+  std::int32_t tries = 0;
+  bool givenUp = false;
+  Text reason{};
   bool operator==(const ReceiveRow&) const = default;
 };
 
 // What FindEarlierTarget found: ID 0 and an empty File when nothing matched.
 struct EarlierTarget {
-  std::int32_t ID = 0;
-  Text File;
+  std::int32_t id = 0;
+  Text file;
   bool operator==(const EarlierTarget&) const = default;
 };
 

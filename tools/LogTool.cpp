@@ -128,9 +128,9 @@ std::string Cell(const Text& value) {
 void List(ReceiveLog& log, std::ostream& out) {
   out << "ID\tState\tiDate\tQQ\tNick\tPath\tName\tFile\tTries\tGivenUp\tReason\n";
   log.ForEachRow(RowScope::All, [&](const ReceiveRow& row) {
-    out << row.ID << '\t' << row.State << '\t' << Cell(row.iDate) << '\t' << Cell(row.QQ) << '\t' << Cell(row.Nick)
-        << '\t' << Cell(row.Path) << '\t' << Cell(row.Name) << '\t' << Cell(row.File) << '\t' << row.Tries << '\t'
-        << (row.GivenUp ? 1 : 0) << '\t' << Cell(row.Reason) << '\n';
+    out << row.id << '\t' << row.state << '\t' << Cell(row.date) << '\t' << Cell(row.qq) << '\t' << Cell(row.nick)
+        << '\t' << Cell(row.path) << '\t' << Cell(row.name) << '\t' << Cell(row.file) << '\t' << row.tries << '\t'
+        << (row.givenUp ? 1 : 0) << '\t' << Cell(row.reason) << '\n';
   });
 }
 

@@ -22,8 +22,8 @@ class NoLog : public IOfferLog {
 
 class KeepBatches : public ISaveStarter {
  public:
-  std::vector<TSaveFile> offers;
-  void StartSave(std::vector<TSaveFile> batch, std::function<void()> done) override {
+  std::vector<Offer> offers;
+  void StartSave(std::vector<Offer> batch, std::function<void()> done) override {
     offers.insert(offers.end(), batch.begin(), batch.end());
     done();
   }
@@ -49,7 +49,7 @@ inline std::vector<FoundOffer> RunProgramWalk(sim::SimPlatform& s, HWnd chat) {
   TRevFileThread::Create(services, chat);
   s.threads.RunAll();
   std::vector<FoundOffer> found;
-  for (const auto& o : saver->offers) found.push_back({o.RevFile, o.Action, o.ActPoint});
+  for (const auto& o : saver->offers) found.push_back({o.offeredName, o.action, o.controlPoint});
   return found;
 }
 

@@ -13,8 +13,8 @@ namespace qv {
 
 // The newest earlier row for a file: ID 0 and an empty File when none.
 struct EarlierOffer {
-  std::int32_t ID = 0;
-  Text File;
+  std::int32_t id = 0;
+  Text file;
   bool operator==(const EarlierOffer&) const = default;
 };
 

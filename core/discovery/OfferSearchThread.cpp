@@ -25,10 +25,10 @@ constexpr int kResumeCandidates = 20;
 // one of that chat. A common name (IMG_0001.jpg) matched by number and name
 // alone would bind the resume to another contact's row, or to a file
 // received long ago.
-EarlierOffer ResumedRow(Platform& p, IOfferLog& log, const TSaveFile& offer) {
-  const auto rows = log.FindUnfinishedTargets(offer.QQ, offer.Nick, offer.RevFile, kResumeCandidates);
+EarlierOffer ResumedRow(Platform& p, IOfferLog& log, const Offer& offer) {
+  const auto rows = log.FindUnfinishedTargets(offer.qq, offer.nick, offer.offeredName, kResumeCandidates);
   for (const EarlierOffer& row : rows)
-    if (!IsBlank(row.File) && (p.files.GetFileInfo(row.File) || p.files.GetFileInfo(TransferTempName(row.File))))
+    if (!IsBlank(row.file) && (p.files.GetFileInfo(row.file) || p.files.GetFileInfo(TransferTempName(row.file))))
       return row;
   return rows.empty() ? EarlierOffer{} : rows.front();
 }
@@ -66,22 +66,22 @@ void TRevFileThread::Execute() noexcept {
 
 void TRevFileThread::ReleaseUnhanded() noexcept {
   for (auto& offer : WtFile)
-    if (offer.Ticket) offer.Ticket->BatchEnded();
+    if (offer.ticket) offer.ticket->BatchEnded();
   WtFile.clear();
 }
 
 void TRevFileThread::Search() {
   Platform& p = services_->platform;
   std::unique_ptr<IComApartment> apartment;  // left after the lock, as it was joined after it
-  std::unique_lock receive(services_->shared->ReceiveLock);
+  std::unique_lock receive(services_->shared->receiveLock);
   if (services_->waiting) services_->waiting->Remove(txHwd);
-  config_ = services_->shared->GlobalConfig.Get();
+  config_ = services_->shared->runConfiguration.Get();
   // The window's batch is still being clicked: its points and rows are in
   // use, and a second batch behind it would click points read before the
   // first one changed the window.
-  if (config_->Offers && config_->Offers->BatchInFlight(txHwd)) return;
+  if (config_->offers && config_->offers->BatchInFlight(txHwd)) return;
   // A chat window that stops answering would hold this search, and with it
-  // ReceiveLock and every other chat's search, for as long as it hangs.
+  // receiveLock and every other chat's search, for as long as it hangs.
   if (!WindowAnswers(p, txHwd)) return;
   apartment = p.accessibility.JoinMultithreadedApartment();
   {
@@ -120,38 +120,38 @@ TRevFileThread::Recorded TRevFileThread::RecordOffer(const AccElement& element, 
   if (element.object->accLocation(left, top, width, height, element.child) != kS_OK) return Recorded::Unplaced;
 
   std::shared_ptr<OfferTicket> ticket;
-  if (config_->Offers) {
+  if (config_->offers) {
     const int ordinal = met_[{action, fName}]++;
-    ticket = config_->Offers->Admit(OfferKey{txHwd, action, fName, ordinal});
+    ticket = config_->offers->Admit(OfferKey{txHwd, action, fName, ordinal});
     if (!ticket) return Recorded::Skipped;
   }
 
-  TSaveFile offer;
-  offer.Ticket = ticket;
-  offer.QQ = GetProcessQQ(p, txHwd);
+  Offer offer;
+  offer.ticket = ticket;
+  offer.qq = GetProcessQQ(p, txHwd);
   offer.txHwd = txHwd;
-  offer.RevFile = fName;
-  offer.Action = action;
-  offer.ActPoint = {left - window.left, top - window.top};
-  offer.SavePath = config_->SavePath;
-  offer.Nick = ChatTitleToNick(p.desktop.GetWindowText(txHwd, 260).substr(0, 255));
+  offer.offeredName = fName;
+  offer.action = action;
+  offer.controlPoint = {left - window.left, top - window.top};
+  offer.savePath = config_->savePath;
+  offer.nick = ChatTitleToNick(p.desktop.GetWindowText(txHwd, 260).substr(0, 255));
 
   // In the batch before the log is asked, so the ticket goes back to waiting
   // whatever the log does.
   WtFile.push_back(std::move(offer));
-  TSaveFile& recorded = WtFile.back();
+  Offer& recorded = WtFile.back();
   IOfferLog* log = services_->log.get();
   if (log && log->IsOpen()) {
     if (action == qq::kActionSaveAs) {
       // An offer tried before keeps the row it was given then.
-      recorded.ID = ticket ? ticket->Row() : 0;
-      if (recorded.ID == 0) recorded.ID = log->InsertOffer(recorded.QQ, recorded.Nick, recorded.RevFile);
+      recorded.id = ticket ? ticket->Row() : 0;
+      if (recorded.id == 0) recorded.id = log->InsertOffer(recorded.qq, recorded.nick, recorded.offeredName);
     } else {
       const EarlierOffer earlier = ResumedRow(p, *log, recorded);
-      recorded.ID = earlier.ID;
-      recorded.SaveFile = earlier.File;
+      recorded.id = earlier.id;
+      recorded.saveName = earlier.file;
     }
-    if (ticket) ticket->SetRow(recorded.ID);
+    if (ticket) ticket->SetRow(recorded.id);
   }
   return Recorded::Offer;
 }

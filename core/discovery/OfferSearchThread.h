@@ -17,7 +17,7 @@
 
 namespace qv {
 
-// How long an offer search waits, still holding ReceiveLock, for the save
+// How long an offer search waits, still holding receiveLock, for the save
 // automation it started; after that it goes on and the save goes on alone.
 inline constexpr std::uint32_t kSaveWaitMs = 6000;
 // How often that wait looks whether the save automation has ended.
@@ -39,7 +39,7 @@ struct OfferSearchServices {
 class TRevFileThread {
  public:
   // Starts the search of doHwnd on a worker thread that ends by itself. The
-  // result identifies the thread for RevThreads; 0 when no thread could start.
+  // result identifies the thread for offerSearchThreads; 0 when no thread could start.
   static std::uint64_t Create(std::shared_ptr<const OfferSearchServices> services, HWnd doHwnd);
 
   // The thread body; nothing escapes it.
@@ -65,8 +65,8 @@ class TRevFileThread {
 
   std::shared_ptr<const OfferSearchServices> services_;
   HWnd txHwd;
-  std::vector<TSaveFile> WtFile;
-  std::shared_ptr<const TGlobalConfig> config_;  // the run this search belongs to
+  std::vector<Offer> WtFile;
+  std::shared_ptr<const RunConfiguration> config_;  // the run this search belongs to
   // Offers met so far in this walk, by control and name: the next one's ordinal.
   std::map<std::pair<Text, Text>, int> met_;
 };

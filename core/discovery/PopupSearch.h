@@ -14,7 +14,7 @@ inline constexpr std::int32_t kPopupDialogLookMs = 200;
 
 // Returns when its search and its waits are over; made on a thread of its own
 // that has joined COM (StartPopupSearch). dialogLock, when given, is held from
-// each click until its dialog is closed: the save stage's SaveLock, so a
+// each click until its dialog is closed: the save stage's saveLock, so a
 // chat's dialog being filled is never taken for the popup's.
 void ClickPopupSaveAs(Platform& p, HWnd popup, std::mutex* dialogLock = nullptr);
 

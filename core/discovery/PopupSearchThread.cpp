@@ -11,7 +11,7 @@ bool StartPopupSearch(const std::shared_ptr<const OfferSearchServices>& services
     services->platform.threads.Start([services, popup] {
       try {
         const auto apartment = services->platform.accessibility.JoinMultithreadedApartment();
-        ClickPopupSaveAs(services->platform, popup, &services->shared->SaveLock);
+        ClickPopupSaveAs(services->platform, popup, &services->shared->saveLock);
       } catch (...) {
         // A client that cannot be read ends this search quietly.
       }

@@ -14,7 +14,7 @@ class ISaveStarter {
   // Starts one save-automation thread that owns the batch from now on. done
   // runs once, when that thread ends, on whichever thread it ends on; it stays
   // safe to call after the caller has stopped waiting for it.
-  virtual void StartSave(std::vector<TSaveFile> batch, std::function<void()> done) = 0;
+  virtual void StartSave(std::vector<Offer> batch, std::function<void()> done) = 0;
 };
 
 }  // namespace qv

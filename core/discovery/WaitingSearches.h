@@ -1,5 +1,5 @@
 #pragma once
-// The chat windows that have an offer search waiting for ReceiveLock. While a
+// The chat windows that have an offer search waiting for receiveLock. While a
 // walk hangs on a client that stopped answering, every scan tick announces the
 // same windows again; one waiting search per window is enough to walk it once
 // the lock is free, so further announcements of that window are dropped

@@ -43,7 +43,7 @@ ClientScan WindowScanner::ListenFileTimer(const Text& edtCkFileTime,
     const std::int32_t width = r.Width();
     const std::int32_t height = r.Height();
     if (!sizeKnown || (width >= qq::kChatMinWidth && height >= qq::kChatMinHeight)) {
-      p.desktop.PostMessage(mainWindow_, WM_APP_NOTIFY, APPNOTIFY_CHAT_WINDOW, static_cast<std::intptr_t>(window));
+      p.desktop.PostMessage(mainWindow_, kAppNotify, kAppNotifyChatWindow, static_cast<std::intptr_t>(window));
       if (IsClientWindow(window)) ++scan.chatWindows;
     }
     if (!minimised && width == qq::kPopupWidth && height == qq::kPopupHeight) StartPopupSearch(services_, window);
@@ -75,15 +75,15 @@ void WindowScanner::FollowClientProcesses(ClientScan& scan) {
   clientProcesses_ = std::move(now);
 }
 
-bool WindowScanner::ApplicationMsg(const TFormMsg& msg) {
-  if (msg.wParam != APPNOTIFY_CHAT_WINDOW) return false;
+bool WindowScanner::ApplicationMsg(const AppNotifyMessage& msg) {
+  if (msg.wParam != kAppNotifyChatWindow) return false;
   Platform& p = services_->platform;
   const auto window = static_cast<HWnd>(msg.lParam);
   if (!p.desktop.IsWindow(window) || !IsClientWindow(window)) return false;
   if (services_->waiting && !services_->waiting->TryAdd(window)) return false;
   const std::uint64_t thread = TRevFileThread::Create(services_, window);
   if (thread == 0) return false;
-  services_->shared->RevThreads.Append(thread);
+  services_->shared->offerSearchThreads.Append(thread);
   return true;
 }
 

@@ -30,9 +30,9 @@ class WindowScanner {
   // What the tick saw of the client comes back.
   ClientScan ListenFileTimer(const Text& edtCkFileTime, const std::function<void(std::uint32_t)>& setInterval);
 
-  // The APPNOTIFY_CHAT_WINDOW branch of the main window's WM_APP_NOTIFY
+  // The kAppNotifyChatWindow branch of the main window's kAppNotify
   // handler; other codes are left alone. True when a search was started.
-  bool ApplicationMsg(const TFormMsg& msg);
+  bool ApplicationMsg(const AppNotifyMessage& msg);
 
  private:
   // Whether the window is one of the client's chat windows, as the

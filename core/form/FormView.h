@@ -93,8 +93,8 @@ struct FormCallbacks {
   std::function<std::optional<Text>(const FolderChooserRequest&)> chooseFolder;
   // The user clicked "开机自动启动" (attached only once the settings are loaded).
   std::function<void(bool checked)> autoRunClick;
-  // WM_APP_NOTIFY with APPNOTIFY_CHAT_WINDOW.
-  std::function<void(const TFormMsg&)> chatWindowNotify;
+  // kAppNotify with kAppNotifyChatWindow.
+  std::function<void(const AppNotifyMessage&)> chatWindowNotify;
 };
 
 }  // namespace qv

@@ -23,13 +23,13 @@ bool QuorvelFormModel::FormCreate() {
   // unattended start.
   s_.view.SuppressCriticalErrorBoxes();
   // Given-up offers are tried again later in the run by this clock.
-  s_.shared.GlobalConfig.SetTickSource([&p] { return p.clock.GetTickCount(); });
+  s_.shared.runConfiguration.SetTickSource([&p] { return p.clock.GetTickCount(); });
   const WindowSize size = MainWindowSize(GetScreenDpi(p));
   s_.view.SetWindowSize(size.width, size.height);
   s_.view.SetCaption(AppTitle() + kCaptionSlogan);
 
   appData_ = p.shell.GetEnvironmentVariable(u"APPDATA") + kDataFolderTail;
-  s_.shared.GlobalConfig.SetApplication(AppTitle(), appData_);
+  s_.shared.runConfiguration.SetApplication(AppTitle(), appData_);
   // A folder that cannot be made shows up as the log failing to open next.
   if (!p.files.DirectoryExists(appData_)) p.files.ForceDirectories(appData_);
 
@@ -88,9 +88,9 @@ bool QuorvelFormModel::FormCloseQuery() {
   return true;
 }
 
-void QuorvelFormModel::ApplicationMsg(const TFormMsg& msg) {
-  if (msg.wParam == APPNOTIFY_CHAT_WINDOW && s_.callbacks.chatWindowNotify) s_.callbacks.chatWindowNotify(msg);
-  if (msg.wParam == APPNOTIFY_ACTIVATE) {
+void QuorvelFormModel::ApplicationMsg(const AppNotifyMessage& msg) {
+  if (msg.wParam == kAppNotifyChatWindow && s_.callbacks.chatWindowNotify) s_.callbacks.chatWindowNotify(msg);
+  if (msg.wParam == kAppNotifyActivate) {
     s_.view.RestoreApplication();
     if (s_.view.IsMinimized()) s_.view.ShowNormal();
     s_.view.Show();

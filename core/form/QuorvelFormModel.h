@@ -76,8 +76,8 @@ class QuorvelFormModel {
   void GlobalFileChange();
   void GlobalPathButtonClick();
   void GlobalPathDblClick();
-  // WM_APP_NOTIFY.
-  void ApplicationMsg(const TFormMsg& msg);
+  // kAppNotify.
+  void ApplicationMsg(const AppNotifyMessage& msg);
   // What a scan tick saw of the client, while receiving.
   void ClientScanned(const ClientScan& scan);
   // Receiving's journal changed (records/ReceivingJournal.h): the status line

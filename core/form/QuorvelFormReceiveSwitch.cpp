@@ -8,25 +8,25 @@ namespace qv {
 
 void QuorvelFormModel::ActPlanExecute() {
   const int old = runFlag_;
-  const Text title = s_.shared.GlobalConfig.Get()->AppTitle;
+  const Text title = s_.shared.runConfiguration.Get()->appTitle;
   if (old == 1) {
     s_.tray.ShowBalloon(title, kStopBalloon, kBalloonSeconds);
     s_.hook.EndHook();
     EndReceivingState();
   } else {
-    s_.shared.RevThreads.Clear();
+    s_.shared.offerSearchThreads.Clear();
     ShowFileExtensions(s_.platform, s_.view.ApplicationWindow());
     s_.tray.ShowBalloon(title, kStartBalloon, kBalloonSeconds);
     const Text savePath = RunSavePath(controls_[u"GlobalPath"].text, controls_[u"GlobalStyle"].text);
     GlobalFileChange();
-    TReply reply;
-    reply.iStart = controls_[u"CkStart"].checked;
-    reply.iEnd = controls_[u"ckEnd"].checked;
-    reply.StartMsg = JoinLines(controls_[u"EdtSatrtMsg"].lines);
-    reply.EndMsg = JoinLines(controls_[u"EdtEndMsg"].lines);
-    reply.iFail = controls_[u"ckFail"].checked;
-    reply.FailMsg = JoinLines(controls_[u"EdtFailMsg"].lines);
-    s_.shared.GlobalConfig.PublishRun(savePath, controls_[u"GlobalFile"].text, reply);
+    ReplySettings reply;
+    reply.replyOnStart = controls_[u"CkStart"].checked;
+    reply.replyOnReceived = controls_[u"ckEnd"].checked;
+    reply.startReply = JoinLines(controls_[u"EdtSatrtMsg"].lines);
+    reply.receivedReply = JoinLines(controls_[u"EdtEndMsg"].lines);
+    reply.replyOnFailure = controls_[u"ckFail"].checked;
+    reply.failedReply = JoinLines(controls_[u"EdtFailMsg"].lines);
+    s_.shared.runConfiguration.PublishRun(savePath, controls_[u"GlobalFile"].text, reply);
     s_.hook.StartHook(s_.platform.processes.GetCurrentProcessId());
     s_.timers.SetInterval(FormTimer::ListenFile, kFirstScanDelayMs);
     StartReceivingState();

@@ -10,7 +10,7 @@ void QuorvelFormModel::StartReceivingState() {
   // An idle PC goes to sleep after the plan's time and receives nothing until
   // somebody wakes it. The display may still turn off.
   awake_ = s_.platform.power.RequestSystemAwake(kAwakeReason);
-  if (!awake_) s_.shared.Journal.Pause(PauseCause::SleepRefused, kSleepNotPreventedText);
+  if (!awake_) s_.shared.journal.Pause(PauseCause::SleepRefused, kSleepNotPreventedText);
   ShowReceivingState();
 }
 
@@ -18,7 +18,7 @@ void QuorvelFormModel::EndReceivingState() {
   awake_.reset();
   // What held receiving back ends with it; the journal keeps when.
   for (const PauseCause cause : {PauseCause::SleepRefused, PauseCause::ClientGone})
-    s_.shared.Journal.Resume(cause, kStopBalloon);
+    s_.shared.journal.Resume(cause, kStopBalloon);
   s_.view.ShowReceivingState(Text{});
 }
 
@@ -26,7 +26,7 @@ void QuorvelFormModel::ClientScanned(const ClientScan& scan) {
   if (!Receiving()) return;
   // The client's absence is one pause, worded by what is seen now; it ends
   // when a chat window is seen again.
-  ReceivingJournal& journal = s_.shared.Journal;
+  ReceivingJournal& journal = s_.shared.journal;
   const Text now = journal.Wording(PauseCause::ClientGone);
   Text seen;
   if (scan.process == ClientScan::Process::NotRunning)
@@ -46,6 +46,6 @@ void QuorvelFormModel::JournalChanged() {
   if (Receiving()) ShowReceivingState();
 }
 
-void QuorvelFormModel::ShowReceivingState() { s_.view.ShowReceivingState(ReceivingStatusText(s_.shared.Journal)); }
+void QuorvelFormModel::ShowReceivingState() { s_.view.ShowReceivingState(ReceivingStatusText(s_.shared.journal)); }
 
 }  // namespace qv

@@ -29,19 +29,19 @@ Text ChatTitleToNick(const Text& title) {
   return title;
 }
 
-Text ExpandNameTemplate(Platform& p, const Text& tmpl, const TSaveFile& offer) {
+Text ExpandNameTemplate(Platform& p, const Text& tmpl, const Offer& offer) {
   Text result = tmpl;
   const LocalTime now = p.clock.Now();
   const Text year = Digits(now.year, 4), month = Digits(now.month, 2), day = Digits(now.day, 2);
   ReplaceAll(result, u"<日期>", year + u"-" + month + u"-" + day);
-  ReplaceAll(result, u"<昵称>", CleanNick(offer.Nick));
+  ReplaceAll(result, u"<昵称>", CleanNick(offer.nick));
   // The number is whatever the client's marker window says after its prefix.
-  ReplaceAll(result, u"<QQ>", CleanNick(offer.QQ));
+  ReplaceAll(result, u"<QQ>", CleanNick(offer.qq));
   ReplaceAll(result, u"<年>", year);
   ReplaceAll(result, u"<月>", month);
   ReplaceAll(result, u"<日>", day);
   // Last, so token-like text in the offered name is never expanded.
-  ReplaceAll(result, u"<文件名>", SafeOfferedName(offer.RevFile));
+  ReplaceAll(result, u"<文件名>", SafeOfferedName(offer.offeredName));
   return result;
 }
 

@@ -12,6 +12,6 @@ Text ChatTitleToNick(const Text& title);
 // order. The nick and the offered name, both chosen by the sender, and the
 // number the client publishes are each reduced to one plain name (CleanNick,
 // SafeOfferedName).
-Text ExpandNameTemplate(Platform& p, const Text& tmpl, const TSaveFile& offer);
+Text ExpandNameTemplate(Platform& p, const Text& tmpl, const Offer& offer);
 
 }  // namespace qv

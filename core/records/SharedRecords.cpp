@@ -4,21 +4,21 @@
 
 namespace qv {
 
-void GlobalConfigHolder::SetApplication(const Text& appTitle, const Text& appData) {
+void RunConfigurationHolder::SetApplication(const Text& appTitle, const Text& appData) {
   std::lock_guard lock(mutex_);
-  auto next = std::make_shared<TGlobalConfig>(*current_);
-  next->AppTitle = appTitle;
-  next->AppData = appData;
+  auto next = std::make_shared<RunConfiguration>(*current_);
+  next->appTitle = appTitle;
+  next->appData = appData;
   current_ = std::move(next);
 }
 
-void GlobalConfigHolder::PublishRun(const Text& savePath, const Text& saveFile, const TReply& reply) {
+void RunConfigurationHolder::PublishRun(const Text& savePath, const Text& saveFile, const ReplySettings& reply) {
   std::lock_guard lock(mutex_);
-  auto next = std::make_shared<TGlobalConfig>(*current_);
-  next->SavePath = savePath;
-  next->SaveFile = saveFile;
-  next->Reply = reply;
-  next->Offers = std::make_shared<OfferLedger>(ticks_);
+  auto next = std::make_shared<RunConfiguration>(*current_);
+  next->savePath = savePath;
+  next->saveName = saveFile;
+  next->reply = reply;
+  next->offers = std::make_shared<OfferLedger>(ticks_);
   current_ = std::move(next);
 }
 

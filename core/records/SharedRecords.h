@@ -13,9 +13,9 @@
 
 namespace qv {
 
-inline constexpr std::uint32_t WM_APP_NOTIFY = 0x2415;
-inline constexpr std::uint16_t APPNOTIFY_CHAT_WINDOW = 582;
-inline constexpr std::uint16_t APPNOTIFY_ACTIVATE = 2449;
+inline constexpr std::uint32_t kAppNotify = 0x2415;
+inline constexpr std::uint16_t kAppNotifyChatWindow = 582;
+inline constexpr std::uint16_t kAppNotifyActivate = 2449;
 
 inline constexpr char16_t kAppVersion[] = u"15.07.23";
 inline constexpr char16_t kApplicationTitle[] = u"Orvane软件";
@@ -24,12 +24,12 @@ inline constexpr char16_t kInstanceMutexName[] = u"IQuorvel";
 
 // The private message as the main window's handler sees it: only the low 16
 // bits of the first parameter carry the code.
-struct TFormMsg {
-  std::uint32_t Msg = 0;
+struct AppNotifyMessage {
+  std::uint32_t message = 0;
   std::uint16_t wParam = 0;
   std::int32_t lParam = 0;
 
-  static TFormMsg From(std::uint32_t msg, std::uintptr_t wParam, std::intptr_t lParam) {
+  static AppNotifyMessage From(std::uint32_t msg, std::uintptr_t wParam, std::intptr_t lParam) {
     return {msg, static_cast<std::uint16_t>(wParam & 0xFFFFu), static_cast<std::int32_t>(lParam)};
   }
 };
@@ -42,50 +42,50 @@ class OfferTicket;
 enum class OfferKind { Unknown, File, Folder };
 
 // One file offer found in a chat window, and the job of receiving it.
-struct TSaveFile {
+struct Offer {
   HWnd txHwd = 0;
-  std::int32_t ID = 0;
-  Text QQ;
-  Text RevFile;
-  Text Action;
-  Point ActPoint;
-  Text Nick;
-  Text SavePath;
-  Text SaveFile;
-  HWnd SaveHandle = 0;
-  HWnd EditHandle = 0;
-  OfferKind Kind = OfferKind::Unknown;
+  std::int32_t id = 0;  // its row in the receive log
+  Text qq;
+  Text offeredName;  // the name the sender gave the file or folder
+  Text action;       // the caption of the control that accepts it
+  Point controlPoint;  // where that control is, from the chat window's top left
+  Text nick;
+  Text savePath;  // the target folder, ending in a backslash
+  Text saveName;  // the target's name in it
+  HWnd confirmButton = 0;  // the client dialog's button and name box, once found
+  HWnd nameBox = 0;
+  OfferKind kind = OfferKind::Unknown;
   // The offer's entry in its run's ledger; none outside a run (tests that
   // drive one stage alone).
-  std::shared_ptr<OfferTicket> Ticket;
+  std::shared_ptr<OfferTicket> ticket;
 };
 
-struct TReply {
-  Text StartMsg;
-  Text EndMsg;
-  Text FailMsg;
-  bool iStart = false;
-  bool iEnd = false;
-  bool iFail = false;
+struct ReplySettings {
+  Text startReply;
+  Text receivedReply;
+  Text failedReply;
+  bool replyOnStart = false;
+  bool replyOnReceived = false;
+  bool replyOnFailure = false;
 };
 
 // The run configuration. A snapshot is immutable once published: a worker
 // keeps the snapshot of the run that started it, whatever later switch-ons do.
-struct TGlobalConfig {
-  Text AppTitle;
-  Text AppData;
-  Text SavePath;
-  Text SaveFile;
-  TReply Reply;
+struct RunConfiguration {
+  Text appTitle;
+  Text appData;
+  Text savePath;  // the storage folder followed by the folder template
+  Text saveName;  // the name template
+  ReplySettings reply;
   // The offers of this run; a new ledger with every switch-on.
-  std::shared_ptr<OfferLedger> Offers{};
+  std::shared_ptr<OfferLedger> offers{};
 };
 
-class GlobalConfigHolder {
+class RunConfigurationHolder {
  public:
-  GlobalConfigHolder() : current_(std::make_shared<const TGlobalConfig>()) {}
+  RunConfigurationHolder() : current_(std::make_shared<const RunConfiguration>()) {}
 
-  std::shared_ptr<const TGlobalConfig> Get() const {
+  std::shared_ptr<const RunConfiguration> Get() const {
     std::lock_guard lock(mutex_);
     return current_;
   }
@@ -98,17 +98,17 @@ class GlobalConfigHolder {
     ticks_ = std::move(ticks);
   }
   // Each time receiving is switched on.
-  void PublishRun(const Text& savePath, const Text& saveFile, const TReply& reply);
+  void PublishRun(const Text& savePath, const Text& saveFile, const ReplySettings& reply);
 
  private:
   mutable std::mutex mutex_;
-  std::shared_ptr<const TGlobalConfig> current_;
+  std::shared_ptr<const RunConfiguration> current_;
   std::function<std::uint32_t()> ticks_;
 };
 
 // The offer-search threads started since receiving was last switched on. Only
 // an identity is kept; nothing reaches a thread through this list. Main thread only.
-class RevThreadList {
+class OfferSearchThreadList {
  public:
   void Clear() { ids_.clear(); }
   void Append(std::uint64_t threadId) { ids_.push_back(threadId); }
@@ -122,18 +122,18 @@ class RevThreadList {
 // Process-wide objects. Workers hold it by shared ownership, so it outlives
 // every thread that can still touch it.
 struct SharedState {
-  GlobalConfigHolder GlobalConfig;
-  RevThreadList RevThreads;
-  std::mutex ReceiveLock;  // one offer search at a time
-  std::mutex SaveLock;     // one save batch at a time
-  std::mutex ReplyLock;    // one chat reply typed at a time; taken last, nothing inside it
+  RunConfigurationHolder runConfiguration;
+  OfferSearchThreadList offerSearchThreads;
+  std::mutex receiveLock;  // one offer search at a time
+  std::mutex saveLock;     // one save batch at a time
+  std::mutex replyLock;    // one chat reply typed at a time; taken last, nothing inside it
   // Chats whose last batch was sent back untried because more offers had
   // joined it: the next batch of such a chat that does not match goes the
-  // single road instead. Touched only under SaveLock.
-  std::set<HWnd> BatchesSentBack;
+  // single road instead. Touched only under saveLock.
+  std::set<HWnd> batchesSentBack;
   // The pauses of receiving and what they held back; the main window shows
   // the causes that hold and the record page the whole journal.
-  ReceivingJournal Journal;
+  ReceivingJournal journal;
 };
 
 }  // namespace qv

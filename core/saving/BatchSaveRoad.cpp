@@ -17,22 +17,22 @@
 
 namespace qv {
 
-bool TSaveFileThread::SaveBatchToFolder(std::vector<TSaveFile>& batch) {
+bool TSaveFileThread::SaveBatchToFolder(std::vector<Offer>& batch) {
   Platform& p = services_->platform;
   if (batch.empty()) return true;
-  TSaveFile& first = batch.front();
+  Offer& first = batch.front();
 
   // Every offer of this road shares the one dialog's fate.
   std::optional<Text> recorded;  // the folder whose targets are in the rows
   const auto takeTargetsBack = [&] {
     if (recorded)
       for (const auto& offer : batch)
-        if (offer.Action != qq::kActionContinue) RecordTarget(offer, {}, {});
+        if (offer.action != qq::kActionContinue) RecordTarget(offer, {}, {});
   };
   const auto failAll = [&](OfferFailure failure) {
     takeTargetsBack();
     for (const auto& offer : batch)
-      if (offer.Action != qq::kActionContinue) ReportFailure(offer, failure);
+      if (offer.action != qq::kActionContinue) ReportFailure(offer, failure);
     return true;
   };
 
@@ -58,20 +58,20 @@ bool TSaveFileThread::SaveBatchToFolder(std::vector<TSaveFile>& batch) {
   // Resumed offers are the client's own business on this road.
   std::vector<Text> names;
   for (const auto& offer : batch)
-    if (offer.Action != qq::kActionContinue) names.push_back(offer.RevFile);
+    if (offer.action != qq::kActionContinue) names.push_back(offer.offeredName);
   std::vector<TargetBefore> before(batch.size());
   std::vector<TargetClaims::Claim> claims(batch.size());
-  const auto noteBefore = [&](const TSaveFile& decided) {
+  const auto noteBefore = [&](const Offer& decided) {
     for (std::size_t i = 0; i < batch.size(); ++i) {
-      if (batch[i].Action == qq::kActionContinue) continue;
-      before[i] = ReadTargetBefore(p, decided.SavePath + batch[i].RevFile);
-      claims[i] = ClaimArrival(*services_->claims, decided.SavePath + batch[i].RevFile);
-      RecordTarget(batch[i], FolderOf(decided.SavePath + batch[i].RevFile), decided.SavePath + batch[i].RevFile);
+      if (batch[i].action == qq::kActionContinue) continue;
+      before[i] = ReadTargetBefore(p, decided.savePath + batch[i].offeredName);
+      claims[i] = ClaimArrival(*services_->claims, decided.savePath + batch[i].offeredName);
+      RecordTarget(batch[i], FolderOf(decided.savePath + batch[i].offeredName), decided.savePath + batch[i].offeredName);
     }
-    recorded = decided.SavePath;
+    recorded = decided.savePath;
   };
-  first.SaveHandle = 0;
-  first.EditHandle = 0;
+  first.confirmButton = 0;
+  first.nameBox = 0;
   DialogFill fill{p,        *config_, first, noteBefore, std::move(names), [this](const Text& path) { return InUse(path); },
                   OfferKind::Unknown, {}};
   // Offers keep coming while the dialog is filled, and each would be saved
@@ -96,29 +96,29 @@ bool TSaveFileThread::SaveBatchToFolder(std::vector<TSaveFile>& batch) {
       // the batch (every file then comes, and its row must say where).
       if (!fill.pressed) return failAll(OfferFailure::NotConfirmed);
       CloseDialogAndWait(p, dialog);
-      std::vector<TSaveFile> offered;
+      std::vector<Offer> offered;
       std::copy_if(batch.begin(), batch.end(), std::back_inserter(offered),
-                   [](const TSaveFile& offer) { return offer.Action != qq::kActionContinue; });
+                   [](const Offer& offer) { return offer.action != qq::kActionContinue; });
       if (p.desktop.IsWindow(dialog) || !ChatTookOffers(offered)) return failAll(OfferFailure::NotConfirmed);
       break;
     }
     AwaitNextDialogLook(p, dialog, fill, ElapsedSince(p, start));
   }
-  if (first.EditHandle == 0 || IsBlank(first.SaveFile)) return failAll(OfferFailure::DialogClosed);
+  if (first.nameBox == 0 || IsBlank(first.saveName)) return failAll(OfferFailure::DialogClosed);
 
-  const Text folder = first.SavePath;
+  const Text folder = first.savePath;
   for (std::size_t i = 0; i < batch.size(); ++i) {
-    TSaveFile& offer = batch[i];
-    if (offer.Action == qq::kActionContinue) continue;  // watched since its click
-    offer.SavePath = folder;
-    offer.SaveFile = folder + offer.RevFile;
-    RecordAndWatch(offer, FolderOf(offer.SaveFile), offer.SaveFile, before[i], std::move(claims[i]),
+    Offer& offer = batch[i];
+    if (offer.action == qq::kActionContinue) continue;  // watched since its click
+    offer.savePath = folder;
+    offer.saveName = folder + offer.offeredName;
+    RecordAndWatch(offer, FolderOf(offer.saveName), offer.saveName, before[i], std::move(claims[i]),
                    recorded == folder);
   }
   return true;
 }
 
-bool TSaveFileThread::ClientShowsOnly(const std::vector<TSaveFile>& batch) {
+bool TSaveFileThread::ClientShowsOnly(const std::vector<Offer>& batch) {
   if (!services_->listShownOffers) return true;
   const auto shown = services_->listShownOffers(batch.front().txHwd);
   if (!shown) return false;
@@ -127,7 +127,7 @@ bool TSaveFileThread::ClientShowsOnly(const std::vector<TSaveFile>& batch) {
   for (const auto& offer : *shown)
     if (offer.action == qq::kActionSaveAs) shownNames.insert(offer.name);
   for (const auto& offer : batch)
-    if (offer.Action != qq::kActionContinue) batchNames.insert(offer.RevFile);
+    if (offer.action != qq::kActionContinue) batchNames.insert(offer.offeredName);
   // Only offers of new names: a second offer of a batch name could not go
   // into one folder with the first anyway.
   std::vector<Text> joined;

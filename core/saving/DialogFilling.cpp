@@ -41,28 +41,28 @@ bool ShowsOffer(const DialogChild& box, const Text& revFile) {
 
 bool DecideTarget(DialogFill& fill) {
   Platform& p = fill.platform;
-  TSaveFile& rec = fill.record;
-  rec.SavePath = ExpandNameTemplate(p, rec.SavePath, rec);
+  Offer& rec = fill.record;
+  rec.savePath = ExpandNameTemplate(p, rec.savePath, rec);
   // A relative folder would be taken from wherever the dialog happens to be.
-  if (!IsAbsoluteFolder(rec.SavePath)) {
+  if (!IsAbsoluteFolder(rec.savePath)) {
     fill.failure = OfferFailure::FolderInvalid;
     return false;
   }
   if (fill.kind == OfferKind::Folder) {
     // The client creates the folder under the offered name, whatever is typed.
-    if (SafeOfferedName(rec.RevFile) != rec.RevFile) {
+    if (SafeOfferedName(rec.offeredName) != rec.offeredName) {
       fill.failure = OfferFailure::NameUnusable;
       return false;
     }
-    rec.SaveFile = UniqueFolderTarget(p, rec.SavePath, rec.RevFile, fill.inUse);
+    rec.saveName = UniqueFolderTarget(p, rec.savePath, rec.offeredName, fill.inUse);
   } else {
-    rec.SaveFile = UniqueFileTarget(p, rec.SavePath, ExpandNameTemplate(p, fill.config.SaveFile, rec), fill.inUse);
+    rec.saveName = UniqueFileTarget(p, rec.savePath, ExpandNameTemplate(p, fill.config.saveName, rec), fill.inUse);
   }
-  if (rec.SaveFile.empty()) {
+  if (rec.saveName.empty()) {
     fill.failure = OfferFailure::PathTooLong;
     return false;
   }
-  rec.Kind = fill.kind;
+  rec.kind = fill.kind;
   if (fill.targetDecided) fill.targetDecided(rec);
   return true;
 }
@@ -77,16 +77,16 @@ bool WriteNameBox(Platform& p, HWnd box, const Text& text) {
 // controls are known. A press that could not be posted is tried again at the
 // next child window.
 bool NoteButtonAndPress(HWnd child, const DialogChild& read, DialogFill& fill) {
-  TSaveFile& rec = fill.record;
-  if (IsConfirmButton(read)) rec.SaveHandle = child;
-  if (rec.EditHandle == 0 || rec.SaveHandle == 0) return true;
+  Offer& rec = fill.record;
+  if (IsConfirmButton(read)) rec.confirmButton = child;
+  if (rec.nameBox == 0 || rec.confirmButton == 0) return true;
   if (fill.mayConfirm && !fill.mayConfirm()) {
     // After a press, no second one: the dialog's own fate, or the chat once it
     // is gone, says whether the client took the first.
     if (!fill.pressed) fill.withheld = true;
     return false;
   }
-  if (!PressDialogButton(fill.platform, rec.SaveHandle)) return true;
+  if (!PressDialogButton(fill.platform, rec.confirmButton)) return true;
   fill.pressed = true;
   return false;
 }
@@ -120,14 +120,14 @@ bool IsConfirmButton(const DialogChild& child) {
 bool EnumOfferDialogChild(HWnd child, DialogFill& fill) {
   if (fill.failure) return false;
   Platform& p = fill.platform;
-  TSaveFile& rec = fill.record;
+  Offer& rec = fill.record;
   const DialogChild read = ReadDialogChild(p, child);
-  if (IsNameBox(read) && (fill.kind == OfferKind::Folder || ShowsOffer(read, rec.RevFile))) {
+  if (IsNameBox(read) && (fill.kind == OfferKind::Folder || ShowsOffer(read, rec.offeredName))) {
     if (!fill.targetChosen) {
       fill.targetChosen = true;
       if (!DecideTarget(fill)) return false;
     }
-    if (WriteNameBox(p, child, rec.SaveFile)) rec.EditHandle = child;
+    if (WriteNameBox(p, child, rec.saveName)) rec.nameBox = child;
   }
   return NoteButtonAndPress(child, read, fill);
 }
@@ -135,30 +135,30 @@ bool EnumOfferDialogChild(HWnd child, DialogFill& fill) {
 bool EnumBatchDialogChild(HWnd child, DialogFill& fill) {
   if (fill.failure) return false;
   Platform& p = fill.platform;
-  TSaveFile& rec = fill.record;
+  Offer& rec = fill.record;
   const DialogChild read = ReadDialogChild(p, child);
   if (IsNameBox(read)) {
     if (!fill.targetChosen) {
       fill.targetChosen = true;
-      rec.SavePath = ExpandNameTemplate(p, rec.SavePath, rec);
-      if (!IsAbsoluteFolder(rec.SavePath)) {
+      rec.savePath = ExpandNameTemplate(p, rec.savePath, rec);
+      if (!IsAbsoluteFolder(rec.savePath)) {
         fill.failure = OfferFailure::FolderInvalid;
         return false;
       }
-      if (!p.files.DirectoryExists(rec.SavePath)) p.files.ForceDirectories(rec.SavePath);
+      if (!p.files.DirectoryExists(rec.savePath)) p.files.ForceDirectories(rec.savePath);
       // The client writes every file of the batch under its offered name and
       // would replace one that already stands there.
-      rec.SavePath = BatchFolderFreeOf(p, rec.SavePath, fill.batchNames, fill.inUse);
-      rec.SaveFile = rec.SavePath + rec.RevFile;
+      rec.savePath = BatchFolderFreeOf(p, rec.savePath, fill.batchNames, fill.inUse);
+      rec.saveName = rec.savePath + rec.offeredName;
       if (fill.targetDecided) fill.targetDecided(rec);
     }
-    if (WriteNameBox(p, child, rec.SavePath)) rec.EditHandle = child;
+    if (WriteNameBox(p, child, rec.savePath)) rec.nameBox = child;
   }
   return NoteButtonAndPress(child, read, fill);
 }
 
 std::int32_t DialogFillPollMs(const DialogFill& fill, std::uint32_t elapsedMs) {
-  const bool pressed = fill.record.EditHandle != 0 && fill.record.SaveHandle != 0;
+  const bool pressed = fill.record.nameBox != 0 && fill.record.confirmButton != 0;
   return !pressed && elapsedMs < kDialogQuickFillMs ? kDialogAwaitPollMs : kDialogPollMs;
 }
 

@@ -41,11 +41,11 @@ bool IsConfirmButton(const DialogChild& child);
 // One record being saved through one dialog, as the callbacks see it.
 struct DialogFill {
   Platform& platform;
-  const TGlobalConfig& config;
-  TSaveFile& record;  // SavePath, SaveFile, EditHandle and SaveHandle are written
+  const RunConfiguration& config;
+  Offer& record;  // savePath, saveName, nameBox and confirmButton are written
   // Runs once, right after the target is decided and before the confirm
   // button can be pressed.
-  std::function<void(const TSaveFile&)> targetDecided;
+  std::function<void(const Offer&)> targetDecided;
   // Batch road: the names the client will write into the chosen folder.
   std::vector<Text> batchNames;
   // Targets of transfers still running, which a new target must not take.
@@ -86,7 +86,7 @@ bool DecideTarget(DialogFill& fill);
 // name template; a folder target is the folder into which the client puts the
 // folder it names itself, which is only done for an offered name that is safe
 // as it stands. A box that did not answer the write in time is not filled
-// (EditHandle stays unset), so the dialog is not confirmed with whatever it
+// (nameBox stays unset), so the dialog is not confirmed with whatever it
 // shows.
 bool EnumOfferDialogChild(HWnd child, DialogFill& fill);
 

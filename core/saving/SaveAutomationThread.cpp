@@ -31,19 +31,19 @@ void Finish(const std::function<void()>& done) noexcept {
 // Fewer offers are clicked one by one; a larger batch goes through one folder
 // dialog opened from the chat window's corner, unless the client would then
 // name a file unsafely: it names every file of that road itself.
-bool TakesBatchRoad(Platform& p, const std::vector<TSaveFile>& batch) {
+bool TakesBatchRoad(Platform& p, const std::vector<Offer>& batch) {
   if (batch.size() < static_cast<std::size_t>(qq::kBatchThreshold)) return false;
   std::vector<Text> names;
   for (const auto& offer : batch)
-    if (offer.Action != qq::kActionContinue) names.push_back(offer.RevFile);
-  return BatchRoadTakes(ExpandNameTemplate(p, batch.front().SavePath, batch.front()), names);
+    if (offer.action != qq::kActionContinue) names.push_back(offer.offeredName);
+  return BatchRoadTakes(ExpandNameTemplate(p, batch.front().savePath, batch.front()), names);
 }
 
 }  // namespace
 
-void TSaveFileThread::Create(std::shared_ptr<const SaveServices> services, std::vector<TSaveFile> batch,
+void TSaveFileThread::Create(std::shared_ptr<const SaveServices> services, std::vector<Offer> batch,
                              std::function<void()> done) {
-  auto config = services->shared->GlobalConfig.Get();
+  auto config = services->shared->runConfiguration.Get();
   auto self = std::make_shared<TSaveFileThread>(services, std::move(config), std::move(batch));
   try {
     services->platform.threads.Start([self, done] {
@@ -56,7 +56,7 @@ void TSaveFileThread::Create(std::shared_ptr<const SaveServices> services, std::
   }
 }
 
-void SaveThreadStarter::StartSave(std::vector<TSaveFile> batch, std::function<void()> done) {
+void SaveThreadStarter::StartSave(std::vector<Offer> batch, std::function<void()> done) {
   TSaveFileThread::Create(services_, std::move(batch), std::move(done));
 }
 
@@ -65,7 +65,7 @@ TSaveFileThread::~TSaveFileThread() { ReleaseUntried(false); }
 void TSaveFileThread::Execute() noexcept {
   bool failed = false;
   try {
-    std::lock_guard lock(services_->shared->SaveLock);
+    std::lock_guard lock(services_->shared->saveLock);
     // The controls are looked up in the client's accessible tree from here.
     const auto apartment = services_->platform.accessibility.JoinMultithreadedApartment();
     Run();
@@ -79,7 +79,7 @@ void TSaveFileThread::Execute() noexcept {
 
 void TSaveFileThread::ReleaseUntried(bool afterError) noexcept {
   for (auto& offer : svFile) {
-    if (!offer.Ticket || offer.Ticket->CurrentStage() != OfferTicket::Stage::InBatch) continue;
+    if (!offer.ticket || offer.ticket->CurrentStage() != OfferTicket::Stage::InBatch) continue;
     if (afterError) {
       try {
         ReportFailure(offer, OfferFailure::SaveError);
@@ -87,17 +87,17 @@ void TSaveFileThread::ReleaseUntried(bool afterError) noexcept {
         // The log that failed the batch may fail here too; the try is counted.
       }
     }
-    offer.Ticket->BatchEnded();
+    offer.ticket->BatchEnded();
   }
 }
 
-void TSaveFileThread::ReportFailure(const TSaveFile& offer, OfferFailure failure, const Text& detail) {
-  if (!offer.Ticket) return;
-  const OfferTryResult result = offer.Ticket->Failed(failure);
+void TSaveFileThread::ReportFailure(const Offer& offer, OfferFailure failure, const Text& detail) {
+  if (!offer.ticket) return;
+  const OfferTryResult result = offer.ticket->Failed(failure);
   if (!services_->log) return;
   Text reason = FailureReason(failure, result, services_->platform.clock.Now());
   if (!detail.empty()) reason += u"：" + detail;
-  services_->log->RecordFailure(offer.ID, result.tries, result.givenUp, reason);
+  services_->log->RecordFailure(offer.id, result.tries, result.givenUp, reason);
 }
 
 void TSaveFileThread::Run() {
@@ -105,10 +105,10 @@ void TSaveFileThread::Run() {
   if (svFile.empty()) return;
   // Not a word typed nor a click made for a folder that cannot take the
   // files; the offers go back untried for the scan that finds it fit.
-  if (!StorageFolderReady(p, services_->shared->Journal, services_->log.get(), svFile)) return;
+  if (!StorageFolderReady(p, services_->shared->journal, services_->log.get(), svFile)) return;
   // A batch comes from one chat window; a minimised one is shown for it.
   const MinimisedChatShown shown(p, svFile.front().txHwd);
-  if (config_->Reply.iStart) SendStartReply();
+  if (config_->reply.replyOnStart) SendStartReply();
   AcceptContinuedOffers();
   if (TakesBatchRoad(p, svFile)) {
     const HWnd chat = svFile.front().txHwd;
@@ -116,7 +116,7 @@ void TSaveFileThread::Run() {
     p.desktop.GetWindowRect(chat, rect);
     PostMouseClick(p, chat, rect.Width() - qq::kBatchClickFromRight, rect.Height() - qq::kBatchClickFromBottom,
                    true);
-    std::set<HWnd>& sentBack = services_->shared->BatchesSentBack;
+    std::set<HWnd>& sentBack = services_->shared->batchesSentBack;
     if (SaveBatchToFolder(svFile)) {
       sentBack.erase(chat);
       return;
@@ -135,7 +135,7 @@ void TSaveFileThread::SaveOneByOne() {
   Platform& p = services_->platform;
   std::map<std::pair<Text, Text>, int> accepted;
   for (const auto& offer : svFile) {
-    if (offer.Action == qq::kActionContinue) {
+    if (offer.action == qq::kActionContinue) {
       // Resumed at its click already. Clicking its place again could press
       // what the client shows there now (a cancel button); a dialog it
       // opened after all is filled for it.
@@ -146,7 +146,7 @@ void TSaveFileThread::SaveOneByOne() {
     // click's place: the client ignores clicks while it is open.
     CloseChatDialogs(p, offer.txHwd);
     OfferFailure why{};
-    const auto at = WhereToClick(offer, accepted[{offer.Action, offer.RevFile}], why);
+    const auto at = WhereToClick(offer, accepted[{offer.action, offer.offeredName}], why);
     if (!at) {
       ReportFailure(offer, why);
       continue;
@@ -154,10 +154,10 @@ void TSaveFileThread::SaveOneByOne() {
     PostMouseClick(p, offer.txHwd, at->x, at->y, true);
     const auto whereNow = [&] {
       OfferFailure ignored{};
-      return WhereToClick(offer, accepted[{offer.Action, offer.RevFile}], ignored);
+      return WhereToClick(offer, accepted[{offer.action, offer.offeredName}], ignored);
     };
     const OfferClick click{*at, whereNow};
-    if (SaveFilePro(offer, &click)) ++accepted[{offer.Action, offer.RevFile}];
+    if (SaveFilePro(offer, &click)) ++accepted[{offer.action, offer.offeredName}];
   }
 }
 
@@ -167,52 +167,52 @@ void TSaveFileThread::AcceptContinuedOffers() {
   Platform& p = services_->platform;
   std::map<Text, int> accepted;
   for (const auto& offer : svFile) {
-    if (offer.Action != qq::kActionContinue) continue;
+    if (offer.action != qq::kActionContinue) continue;
     OfferFailure why{};
-    const auto at = WhereToClick(offer, accepted[offer.RevFile], why);
+    const auto at = WhereToClick(offer, accepted[offer.offeredName], why);
     if (!at) {
       ReportFailure(offer, why);
       continue;
     }
-    ++accepted[offer.RevFile];
-    TargetBefore before = ReadTargetBefore(p, offer.SaveFile);
-    auto claim = ClaimArrival(*services_->claims, offer.SaveFile);
+    ++accepted[offer.offeredName];
+    TargetBefore before = ReadTargetBefore(p, offer.saveName);
+    auto claim = ClaimArrival(*services_->claims, offer.saveName);
     PostMouseClick(p, offer.txHwd, at->x, at->y, true);
-    if (offer.Ticket) offer.Ticket->Saved();
+    if (offer.ticket) offer.ticket->Saved();
     TWathFileThread::Create(services_, config_, offer, std::move(before), std::move(claim));
   }
 }
 
-std::optional<Point> TSaveFileThread::WhereToClick(const TSaveFile& offer, int acceptedBefore, OfferFailure& why) {
+std::optional<Point> TSaveFileThread::WhereToClick(const Offer& offer, int acceptedBefore, OfferFailure& why) {
   if (!WindowAnswers(services_->platform, offer.txHwd)) {
     why = OfferFailure::NotAnswering;
     return std::nullopt;
   }
   why = OfferFailure::ControlGone;
-  if (!services_->locateControls) return offer.ActPoint;
-  const int ordinal = offer.Ticket ? offer.Ticket->Key().ordinal : 0;
+  if (!services_->locateControls) return offer.controlPoint;
+  const int ordinal = offer.ticket ? offer.ticket->Key().ordinal : 0;
   if (ordinal < acceptedBefore) return std::nullopt;
-  return FindControl(services_->locateControls(offer.txHwd), offer.Action, offer.RevFile, ordinal - acceptedBefore);
+  return FindControl(services_->locateControls(offer.txHwd), offer.action, offer.offeredName, ordinal - acceptedBefore);
 }
 
 void TSaveFileThread::SendStartReply() {
   if (svFile.empty()) return;
   if (SendReply(services_->platform, *services_->shared, svFile.front().txHwd,
-                BuildStartReply(config_->Reply.StartMsg, svFile)) ||
+                BuildStartReply(config_->reply.startReply, svFile)) ||
       !services_->log)
     return;
-  for (const TSaveFile& offer : svFile)
-    if (offer.ID != 0) services_->log->AddNote(offer.ID, kReplyNotSentNote);
+  for (const Offer& offer : svFile)
+    if (offer.id != 0) services_->log->AddNote(offer.id, kReplyNotSentNote);
 }
 
-void TSaveFileThread::RecordTarget(const TSaveFile& offer, const Text& path, const Text& file) {
-  if (services_->log) services_->log->SetTarget(offer.ID, path, file);
+void TSaveFileThread::RecordTarget(const Offer& offer, const Text& path, const Text& file) {
+  if (services_->log) services_->log->SetTarget(offer.id, path, file);
 }
 
-void TSaveFileThread::RecordAndWatch(const TSaveFile& record, const Text& path, const Text& file,
+void TSaveFileThread::RecordAndWatch(const Offer& record, const Text& path, const Text& file,
                                      TargetBefore before, TargetClaims::Claim claim, bool targetRecorded) {
   if (!targetRecorded) RecordTarget(record, path, file);
-  if (record.Ticket) record.Ticket->Saved();
+  if (record.ticket) record.ticket->Saved();
   TWathFileThread::Create(services_, config_, record, std::move(before), std::move(claim));
 }
 

@@ -2,7 +2,7 @@
 // The save automation: one thread per batch of offers presses each offer's
 // control in the chat window, fills the client's save dialog, records the
 // target and starts a completion watcher per file. Batches run one at a time
-// under SaveLock.
+// under saveLock.
 #include <functional>
 #include <memory>
 #include <optional>
@@ -28,18 +28,18 @@ class TSaveFileThread {
  public:
   // Starts the batch on a worker thread that ends by itself; done runs once
   // when it has ended (also when no thread could start).
-  static void Create(std::shared_ptr<const SaveServices> services, std::vector<TSaveFile> batch,
+  static void Create(std::shared_ptr<const SaveServices> services, std::vector<Offer> batch,
                      std::function<void()> done);
 
-  TSaveFileThread(std::shared_ptr<const SaveServices> services, std::shared_ptr<const TGlobalConfig> config,
-                  std::vector<TSaveFile> batch)
+  TSaveFileThread(std::shared_ptr<const SaveServices> services, std::shared_ptr<const RunConfiguration> config,
+                  std::vector<Offer> batch)
       : services_(std::move(services)), config_(std::move(config)), svFile(std::move(batch)) {}
   // Offers the batch never tried go back to waiting for the next scan.
   ~TSaveFileThread();
   TSaveFileThread(const TSaveFileThread&) = delete;
   TSaveFileThread& operator=(const TSaveFileThread&) = delete;
 
-  // The thread body, holding SaveLock throughout; nothing escapes it.
+  // The thread body, holding saveLock throughout; nothing escapes it.
   void Execute() noexcept;
 
   void SendStartReply();
@@ -47,49 +47,49 @@ class TSaveFileThread {
   // when the offer was saved. With the click given, the offer is clicked once
   // more where its control is now, when that is elsewhere and the click
   // opened no dialog of it.
-  bool SaveFilePro(const TSaveFile& offer, const OfferClick* click = nullptr);
+  bool SaveFilePro(const Offer& offer, const OfferClick* click = nullptr);
   // Each: none when the offer was saved, else why not.
-  std::optional<OfferFailure> FillSaveAsDialog(const TSaveFile& offer, HWnd dialog);
-  std::optional<OfferFailure> FillBrowseFolderDialog(const TSaveFile& offer, HWnd dialog);
+  std::optional<OfferFailure> FillSaveAsDialog(const Offer& offer, HWnd dialog);
+  std::optional<OfferFailure> FillBrowseFolderDialog(const Offer& offer, HWnd dialog);
   // Six or more offers: one folder dialog for all. False when the client
   // shows other offers than the batch's: the dialog is cancelled and nothing
   // is tried, for the batch to go one by one.
-  bool SaveBatchToFolder(std::vector<TSaveFile>& batch);
+  bool SaveBatchToFolder(std::vector<Offer>& batch);
 
  private:
   void Run();
   void SaveOneByOne();
   // Whether the "另存为" offers the chat shows now are exactly the batch's.
-  bool ClientShowsOnly(const std::vector<TSaveFile>& batch);
+  bool ClientShowsOnly(const std::vector<Offer>& batch);
   void AcceptContinuedOffers();
   // Where the offer's control is right now; none, with why, when it cannot be
   // clicked. acceptedBefore: offers of this batch with the same control and
   // name accepted before it, whose controls the client took away.
-  std::optional<Point> WhereToClick(const TSaveFile& offer, int acceptedBefore, OfferFailure& why);
+  std::optional<Point> WhereToClick(const Offer& offer, int acceptedBefore, OfferFailure& why);
   // The dialog one click opened, awaited and filled, then closed; saved is
   // set when the offer was saved. None when nothing failed. With the click
   // given, a folder dialog, which names no offer, is filled only while the
   // offer's control stands where the click went; else it is closed as the
   // dialog of whatever the click hit, as if no dialog had opened.
-  std::optional<OfferFailure> FillDialogOfClick(const TSaveFile& offer, bool& saved, const OfferClick* click);
+  std::optional<OfferFailure> FillDialogOfClick(const Offer& offer, bool& saved, const OfferClick* click);
   // Where the offer's control is now, when the click did not go there.
   static std::optional<Point> MovedFrom(const OfferClick& click);
-  std::optional<OfferFailure> FillOfferDialog(const TSaveFile& offer, HWnd dialog, OfferKind kind);
+  std::optional<OfferFailure> FillOfferDialog(const Offer& offer, HWnd dialog, OfferKind kind);
   // Whether the chat, read whole, no longer shows any of the offers'
   // controls, now or a moment later (the client changes the chat right after
   // its dialog is gone): the client accepted them.
-  bool ChatTookOffers(const std::vector<TSaveFile>& offers);
-  bool ChatShowsNoneOf(const std::vector<TSaveFile>& offers);
+  bool ChatTookOffers(const std::vector<Offer>& offers);
+  bool ChatShowsNoneOf(const std::vector<Offer>& offers);
   // The target goes into the offer's row before the dialog is confirmed:
   // once it is, the client writes the file whether or not this program lives
   // to record it. A dialog that then fails takes it out again (empty texts).
-  void RecordTarget(const TSaveFile& offer, const Text& path, const Text& file);
+  void RecordTarget(const Offer& offer, const Text& path, const Text& file);
   // targetRecorded: the row already holds this target.
-  void RecordAndWatch(const TSaveFile& record, const Text& path, const Text& file, TargetBefore before,
+  void RecordAndWatch(const Offer& record, const Text& path, const Text& file, TargetBefore before,
                       TargetClaims::Claim claim, bool targetRecorded = false);
   // Counts a failed try of the offer and writes its reason into its row.
   // detail: what the client said, added to the reason.
-  void ReportFailure(const TSaveFile& offer, OfferFailure failure, const Text& detail = {});
+  void ReportFailure(const Offer& offer, OfferFailure failure, const Text& detail = {});
   // Offers still waiting in this batch go back for the next scan; after an
   // error each counts one failed try, so a stage that keeps failing cannot
   // keep an offer for ever.
@@ -98,8 +98,8 @@ class TSaveFileThread {
   bool InUse(const Text& path) const;
 
   std::shared_ptr<const SaveServices> services_;
-  std::shared_ptr<const TGlobalConfig> config_;  // the run this batch was found in
-  std::vector<TSaveFile> svFile;
+  std::shared_ptr<const RunConfiguration> config_;  // the run this batch was found in
+  std::vector<Offer> svFile;
   Text clientSaid_;  // the client's error box after the last dialog, for its reason
   // The last look for the batch road found every offer of the batch, and
   // others that joined since the walk.
@@ -110,7 +110,7 @@ class TSaveFileThread {
 class SaveThreadStarter final : public ISaveStarter {
  public:
   explicit SaveThreadStarter(std::shared_ptr<const SaveServices> services) : services_(std::move(services)) {}
-  void StartSave(std::vector<TSaveFile> batch, std::function<void()> done) override;
+  void StartSave(std::vector<Offer> batch, std::function<void()> done) override;
 
  private:
   std::shared_ptr<const SaveServices> services_;

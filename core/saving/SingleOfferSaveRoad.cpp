@@ -12,7 +12,7 @@
 
 namespace qv {
 
-bool TSaveFileThread::SaveFilePro(const TSaveFile& offer, const OfferClick* click) {
+bool TSaveFileThread::SaveFilePro(const Offer& offer, const OfferClick* click) {
   Platform& p = services_->platform;
   const HWnd foreground = p.desktop.GetForegroundWindow();
   bool saved = false;
@@ -31,7 +31,7 @@ bool TSaveFileThread::SaveFilePro(const TSaveFile& offer, const OfferClick* clic
       }
     }
     // A resumed transfer needs no dialog; its watcher decides how it ends.
-    if (!saved && failure && offer.Action != qq::kActionContinue)
+    if (!saved && failure && offer.action != qq::kActionContinue)
       ReportFailure(offer, *failure, std::exchange(clientSaid_, {}));
     clientSaid_.clear();
     break;
@@ -51,7 +51,7 @@ std::optional<Point> TSaveFileThread::MovedFrom(const OfferClick& click) {
   return now;
 }
 
-std::optional<OfferFailure> TSaveFileThread::FillDialogOfClick(const TSaveFile& offer, bool& saved,
+std::optional<OfferFailure> TSaveFileThread::FillDialogOfClick(const Offer& offer, bool& saved,
                                                                const OfferClick* click) {
   Platform& p = services_->platform;
   const std::uint32_t start = p.clock.GetTickCount();
@@ -86,33 +86,33 @@ std::optional<OfferFailure> TSaveFileThread::FillDialogOfClick(const TSaveFile& 
   return failure;
 }
 
-std::optional<OfferFailure> TSaveFileThread::FillSaveAsDialog(const TSaveFile& offer, HWnd dialog) {
+std::optional<OfferFailure> TSaveFileThread::FillSaveAsDialog(const Offer& offer, HWnd dialog) {
   return FillOfferDialog(offer, dialog, OfferKind::File);
 }
 
-std::optional<OfferFailure> TSaveFileThread::FillBrowseFolderDialog(const TSaveFile& offer, HWnd dialog) {
+std::optional<OfferFailure> TSaveFileThread::FillBrowseFolderDialog(const Offer& offer, HWnd dialog) {
   return FillOfferDialog(offer, dialog, OfferKind::Folder);
 }
 
 // The browse dialog takes the folder into which the client puts the offered
 // folder, so what appears on disk is that folder followed by the offered name.
-std::optional<OfferFailure> TSaveFileThread::FillOfferDialog(const TSaveFile& offer, HWnd dialog, OfferKind kind) {
+std::optional<OfferFailure> TSaveFileThread::FillOfferDialog(const Offer& offer, HWnd dialog, OfferKind kind) {
   Platform& p = services_->platform;
   if (!p.desktop.IsWindow(dialog)) return OfferFailure::DialogClosed;
   DialogCloser closer(p, dialog);
 
-  TSaveFile copy = offer;
-  copy.SaveHandle = 0;
-  copy.EditHandle = 0;
+  Offer copy = offer;
+  copy.confirmButton = 0;
+  copy.nameBox = 0;
   const bool browse = kind == OfferKind::Folder;
-  const auto arrivingAt = [browse](const TSaveFile& r) { return browse ? r.SaveFile + r.RevFile : r.SaveFile; };
+  const auto arrivingAt = [browse](const Offer& r) { return browse ? r.saveName + r.offeredName : r.saveName; };
   TargetBefore before;
   TargetClaims::Claim claim;
   std::optional<std::pair<Text, Text>> recorded;  // folder and target in the row
-  const auto decided = [&](const TSaveFile& r) {
+  const auto decided = [&](const Offer& r) {
     before = ReadTargetBefore(p, arrivingAt(r));
     claim = browse ? services_->claims->Take(arrivingAt(r)) : ClaimArrival(*services_->claims, arrivingAt(r));
-    recorded.emplace(FolderOf(r.SaveFile), arrivingAt(r));
+    recorded.emplace(FolderOf(r.saveName), arrivingAt(r));
     RecordTarget(offer, recorded->first, recorded->second);
   };
   const auto failed = [&](OfferFailure why) {
@@ -144,7 +144,7 @@ std::optional<OfferFailure> TSaveFileThread::FillOfferDialog(const TSaveFile& of
       p.desktop.SetWindowPos(dialog, win::HWND_NOTOPMOST, 0, kHiddenDialogTop, 0, 0, win::SWP_NOSIZE);
   }
   // Closed without a filled name box, or with a blank target: cancelled.
-  if (copy.EditHandle == 0 || IsBlank(copy.SaveFile)) return failed(OfferFailure::DialogClosed);
+  if (copy.nameBox == 0 || IsBlank(copy.saveName)) return failed(OfferFailure::DialogClosed);
   // The client could not write what was confirmed (a full disk, a folder it
   // may not write) and says so in a box nobody would read: the box is closed
   // and what it said becomes the offer's reason; nothing is watched.
@@ -154,14 +154,14 @@ std::optional<OfferFailure> TSaveFileThread::FillOfferDialog(const TSaveFile& of
     return failed(OfferFailure::ClientError);
   }
 
-  const Text path = FolderOf(copy.SaveFile);
-  copy.SaveFile = arrivingAt(copy);
-  const bool same = recorded && recorded->first == path && recorded->second == copy.SaveFile;
-  RecordAndWatch(copy, path, copy.SaveFile, std::move(before), std::move(claim), same);
+  const Text path = FolderOf(copy.saveName);
+  copy.saveName = arrivingAt(copy);
+  const bool same = recorded && recorded->first == path && recorded->second == copy.saveName;
+  RecordAndWatch(copy, path, copy.saveName, std::move(before), std::move(claim), same);
   return std::nullopt;
 }
 
-bool TSaveFileThread::ChatTookOffers(const std::vector<TSaveFile>& offers) {
+bool TSaveFileThread::ChatTookOffers(const std::vector<Offer>& offers) {
   if (ChatShowsNoneOf(offers)) return true;
   DelayWithMessages(services_->platform, kDialogPollMs);
   return ChatShowsNoneOf(offers);
@@ -170,13 +170,13 @@ bool TSaveFileThread::ChatTookOffers(const std::vector<TSaveFile>& offers) {
 // Accepted, the client takes an offer's control out of the chat. Without a
 // whole reading of the chat, or with another offer of a name still shown,
 // nothing tells, and the offers count as not confirmed.
-bool TSaveFileThread::ChatShowsNoneOf(const std::vector<TSaveFile>& offers) {
+bool TSaveFileThread::ChatShowsNoneOf(const std::vector<Offer>& offers) {
   if (!services_->listShownOffers || offers.empty()) return false;
   const auto shown = services_->listShownOffers(offers.front().txHwd);
   if (!shown) return false;
   for (const ShownOffer& other : *shown)
-    for (const TSaveFile& offer : offers)
-      if (other.action == offer.Action && other.name == offer.RevFile) return false;
+    for (const Offer& offer : offers)
+      if (other.action == offer.action && other.name == offer.offeredName) return false;
   return true;
 }
 

@@ -15,18 +15,18 @@ std::optional<PauseCause> StorageFolderProblem(IFileSystem& files, const Text& f
 }
 
 bool StorageFolderReady(Platform& p, ReceivingJournal& journal, ITargetLog* log,
-                        const std::vector<TSaveFile>& batch) {
+                        const std::vector<Offer>& batch) {
   if (batch.empty()) return true;
-  const Text folder = ExpandNameTemplate(p, batch.front().SavePath, batch.front());
+  const Text folder = ExpandNameTemplate(p, batch.front().savePath, batch.front());
   const auto problem = StorageFolderProblem(p.files, folder);
   for (const PauseCause cause : {PauseCause::StorageFolder, PauseCause::DiskFull})
     if (problem != cause) journal.Resume(cause, folder);
   if (!problem) return true;
   journal.Pause(*problem, folder);
-  for (const TSaveFile& offer : batch) {
-    if (!journal.Held(*problem, {offer.ID, offer.RevFile}) || !log || offer.ID == 0) continue;
+  for (const Offer& offer : batch) {
+    if (!journal.Held(*problem, {offer.id, offer.offeredName}) || !log || offer.id == 0) continue;
     // The reason without a try: the offer is not given up, its tries stand.
-    log->RecordFailure(offer.ID, offer.Ticket ? offer.Ticket->Tries() : 0, false, PauseCauseText(*problem));
+    log->RecordFailure(offer.id, offer.ticket ? offer.ticket->Tries() : 0, false, PauseCauseText(*problem));
   }
   return false;
 }

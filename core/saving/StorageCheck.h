@@ -33,6 +33,6 @@ std::optional<PauseCause> StorageFolderProblem(IFileSystem& files, const Text& f
 // pause; no try is counted); a fit folder ends both storage pauses. True when
 // the batch may be clicked.
 bool StorageFolderReady(Platform& p, ReceivingJournal& journal, ITargetLog* log,
-                        const std::vector<TSaveFile>& batch);
+                        const std::vector<Offer>& batch);
 
 }  // namespace qv

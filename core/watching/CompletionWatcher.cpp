@@ -15,11 +15,11 @@ namespace qv {
 
 namespace {
 
-void EndUndecided(const TSaveFile& record) noexcept {
+void EndUndecided(const Offer& record) noexcept {
   try {
     // Undecided (blank target, or an error before the decision): the offer
     // may be taken again.
-    if (record.Ticket) record.Ticket->WatchEnded();
+    if (record.ticket) record.ticket->WatchEnded();
   } catch (...) {
     // Nothing more can be done for it here.
   }
@@ -27,8 +27,8 @@ void EndUndecided(const TSaveFile& record) noexcept {
 
 }  // namespace
 
-void TWathFileThread::Create(std::shared_ptr<const SaveServices> services, std::shared_ptr<const TGlobalConfig> config,
-                             const TSaveFile& record, TargetBefore before, TargetClaims::Claim claim) {
+void TWathFileThread::Create(std::shared_ptr<const SaveServices> services, std::shared_ptr<const RunConfiguration> config,
+                             const Offer& record, TargetBefore before, TargetClaims::Claim claim) {
   Platform& p = services->platform;
   WatchedTransfer transfer{record, std::move(config), std::move(before), std::move(claim), p.clock.GetTickCount()};
   if (!services->transfers->Add(std::move(transfer))) return;
@@ -50,8 +50,8 @@ void TWathFileThread::Execute() noexcept {
         Transfer t;
         // The dialog told the kind; a resumed or batch transfer had none, and
         // its target is taken as the client names such targets.
-        t.folder = w.record.Kind == OfferKind::Unknown ? !HasExtension(w.record.SaveFile)
-                                                       : w.record.Kind == OfferKind::Folder;
+        t.folder = w.record.kind == OfferKind::Unknown ? !HasExtension(w.record.saveName)
+                                                       : w.record.kind == OfferKind::Folder;
         t.since = w.handedOverTick;
         t.watched = std::move(w);
         transfers_.push_back(std::move(t));
@@ -80,7 +80,7 @@ void TWathFileThread::Round() {
     if (t.done) continue;
     if (t.phase == Phase::Settling) {
       if (now - t.since < static_cast<std::uint32_t>(kWatchSettleMs)) continue;
-      if (IsBlank(t.watched.record.SaveFile)) {
+      if (IsBlank(t.watched.record.saveName)) {
         EndUndecided(t.watched.record);
         t.done = true;
         continue;
@@ -139,7 +139,7 @@ void TWathFileThread::Round() {
     }
     // The temporary file: while it grows the transfer still runs, whether or
     // not the chat lists it (a closed chat window lists nothing).
-    if (!p.files.GetFileInfo(TransferTempName(u.watched.record.SaveFile))) {
+    if (!p.files.GetFileInfo(TransferTempName(u.watched.record.saveName))) {
       Decide(u, Outcome::Failed);
       continue;
     }
@@ -158,7 +158,7 @@ void TWathFileThread::Round() {
 void TWathFileThread::LookAtChat(HWnd chat, std::vector<Transfer*>& transfers, std::uint32_t now) {
   Platform& p = services_->platform;
   std::set<Text> names;
-  for (const Transfer* t : transfers) names.insert(t->watched.record.RevFile);
+  for (const Transfer* t : transfers) names.insert(t->watched.record.offeredName);
   std::set<Text> listed;
   // A chat window that does not answer cannot be asked; it still stands, and
   // its transfers may still run, so they are taken as listed.
@@ -169,7 +169,7 @@ void TWathFileThread::LookAtChat(HWnd chat, std::vector<Transfer*>& transfers, s
   else
     listed = ListedNamesInWindow(p, chat, names);
   for (Transfer* t : transfers) {
-    if (listed.count(t->watched.record.RevFile)) {
+    if (listed.count(t->watched.record.offeredName)) {
       if (Grew(*t))
         t->since = now;
       else if (now - t->since >= kWatchStalledLimitMs)
@@ -182,7 +182,7 @@ void TWathFileThread::LookAtChat(HWnd chat, std::vector<Transfer*>& transfers, s
 }
 
 bool TWathFileThread::Grew(Transfer& t) {
-  const Text& target = t.watched.record.SaveFile;
+  const Text& target = t.watched.record.saveName;
   Platform& p = services_->platform;
   if (t.folder) {
     auto content = ReadFolderContent(p, target);
@@ -200,7 +200,7 @@ bool TWathFileThread::Grew(Transfer& t) {
 
 bool TWathFileThread::ArrivedNow(const Transfer& t) {
   Platform& p = services_->platform;
-  const auto now = p.files.GetFileInfo(t.watched.record.SaveFile);
+  const auto now = p.files.GetFileInfo(t.watched.record.saveName);
   if (!TargetArrived(t.watched.before, now)) return false;
   // While the chat lists the transfer only a file counts: the client renames
   // it into place when it is whole, but creates a folder first and fills it
@@ -209,7 +209,7 @@ bool TWathFileThread::ArrivedNow(const Transfer& t) {
   // round), a folder once no temporary file stands in it.
   if (t.phase != Phase::Unlisted) return !t.folder && !now->isDirectory;
   if (!now->isDirectory) return true;
-  const auto content = ReadFolderContent(p, t.watched.record.SaveFile);
+  const auto content = ReadFolderContent(p, t.watched.record.saveName);
   return content && !content->writing;
 }
 
@@ -232,7 +232,7 @@ bool TWathFileThread::RefusedByClient(Transfer& t) {
 
 bool TWathFileThread::WroteAnything(const Transfer& t) {
   Platform& p = services_->platform;
-  const Text& target = t.watched.record.SaveFile;
+  const Text& target = t.watched.record.saveName;
   if (t.folder) return ReadFolderContent(p, target).has_value();
   return p.files.GetFileInfo(TransferTempName(target)).has_value() || ArrivedNow(t);
 }
@@ -240,43 +240,43 @@ bool TWathFileThread::WroteAnything(const Transfer& t) {
 TWathFileThread::Transfer* TWathFileThread::TransferNamedIn(HWnd chat, const Text& said) {
   Transfer* named = nullptr;
   for (Transfer& t : transfers_) {
-    const Text& name = t.watched.record.RevFile;
+    const Text& name = t.watched.record.offeredName;
     if (t.done || t.watched.record.txHwd != chat || name.empty() || !ContainsText(said, name)) continue;
-    if (named == nullptr || name.size() > named->watched.record.RevFile.size()) named = &t;
+    if (named == nullptr || name.size() > named->watched.record.offeredName.size()) named = &t;
   }
   return named;
 }
 
 void TWathFileThread::Decide(Transfer& t, Outcome outcome) noexcept {
-  const TSaveFile& record = t.watched.record;
+  const Offer& record = t.watched.record;
   try {
     Platform& p = services_->platform;
-    const TReply& reply = t.watched.config->Reply;
-    ITargetLog* log = record.ID != 0 ? services_->log.get() : nullptr;
+    const ReplySettings& reply = t.watched.config->reply;
+    ITargetLog* log = record.id != 0 ? services_->log.get() : nullptr;
     if (outcome == Outcome::Received) {
       // Marked before its row: a watch ended in between leaves the row to the
       // next start, which marks the file again (DeliveredWhileAway).
-      const auto markNote = MarkReceivedFromChat(p, record.SaveFile, record.QQ, record.Nick);
-      if (record.Ticket) record.Ticket->Received();
-      if (log) log->MarkReceived(record.ID);
-      if (log && markNote) log->AddNote(record.ID, *markNote);
-      if (reply.iEnd && !SendWatchReply(record.txHwd, reply.EndMsg, record.Nick, record.RevFile) && log)
-        log->AddNote(record.ID, kReplyNotSentNote);
+      const auto markNote = MarkReceivedFromChat(p, record.saveName, record.qq, record.nick);
+      if (record.ticket) record.ticket->Received();
+      if (log) log->MarkReceived(record.id);
+      if (log && markNote) log->AddNote(record.id, *markNote);
+      if (reply.replyOnReceived && !SendWatchReply(record.txHwd, reply.receivedReply, record.nick, record.offeredName) && log)
+        log->AddNote(record.id, kReplyNotSentNote);
     } else {
       const OfferFailure failure = outcome == Outcome::Stalled           ? OfferFailure::TransferStalled
                                    : outcome == Outcome::RefusedByClient ? OfferFailure::ClientError
                                                                          : OfferFailure::TransferFailed;
-      if (record.Ticket) {
-        const OfferTryResult result = record.Ticket->Failed(failure);
+      if (record.ticket) {
+        const OfferTryResult result = record.ticket->Failed(failure);
         Text reason = FailureReason(failure, result, p.clock.Now());
         if (!t.clientSaid.empty()) reason += u"：" + t.clientSaid;
-        if (services_->log) services_->log->RecordFailure(record.ID, result.tries, result.givenUp, reason);
+        if (services_->log) services_->log->RecordFailure(record.id, result.tries, result.givenUp, reason);
       }
       // Refused, the offer stays in the chat and is tried again, as when the
       // save stage met the box: the sender is not told it failed.
-      if (outcome != Outcome::RefusedByClient && reply.iFail &&
-          !SendWatchReply(record.txHwd, reply.FailMsg, record.Nick, record.RevFile) && log)
-        log->AddNote(record.ID, kReplyNotSentNote);
+      if (outcome != Outcome::RefusedByClient && reply.replyOnFailure &&
+          !SendWatchReply(record.txHwd, reply.failedReply, record.nick, record.offeredName) && log)
+        log->AddNote(record.id, kReplyNotSentNote);
     }
     decidedThisRound_ = true;
   } catch (...) {

@@ -37,12 +37,12 @@ inline constexpr std::uint32_t kWatchStalledLimitMs = 60u * 60u * 1000u;
 
 class TWathFileThread {
  public:
-  // Hands record.SaveFile to the watcher, starting its thread when none runs.
+  // Hands record.saveName to the watcher, starting its thread when none runs.
   // before is what stood at that path just before the save was confirmed;
   // only something new or changed there counts as the received file. claim
   // keeps the target from being given out again until the watch is over.
-  static void Create(std::shared_ptr<const SaveServices> services, std::shared_ptr<const TGlobalConfig> config,
-                     const TSaveFile& record, TargetBefore before, TargetClaims::Claim claim = {});
+  static void Create(std::shared_ptr<const SaveServices> services, std::shared_ptr<const RunConfiguration> config,
+                     const Offer& record, TargetBefore before, TargetClaims::Claim claim = {});
 
   explicit TWathFileThread(std::shared_ptr<const SaveServices> services) : services_(std::move(services)) {}
 

@@ -16,7 +16,7 @@ inline constexpr std::int32_t kReplySendPauseMs = 500;
 // Types text, a line break and the footer into the chat window, then Alt+S,
 // all as messages to the window: line breaks as the characters CR LF, Alt+S
 // as a system key carrying Alt. An empty text sends nothing. Holds
-// state.ReplyLock throughout, so two replies to one chat never interleave.
+// state.replyLock throughout, so two replies to one chat never interleave.
 //
 // True when the reply was sent, or there was nothing to send. False when the
 // chat did not take it: the window is gone, or did not answer a keystroke in

@@ -23,15 +23,15 @@ Text ReplyValue(const Text& sent, std::size_t maxUnits) {
   return value.substr(0, keep) + u"…";
 }
 
-Text BuildStartReply(const Text& tmpl, const std::vector<TSaveFile>& batch) {
+Text BuildStartReply(const Text& tmpl, const std::vector<Offer>& batch) {
   if (batch.empty()) return {};
   Text text = tmpl;
   if (ContainsText(text, kReplyFileToken)) {
     Text list;
-    for (const auto& offer : batch) list += u"\r\n" + ReplyValue(offer.RevFile, kReplyNameMaxUnits);
+    for (const auto& offer : batch) list += u"\r\n" + ReplyValue(offer.offeredName, kReplyNameMaxUnits);
     ReplaceEvery(text, kReplyFileToken, list);
   }
-  ReplaceEvery(text, kReplyNickToken, ReplyValue(TrimText(batch.front().Nick), kReplyNickMaxUnits));
+  ReplaceEvery(text, kReplyNickToken, ReplyValue(TrimText(batch.front().nick), kReplyNickMaxUnits));
   return text;
 }
 

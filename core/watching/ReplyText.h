@@ -29,7 +29,7 @@ Text ReplyValue(const Text& sent, std::size_t maxUnits);
 
 // "<文件名>" becomes every offered name of the batch, each after a line break;
 // "<昵称>" the first offer's nick, trimmed. Empty for an empty batch.
-Text BuildStartReply(const Text& tmpl, const std::vector<TSaveFile>& batch);
+Text BuildStartReply(const Text& tmpl, const std::vector<Offer>& batch);
 
 // "<文件名>" becomes the offered name, "<昵称>" the nick as it stands.
 Text BuildWatchReply(const Text& tmpl, const Text& nick, const Text& revFile);

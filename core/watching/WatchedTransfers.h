@@ -14,8 +14,8 @@
 namespace qv {
 
 struct WatchedTransfer {
-  TSaveFile record;                             // the watcher's own copy of the offer
-  std::shared_ptr<const TGlobalConfig> config;  // the run it was saved in: its replies
+  Offer record;                             // the watcher's own copy of the offer
+  std::shared_ptr<const RunConfiguration> config;  // the run it was saved in: its replies
   TargetBefore before;                          // what stood at the target before the save
   TargetClaims::Claim claim;                    // keeps the target from being given out again
   std::uint32_t handedOverTick = 0;

@@ -85,24 +85,24 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const Text fileTemplate = anyFileTemplate ? in.ShortText(40) : Text(kFileTemplates[fileChoice]);
   const bool folderOffer = in.Bool();
   const std::uint8_t taken = in.Byte();  // bit i: candidate i stands; bit 4+i: a transfer holds it
-  TSaveFile record;
-  record.Nick = in.ShortText(40);
-  record.QQ = in.ShortText(20);
-  record.RevFile = in.RestText();
+  Offer record;
+  record.nick = in.ShortText(40);
+  record.qq = in.ShortText(20);
+  record.offeredName = in.RestText();
 
   sim::SimPlatform s;
   auto claims = std::make_shared<TargetClaims>();
-  TGlobalConfig config;
-  config.SavePath = RunSavePath(storage, folderTemplate);
-  config.SaveFile = WellFormedFileTemplate(fileTemplate);
-  record.SavePath = config.SavePath;
+  RunConfiguration config;
+  config.savePath = RunSavePath(storage, folderTemplate);
+  config.saveName = WellFormedFileTemplate(fileTemplate);
+  record.savePath = config.savePath;
 
   // What stands and what running transfers hold, as the program and the file
   // system make names (no trailing dots or blanks): the name as the name rule
   // makes it, that name in other letter case, its temporary name, and the
   // first numbered name.
-  const Text firstFolder = ExpandNameTemplate(s, config.SavePath, record);
-  const Text plain = SafeOfferedName(record.RevFile);
+  const Text firstFolder = ExpandNameTemplate(s, config.savePath, record);
+  const Text plain = SafeOfferedName(record.offeredName);
   const Text ext = plain.substr(WithoutExtension(plain).size());
   const Text candidates[] = {plain, FoldCase(plain), TransferTempName(plain),
                              WithoutExtension(plain) + u"(1)" + ext};
@@ -127,7 +127,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
   // The batch road, where the client names the files itself: it may take
   // two offers only when they arrive as two files, temporary files included.
-  const std::vector<Text> pair = {record.RevFile, candidates[taken % std::size(candidates)]};
+  const std::vector<Text> pair = {record.offeredName, candidates[taken % std::size(candidates)]};
   if (BatchRoadTakes(firstFolder, pair)) {
     for (const Text& a : {pair[0], TransferTempName(pair[0])})
       for (const Text& b : {pair[1], TransferTempName(pair[1])})
@@ -138,35 +138,35 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   DialogFill fill{s, config, record, {}, {}, [claims](const Text& path) { return claims->IsClaimed(path); },
                   folderOffer ? OfferKind::Folder : OfferKind::File};
   const bool given = DecideTarget(fill);
-  if (given != !fill.failure.has_value()) Fail("a target refused without a reason", record.RevFile, record.SaveFile);
+  if (given != !fill.failure.has_value()) Fail("a target refused without a reason", record.offeredName, record.saveName);
   if (!given) {
-    if (OfferFailureText(*fill.failure).empty()) Fail("a reason the user cannot read", record.RevFile, {});
+    if (OfferFailureText(*fill.failure).empty()) Fail("a reason the user cannot read", record.offeredName, {});
     return 0;
   }
-  if (!IsInside(record.SavePath, storage)) Fail("folder outside the chosen folder", record.RevFile, record.SavePath);
+  if (!IsInside(record.savePath, storage)) Fail("folder outside the chosen folder", record.offeredName, record.savePath);
 
   // What the client is told to write, and the temporary file it writes first.
-  const Text target = folderOffer ? record.SaveFile + record.RevFile : record.SaveFile;
+  const Text target = folderOffer ? record.saveName + record.offeredName : record.saveName;
   const Text folder = FolderOf(target);
   const Text leaf = target.substr(target.find_last_of(u'\\') + 1);
-  if (!IsInside(folder, record.SavePath)) Fail("target outside its folder", record.RevFile, target);
-  if (!IsOneEntryInside(target, folder, leaf)) Fail("target not one entry of its folder", record.RevFile, target);
-  if (leaf != SafeOfferedName(leaf)) Fail("target name not a plain name", record.RevFile, target);
-  if (IsDeviceName(leaf)) Fail("target names a device", record.RevFile, target);
-  if (leaf.size() > kMaxNameUnits) Fail("target name too long", record.RevFile, target);
+  if (!IsInside(folder, record.savePath)) Fail("target outside its folder", record.offeredName, target);
+  if (!IsOneEntryInside(target, folder, leaf)) Fail("target not one entry of its folder", record.offeredName, target);
+  if (leaf != SafeOfferedName(leaf)) Fail("target name not a plain name", record.offeredName, target);
+  if (IsDeviceName(leaf)) Fail("target names a device", record.offeredName, target);
+  if (leaf.size() > kMaxNameUnits) Fail("target name too long", record.offeredName, target);
   if (!folderOffer) {
     const Text temp = TransferTempName(target);
-    if (target.size() > kMaxPathUnits || temp.size() > kMaxPathUnits) Fail("target too long", record.RevFile, target);
+    if (target.size() > kMaxPathUnits || temp.size() > kMaxPathUnits) Fail("target too long", record.offeredName, target);
     for (const Text& path : {target, temp}) {
-      if (s.files.GetFileInfo(path)) Fail("target replaces what stands", record.RevFile, path);
-      if (heldByATransfer(path)) Fail("target of a running transfer", record.RevFile, path);
+      if (s.files.GetFileInfo(path)) Fail("target replaces what stands", record.offeredName, path);
+      if (heldByATransfer(path)) Fail("target of a running transfer", record.offeredName, path);
     }
   } else if (s.files.GetFileInfo(target) || heldByATransfer(target)) {
-    Fail("folder arrives where one stands", record.RevFile, target);
+    Fail("folder arrives where one stands", record.offeredName, target);
   }
-  const bool fits = firstFolder.size() + record.RevFile.size() + 4 <= kMaxPathUnits;  // ".tmp" may grow it
-  if (taken == 0 && fits && fileTemplate == u"<文件名>" && !anyFileTemplate && IsOrdinaryName(record.RevFile) &&
-      target != firstFolder + record.RevFile)
-    Fail("an ordinary name changed", record.RevFile, target);
+  const bool fits = firstFolder.size() + record.offeredName.size() + 4 <= kMaxPathUnits;  // ".tmp" may grow it
+  if (taken == 0 && fits && fileTemplate == u"<文件名>" && !anyFileTemplate && IsOrdinaryName(record.offeredName) &&
+      target != firstFolder + record.offeredName)
+    Fail("an ordinary name changed", record.offeredName, target);
   return 0;
 }

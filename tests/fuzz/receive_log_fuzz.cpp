@@ -124,7 +124,7 @@ void OpenAsTheProgram(const std::string& password) {
     for (const RowScope scope : {RowScope::Received, RowScope::Unfinished, RowScope::All}) {
       log->CountRows(scope);
       const auto page = log->ReadRows(scope, 0, 50);
-      if (!page.empty()) log->ReadRowsBefore(scope, page.back().ID, 50);
+      if (!page.empty()) log->ReadRowsBefore(scope, page.back().id, 50);
       log->ForEachRow(scope, [](const ReceiveRow&) {});
     }
     log->FindEarlierTarget(u"12345", u"报价.doc");

@@ -96,15 +96,15 @@ TEST(CrashTest, RowsWhoseCallsReturnedSurviveAKillAtAnyMoment) {
     ASSERT_TRUE(log->IsOpen()) << log->FailureMessage();
     ASSERT_EQ(log->CheckIntegrity(), "ok");
     std::map<std::int32_t, ReceiveRow> stored;
-    log->ForEachRow(RowScope::All, [&](const ReceiveRow& row) { stored[row.ID] = row; });
+    log->ForEachRow(RowScope::All, [&](const ReceiveRow& row) { stored[row.id] = row; });
     for (const auto& [promisedId, expect] : promised) {
       const auto it = stored.find(promisedId);
       ASSERT_NE(it, stored.end()) << "row " << promisedId << " lost";
       if (expect.target) {
-        EXPECT_EQ(it->second.File, u"C:\\in\\" + IntToText(promisedId));
+        EXPECT_EQ(it->second.file, u"C:\\in\\" + IntToText(promisedId));
       }
       if (expect.received) {
-        EXPECT_EQ(it->second.State, 1) << "row " << promisedId;
+        EXPECT_EQ(it->second.state, 1) << "row " << promisedId;
       }
     }
   }

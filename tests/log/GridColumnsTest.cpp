@@ -22,9 +22,9 @@ TEST(UnfinishedCellsOf, SaysHowTheOfferStandsAndWhy) {
       {"given up", 3, true, u"保存对话框没有打开", u"已放弃", u"保存对话框没有打开（已尝试3次）"},
   };
   for (const auto& c : cases) {
-    row.Tries = c.tries;
-    row.GivenUp = c.givenUp;
-    row.Reason = c.reason;
+    row.tries = c.tries;
+    row.givenUp = c.givenUp;
+    row.reason = c.reason;
     const UnfinishedCells cells = UnfinishedCellsOf(row);
     EXPECT_EQ(cells, (UnfinishedCells{u"2026/12/15 09:08:07", u"小明", u"AUX", u"10001", c.state, c.shown})) << c.label;
   }
@@ -34,12 +34,12 @@ TEST(UnfinishedCellsOf, SaysHowTheOfferStandsAndWhy) {
 // their hidden characters as marks, never as the text would render.
 TEST(GridCellsOf, ShowsWhatASenderHidInANameAsMarks) {
   ReceiveRow row;
-  row.iDate = u"2026-12-15 09:08:07";
-  row.QQ = u"10001\u200B";
-  row.Nick = u"\u202E三张";
-  row.Name = u"a\u202Efdp.exe";
-  row.Path = u"D:\\收件\\\u202E三张\\";
-  row.File = u"D:\\收件\\\u202E三张\\a_fdp.exe";
+  row.date = u"2026-12-15 09:08:07";
+  row.qq = u"10001\u200B";
+  row.nick = u"\u202E三张";
+  row.name = u"a\u202Efdp.exe";
+  row.path = u"D:\\收件\\\u202E三张\\";
+  row.file = u"D:\\收件\\\u202E三张\\a_fdp.exe";
   EXPECT_EQ(GridCellsOf(row), (GridCells{u"2026/12/15 09:08:07", u"[U+202E]三张", u"a[U+202E]fdp.exe",
                                          u"10001[U+200B]", u"D:\\收件\\[U+202E]三张\\"}));
   const UnfinishedCells unfinished = UnfinishedCellsOf(row);

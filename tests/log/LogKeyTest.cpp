@@ -48,7 +48,7 @@ class LogKeyTest : public ::testing::Test {
     auto log = ReceiveLog::Open(folder.AsDataFolder(), key, clock_.Fn(), LogOpenMode::ReadOnly);
     std::vector<Text> names;
     if (!log->IsOpen()) return names;
-    log->ForEachRow(RowScope::All, [&](const ReceiveRow& row) { names.push_back(row.Name); });
+    log->ForEachRow(RowScope::All, [&](const ReceiveRow& row) { names.push_back(row.name); });
     return names;
   }
   // The data folder's files, as a user copies them to another PC.

@@ -83,16 +83,16 @@ TEST_F(ReceiveLogTest, FailedTriesAreKeptBesideTheRowAndShownWithTheUnfinishedRo
   EXPECT_EQ(log->CountRows(RowScope::Received), 1);
   const auto rows = log->ReadRows(RowScope::Unfinished, 0, 10);
   ASSERT_EQ(rows.size(), 2u);
-  EXPECT_EQ(rows[0].Name, u"b.txt");
-  EXPECT_EQ(std::tie(rows[0].Tries, rows[0].GivenUp, rows[0].Reason), std::make_tuple(1, false, Text(u"传输失败")));
-  EXPECT_EQ(std::tie(rows[1].Tries, rows[1].GivenUp, rows[1].Reason),
+  EXPECT_EQ(rows[0].name, u"b.txt");
+  EXPECT_EQ(std::tie(rows[0].tries, rows[0].givenUp, rows[0].reason), std::make_tuple(1, false, Text(u"传输失败")));
+  EXPECT_EQ(std::tie(rows[1].tries, rows[1].givenUp, rows[1].reason),
             std::make_tuple(3, true, Text(u"保存对话框没有打开")));
-  EXPECT_EQ(log->ReadReceivedRows(0, 10).at(0).Tries, 1);  // received on its second try
+  EXPECT_EQ(log->ReadReceivedRows(0, 10).at(0).tries, 1);  // received on its second try
 
   log->Clear();
   const auto fresh = log->InsertOffer(u"1", u"n", u"AUX");
   EXPECT_EQ(fresh, given);
-  EXPECT_EQ(log->ReadRows(RowScope::Unfinished, 0, 10).at(0).Reason, u"");
+  EXPECT_EQ(log->ReadRows(RowScope::Unfinished, 0, 10).at(0).reason, u"");
 }
 
 // A note (a file that could not be marked, a reply not sent) adds to the
@@ -110,9 +110,9 @@ TEST_F(ReceiveLogTest, NotesAddToTheReasonAndKeepTheTries) {
   log->AddNote(9999, u"no such row");
   const auto rows = log->ReadReceivedRows(0, 10);
   ASSERT_EQ(rows.size(), 2u);
-  EXPECT_EQ(std::tie(rows[0].State, rows[0].Tries, rows[0].GivenUp, rows[0].Reason),
+  EXPECT_EQ(std::tie(rows[0].state, rows[0].tries, rows[0].givenUp, rows[0].reason),
             std::make_tuple(1, 0, false, Text(u"未能标记为来自互联网的文件（错误50）；回复未能发送到聊天窗口")));
-  EXPECT_EQ(std::tie(rows[1].State, rows[1].Tries, rows[1].GivenUp, rows[1].Reason),
+  EXPECT_EQ(std::tie(rows[1].state, rows[1].tries, rows[1].givenUp, rows[1].reason),
             std::make_tuple(1, 2, false, Text(u"传输失败；未能标记为来自互联网的文件（错误50）")));
   EXPECT_EQ(log->CountRows(RowScope::All), 2);
 }
@@ -131,10 +131,10 @@ TEST_F(ReceiveLogTest, ALogWithTriesStaysALogForProgramsThatKnowOnlyRevFile) {
   auto log = OpenLog();
   const auto rows = log->ReadRows(RowScope::All, 0, 10);
   ASSERT_EQ(rows.size(), 1u);
-  EXPECT_EQ(rows[0].ID, 1);
-  EXPECT_EQ(rows[0].Name, u"b.txt");
-  EXPECT_EQ(rows[0].Reason, u"");
-  EXPECT_FALSE(rows[0].GivenUp);
+  EXPECT_EQ(rows[0].id, 1);
+  EXPECT_EQ(rows[0].name, u"b.txt");
+  EXPECT_EQ(rows[0].reason, u"");
+  EXPECT_FALSE(rows[0].givenUp);
 }
 
 TEST_F(ReceiveLogTest, AnOlderLogWithoutTriesIsReadAsItIs) {
@@ -190,12 +190,12 @@ TEST_F(ReceiveLogTest, NamesWithQuotesAndSemicolonsAreStoredAndFoundExactly) {
   }
   for (const auto& name : names) {
     const auto found = log->FindEarlierTarget(u"12345", name);
-    EXPECT_EQ(found.File, u"C:\\in\\" + name) << TextToUtf8(name);
+    EXPECT_EQ(found.file, u"C:\\in\\" + name) << TextToUtf8(name);
   }
   const auto rows = log->ReadRowsBefore(RowScope::All, 1000, 10);
   ASSERT_EQ(rows.size(), std::size(names));
-  EXPECT_EQ(rows.back().Nick, u"o'brien");
-  EXPECT_EQ(rows.front().Name, names[std::size(names) - 1]);
+  EXPECT_EQ(rows.back().nick, u"o'brien");
+  EXPECT_EQ(rows.front().name, names[std::size(names) - 1]);
 }
 
 TEST_F(ReceiveLogTest, FindUnfinishedTargetsListsTheChatsUnreceivedRowsWithATargetNewestFirst) {
@@ -289,21 +289,21 @@ TEST_F(ReceiveLogTest, PagesByPositionAndByKeyAgree) {
   ASSERT_EQ(log->ReceivedCount(), 20);
   std::vector<std::int32_t> byPosition, byKey;
   for (int offset = 0; offset < 20; offset += 7) {
-    for (const auto& row : log->ReadReceivedRows(offset, 7)) byPosition.push_back(row.ID);
+    for (const auto& row : log->ReadReceivedRows(offset, 7)) byPosition.push_back(row.id);
   }
   std::int64_t before = INT64_MAX;
   for (;;) {
     const auto page = log->ReadRowsBefore(RowScope::Received, before, 7);
-    for (const auto& row : page) byKey.push_back(row.ID);
+    for (const auto& row : page) byKey.push_back(row.id);
     if (page.size() < 7) break;
-    before = page.back().ID;
+    before = page.back().id;
   }
   EXPECT_EQ(byPosition.size(), 20u);
   EXPECT_EQ(byPosition, byKey);
   EXPECT_EQ(byPosition.front(), 29);
   EXPECT_EQ(byPosition.back(), 1);
   std::vector<std::int32_t> all;
-  log->ForEachRow(RowScope::All, [&](const ReceiveRow& row) { all.push_back(row.ID); });
+  log->ForEachRow(RowScope::All, [&](const ReceiveRow& row) { all.push_back(row.id); });
   EXPECT_EQ(all.size(), 30u);
 }
 
@@ -456,8 +456,8 @@ TEST_F(ReceiveLogTest, ThreadsShareTheLogOneOperationAtATime) {
   EXPECT_EQ(log->ReceivedCount(), kThreads * kEach);
   std::vector<std::int32_t> ids;
   log->ForEachRow(RowScope::Received, [&](const ReceiveRow& row) {
-    ids.push_back(row.ID);
-    EXPECT_EQ(row.File, u"C:\\" + row.Name);
+    ids.push_back(row.id);
+    EXPECT_EQ(row.file, u"C:\\" + row.name);
   });
   ASSERT_EQ(ids.size(), static_cast<std::size_t>(kThreads * kEach));
   EXPECT_EQ(ids.front(), kThreads * kEach);

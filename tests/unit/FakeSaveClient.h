@@ -281,7 +281,7 @@ class FakeSaveClient {
 // set of names, and a counted refresh.
 struct SaveRig {
   explicit SaveRig(sim::SimPlatform& s) : s(s) {
-    shared->GlobalConfig.PublishRun(u"D:\\Files\\<日期>\\", u"<文件名>", TReply{});
+    shared->runConfiguration.PublishRun(u"D:\\Files\\<日期>\\", u"<文件名>", ReplySettings{});
     services = std::make_shared<const SaveServices>(SaveServices{
         s.platform(), shared, log,
         [this](HWnd, const std::set<Text>& names) {
@@ -297,8 +297,8 @@ struct SaveRig {
           ++refreshes;
         }});
   }
-  void PublishReply(const TReply& reply, const Text& saveFile = u"<文件名>") {
-    shared->GlobalConfig.PublishRun(u"D:\\Files\\<日期>\\", saveFile, reply);
+  void PublishReply(const ReplySettings& reply, const Text& saveFile = u"<文件名>") {
+    shared->runConfiguration.PublishRun(u"D:\\Files\\<日期>\\", saveFile, reply);
   }
   void Show(const Text& name, bool on) {
     std::lock_guard lock(mutex);
@@ -328,17 +328,17 @@ struct SaveRig {
   int refreshes = 0;
 };
 
-inline TSaveFile Offer(HWnd chat, std::int32_t id, const Text& name, Point at,
+inline Offer MakeOffer(HWnd chat, std::int32_t id, const Text& name, Point at,
                        const Text& action = qq::kActionSaveAs) {
-  TSaveFile f;
+  Offer f;
   f.txHwd = chat;
-  f.ID = id;
-  f.QQ = u"10001";
-  f.RevFile = name;
-  f.Action = action;
-  f.ActPoint = at;
-  f.Nick = u"张三";
-  f.SavePath = u"D:\\Files\\<日期>\\";
+  f.id = id;
+  f.qq = u"10001";
+  f.offeredName = name;
+  f.action = action;
+  f.controlPoint = at;
+  f.nick = u"张三";
+  f.savePath = u"D:\\Files\\<日期>\\";
   return f;
 }
 
@@ -357,7 +357,7 @@ struct SaveFixture {
   int done = 0;
 
   // Hands the batch over as the offer search does and runs the save thread.
-  void Save(std::vector<TSaveFile> batch) {
+  void Save(std::vector<Offer> batch) {
     SaveThreadStarter starter(rig.services);
     starter.StartSave(std::move(batch), [this] { ++done; });
     ASSERT_EQ(s.threads.Pending(), 1);

@@ -186,7 +186,7 @@ TEST(BadLog, NeverCostsTheSettingsAndLeavesTheFileAsItWas) {
       EXPECT_EQ(run.c(u"GlobalPath").text, u"D:\\收件\\");
       EXPECT_EQ(run.c(u"GlobalFile").text, u"<QQ>-<文件名>");
       EXPECT_TRUE(run.m().Receiving());
-      EXPECT_EQ(run.shared.GlobalConfig.Get()->SaveFile, u"<QQ>-<文件名>");
+      EXPECT_EQ(run.shared.runConfiguration.Get()->saveName, u"<QQ>-<文件名>");
       EXPECT_TRUE(s.notices.Shown().empty()) << "nothing is shown before the window is up";
 
       // The notice, declined.

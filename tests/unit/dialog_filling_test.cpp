@@ -19,12 +19,12 @@ struct FillFixture {
   SimPlatform s;
   test::FakeSaveClient client{s};
   HWnd chat = client.AddChat();
-  TGlobalConfig config{u"", u"", u"D:\\Files\\<日期>\\", u"<文件名>", {}};
-  TSaveFile record = test::Offer(chat, 1, u"report.docx", {10, 20});
+  RunConfiguration config{u"", u"", u"D:\\Files\\<日期>\\", u"<文件名>", {}};
+  Offer record = test::MakeOffer(chat, 1, u"report.docx", {10, 20});
   HWnd dialog = 0;
   std::vector<HWnd> children;
   int decided = 0;
-  DialogFill fill{s, config, record, [this](const TSaveFile&) { ++decided; }, {}, {}};
+  DialogFill fill{s, config, record, [this](const Offer&) { ++decided; }, {}, {}};
 
   void Open(std::vector<std::pair<Text, Text>> kids, const Text& title = qq::kSaveAsDialogTitle) {
     DialogPlan plan;
@@ -73,7 +73,7 @@ TEST(EnumOfferDialogChild, NameBoxMatchesWhenItShowsTheOfferedName) {
     f.Pass(EnumOfferDialogChild);
     const Text expected = c.matches ? Text(kFolder) + u"report.docx" : c.caption;
     EXPECT_EQ(f.TextOf(f.children[0]), expected) << c.label;
-    EXPECT_EQ(f.record.EditHandle, c.matches ? f.children[0] : 0u) << c.label;
+    EXPECT_EQ(f.record.nameBox, c.matches ? f.children[0] : 0u) << c.label;
     EXPECT_EQ(f.EntersTo(f.children[1]), c.matches ? 1 : 0) << c.label;
   }
 }
@@ -86,13 +86,13 @@ TEST(EnumOfferDialogChild, ANameBoxThatDoesNotTakeTheTargetIsNotFilled) {
   f.Open({{u"Edit", u"report"}, {u"Button", u"保存(&S)"}});
   f.s.desktop.SetAnswering(f.children[0], false);
   f.Pass(EnumOfferDialogChild);
-  EXPECT_EQ(f.record.EditHandle, 0u);
+  EXPECT_EQ(f.record.nameBox, 0u);
   EXPECT_EQ(f.EntersTo(f.children[1]), 0);
   EXPECT_EQ(f.TextOf(f.children[0]), u"report");
 
   f.s.desktop.SetAnswering(f.children[0], true);
   f.Pass(EnumOfferDialogChild);
-  EXPECT_EQ(f.record.EditHandle, f.children[0]);
+  EXPECT_EQ(f.record.nameBox, f.children[0]);
   EXPECT_EQ(f.TextOf(f.children[0]), Text(kFolder) + u"report.docx");
   EXPECT_EQ(f.EntersTo(f.children[1]), 1);
   EXPECT_EQ(f.decided, 1);
@@ -103,13 +103,13 @@ TEST(EnumOfferDialogChild, EmptyWindowTextFallsBackToTheControlsOwnText) {
   f.Open({{u"ComboBox", u""}, {u"Button", u"保存(&S)"}});
   f.s.desktop.SetControlText(f.children[0], u"report");
   f.Pass(EnumOfferDialogChild);
-  EXPECT_EQ(f.record.SaveFile, Text(kFolder) + u"report.docx");
-  EXPECT_EQ(f.TextOf(f.children[0]), f.record.SaveFile);
+  EXPECT_EQ(f.record.saveName, Text(kFolder) + u"report.docx");
+  EXPECT_EQ(f.TextOf(f.children[0]), f.record.saveName);
 }
 
 TEST(EnumOfferDialogChild, FolderOfferFillsEveryNameBoxWithTheFolder) {
   FillFixture f;
-  f.record.RevFile = u"Photos";
+  f.record.offeredName = u"Photos";
   f.fill.kind = OfferKind::Folder;
   f.Open({{u"ComboBox", u"所有文件"}, {u"Edit", u""}, {u"Static", u"x"}, {u"Button", u"确定"}},
          qq::kBrowseFolderDialogTitle);
@@ -117,8 +117,8 @@ TEST(EnumOfferDialogChild, FolderOfferFillsEveryNameBoxWithTheFolder) {
   EXPECT_EQ(f.TextOf(f.children[0]), kFolder);
   EXPECT_EQ(f.TextOf(f.children[1]), kFolder);
   EXPECT_EQ(f.TextOf(f.children[2]), u"x");
-  EXPECT_EQ(f.record.EditHandle, f.children[1]);  // the last box met
-  EXPECT_EQ(f.record.SavePath, kFolder);
+  EXPECT_EQ(f.record.nameBox, f.children[1]);  // the last box met
+  EXPECT_EQ(f.record.savePath, kFolder);
   EXPECT_TRUE(f.s.files.DirectoryExists(kFolder));
 }
 
@@ -127,15 +127,15 @@ TEST(EnumOfferDialogChild, ExistingFileMakesTheTargetANumberedName) {
   f.s.files.AddFile(Text(kFolder) + u"report.docx");
   f.Open({{u"Edit", u"report"}, {u"Button", u"保存(&S)"}});
   f.Pass(EnumOfferDialogChild);
-  EXPECT_EQ(f.record.SaveFile, Text(kFolder) + u"report(1).docx");
+  EXPECT_EQ(f.record.saveName, Text(kFolder) + u"report(1).docx");
 }
 
 TEST(EnumOfferDialogChild, FileNameTemplateIsExpandedForTheOffer) {
   FillFixture f;
-  f.config.SaveFile = u"<QQ>-<昵称>-<文件名>";
+  f.config.saveName = u"<QQ>-<昵称>-<文件名>";
   f.Open({{u"Edit", u"report"}, {u"Button", u"保存(&S)"}});
   f.Pass(EnumOfferDialogChild);
-  EXPECT_EQ(f.record.SaveFile, Text(kFolder) + u"10001-张三-report.docx");
+  EXPECT_EQ(f.record.saveName, Text(kFolder) + u"10001-张三-report.docx");
 }
 
 TEST(IsConfirmButton, ButtonsCaptionedSaveOrOk) {
@@ -160,7 +160,7 @@ TEST(EnumOfferDialogChild, TargetIsDecidedOnceAndBeforeThePress) {
   FillFixture f;
   f.Open({{u"Edit", u"report"}, {u"Button", u"保存(&S)"}});
   int entersWhenDecided = -1;
-  f.fill.targetDecided = [&](const TSaveFile&) { entersWhenDecided = f.EntersTo(f.children[1]); ++f.decided; };
+  f.fill.targetDecided = [&](const Offer&) { entersWhenDecided = f.EntersTo(f.children[1]); ++f.decided; };
   f.Pass(EnumOfferDialogChild);
   f.Pass(EnumOfferDialogChild);
   EXPECT_EQ(f.decided, 1);
@@ -172,14 +172,14 @@ TEST(EnumOfferDialogChild, TargetIsDecidedOnceAndBeforeThePress) {
 
 TEST(EnumBatchDialogChild, WritesTheFolderWithItsBackslashIntoEveryBox) {
   FillFixture f;
-  f.record.RevFile = u"a.txt";
+  f.record.offeredName = u"a.txt";
   f.fill.batchNames = {u"a.txt", u"b.txt"};
   f.Open({{u"Edit", u"所有文件(*.*)"}, {u"ComboBox", u""}, {u"Button", u"确定"}}, qq::kBrowseFolderDialogTitle);
   f.Pass(EnumBatchDialogChild);
   EXPECT_EQ(f.TextOf(f.children[0]), kFolder);
   EXPECT_EQ(f.TextOf(f.children[1]), kFolder);
   EXPECT_EQ(f.EntersTo(f.children[2]), 1);
-  EXPECT_EQ(f.record.SavePath, kFolder);
+  EXPECT_EQ(f.record.savePath, kFolder);
   EXPECT_EQ(f.decided, 1);
 }
 
@@ -205,7 +205,7 @@ TEST(EnumBatchDialogChild, OfferedNameAlreadyInTheFolderSendsTheBatchToAFreshSub
       else
         f.s.files.AddFile(Text(kFolder) + e);
     }
-    f.record.RevFile = u"a.txt";
+    f.record.offeredName = u"a.txt";
     f.fill.batchNames = {u"a.txt", u"b.txt"};
     f.Open({{u"Edit", u""}, {u"Button", u"确定"}}, qq::kBrowseFolderDialogTitle);
     f.Pass(EnumBatchDialogChild);
@@ -250,8 +250,8 @@ TEST(DialogFillPollMs, QuickUntilPressedOrForAWhile) {
   };
   for (const auto& c : cases) {
     FillFixture f;
-    f.record.EditHandle = c.boxFilled ? 7 : 0;
-    f.record.SaveHandle = c.buttonFound ? 8 : 0;
+    f.record.nameBox = c.boxFilled ? 7 : 0;
+    f.record.confirmButton = c.buttonFound ? 8 : 0;
     EXPECT_EQ(DialogFillPollMs(f.fill, c.elapsedMs), c.pollMs) << c.label;
   }
 }
@@ -261,8 +261,8 @@ TEST(DialogFillPollMs, QuickUntilPressedOrForAWhile) {
 TEST(AwaitNextDialogLook, EndsWhenTheDialogCloses) {
   FillFixture f;
   f.Open({{u"Edit", u"report.docx"}, {u"Button", u"保存(&S)"}});
-  f.record.EditHandle = f.children.at(0);
-  f.record.SaveHandle = f.children.at(1);
+  f.record.nameBox = f.children.at(0);
+  f.record.confirmButton = f.children.at(1);
   const std::uint32_t before = f.s.clock.GetTickCount();
   f.s.clock.Schedule(30, [&f] { f.s.desktop.DestroyWindow(f.dialog); });
   AwaitNextDialogLook(f.s, f.dialog, f.fill, 0);

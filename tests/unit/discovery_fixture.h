@@ -79,10 +79,10 @@ class FakeSaveStarter : public ISaveStarter {
   // Given the batch's done; the default ends the save at once.
   std::function<void(std::function<void()>)> finish = [](std::function<void()> done) { done(); };
 
-  void StartSave(std::vector<TSaveFile> batch, std::function<void()> done) override {
+  void StartSave(std::vector<Offer> batch, std::function<void()> done) override {
     std::vector<std::shared_ptr<OfferTicket>> tickets;
     for (const auto& offer : batch)
-      if (offer.Ticket) tickets.push_back(offer.Ticket);
+      if (offer.ticket) tickets.push_back(offer.ticket);
     {
       std::lock_guard lock(mutex_);
       batches_.push_back(std::move(batch));
@@ -93,14 +93,14 @@ class FakeSaveStarter : public ISaveStarter {
       done();
     });
   }
-  std::vector<std::vector<TSaveFile>> Batches() {
+  std::vector<std::vector<Offer>> Batches() {
     std::lock_guard lock(mutex_);
     return batches_;
   }
 
  private:
   std::mutex mutex_;
-  std::vector<std::vector<TSaveFile>> batches_;
+  std::vector<std::vector<Offer>> batches_;
 };
 
 inline constexpr std::uint32_t kClientPid = 4242;
@@ -123,7 +123,7 @@ struct ClientDesk {
     const HWnd marker = AddWindow(u"TXGuiFoundation", u"qqexchangewnd_shortcut_prefix_123456", {0, 0, 1, 1});
     sim.desktop.SetVisible(marker, false);
     sim.desktop.SetForeground(marker);
-    shared->GlobalConfig.PublishRun(u"D:\\收件\\<QQ>\\", u"<文件名>", {});
+    shared->runConfiguration.PublishRun(u"D:\\收件\\<QQ>\\", u"<文件名>", {});
   }
 
   HWnd AddWindow(const Text& cls, const Text& title, Rect rect, std::uint32_t pid = kClientPid) {
@@ -140,8 +140,8 @@ struct ClientDesk {
     return chat;
   }
   // The offers of every batch handed over so far, in order.
-  std::vector<TSaveFile> Offers() {
-    std::vector<TSaveFile> all;
+  std::vector<Offer> Offers() {
+    std::vector<Offer> all;
     for (const auto& b : saver->Batches()) all.insert(all.end(), b.begin(), b.end());
     return all;
   }

@@ -15,7 +15,7 @@ namespace {
 
 using sim::SimPlatform;
 using test::DialogPlan;
-using test::Offer;
+using test::MakeOffer;
 
 enum class Language { Chinese, English };
 const char* Name(Language l) { return l == Language::Chinese ? "Chinese" : "English"; }
@@ -57,7 +57,7 @@ struct SaveDesk {
   test::SaveRig rig{s};
   HWnd chat = client.AddChat();
 
-  void Save(std::vector<TSaveFile> batch) {
+  void Save(std::vector<Offer> batch) {
     SaveThreadStarter starter(rig.services);
     starter.StartSave(std::move(batch), [] {});
     s.threads.RunNext();
@@ -83,11 +83,11 @@ TEST(AnyDisplayLanguage, TheSaveRoadsFillAndConfirmTheSystemsDialogs) {
   for (const Language language : {Language::Chinese, Language::English}) {
     for (const auto& c : cases) {
       SaveDesk d;
-      std::vector<TSaveFile> batch;
+      std::vector<Offer> batch;
       std::vector<Text> expected;
       for (std::size_t i = 0; i < c.offers.size(); ++i) {
         const int at = static_cast<int>(i);
-        batch.push_back(Offer(d.chat, 10 + at, c.offers[i], PointOf(at)));
+        batch.push_back(MakeOffer(d.chat, 10 + at, c.offers[i], PointOf(at)));
         expected.push_back(Text(kFolder) + c.offers[i]);
         d.client.OnClick(d.chat, PointOf(at),
                          c.folderOffer ? SystemFolderDialog(language) : SystemSaveDialog(language, c.offers[i]));
@@ -116,7 +116,7 @@ TEST(AnyDisplayLanguage, AUsersSaveDialogInAnotherProgramIsNeverTouched) {
   d.s.clock.Schedule(550, [&] {
     users = d.client.OpenDialog(notepad, SystemSaveDialog(Language::English, u"a.txt"));
   });
-  d.Save({Offer(d.chat, 1, u"a.txt", PointOf(0))});
+  d.Save({MakeOffer(d.chat, 1, u"a.txt", PointOf(0))});
   ASSERT_NE(users, 0u);
   EXPECT_TRUE(d.s.desktop.IsWindow(users));
   EXPECT_TRUE(d.s.desktop.MessagesTo(users).empty());
@@ -132,7 +132,7 @@ TEST(AnyDisplayLanguage, AClientMessageBoxIsNotTakenForAFolderDialog) {
   box.controlIds = {0xFFFF, win::IDOK};
   box.closeAfterEnterMs = std::nullopt;
   d.client.OnClick(d.chat, PointOf(0), box);
-  d.Save({Offer(d.chat, 1, u"Photos", PointOf(0))});
+  d.Save({MakeOffer(d.chat, 1, u"Photos", PointOf(0))});
   ASSERT_EQ(d.client.Opened().size(), 1u);
   EXPECT_TRUE(d.s.desktop.MessagesTo(d.client.Opened()[0]).empty());
   EXPECT_TRUE(d.rig.log->Targets().empty());
@@ -218,7 +218,7 @@ TEST(AnyDisplayLanguage, OneWalkFindsTheSameOffersOnEverySystem) {
                                          u"unknown object");
       d.Search(d.AddChat(u"张三", cases[i].first()));
       std::vector<std::string> found;
-      for (const auto& o : d.Offers()) found.push_back(Utf8(o.RevFile));
+      for (const auto& o : d.Offers()) found.push_back(Utf8(o.offeredName));
       EXPECT_EQ(found, cases[i].second) << Name(language) << ", case " << i;
     }
   }

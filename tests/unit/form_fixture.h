@@ -106,7 +106,7 @@ struct FormRun {
       return chosenFolder;
     };
     callbacks.autoRunClick = [this](bool checked) { autoRunClicks.push_back(checked); };
-    callbacks.chatWindowNotify = [this](const TFormMsg& m) { chatWindows.push_back(m.lParam); };
+    callbacks.chatWindowNotify = [this](const AppNotifyMessage& m) { chatWindows.push_back(m.lParam); };
     model = std::make_unique<QuorvelFormModel>(
         FormServices{sim, sim.codePage, shared, rec, rec, rec, rec, callbacks, std::move(timeFormat)});
   }

@@ -37,9 +37,9 @@ TEST(FormCreate, RunsItsStepsInOrderAndSetsTheApplication) {
                                                       "page TabSoftSetting", "web panel"}));
   EXPECT_EQ(run.rec.size, (WindowSize{782, 495}));
   EXPECT_EQ(run.rec.caption, u"Quorvel v15.07.23 / 企业管理自动化解决方案");
-  const auto config = run.shared.GlobalConfig.Get();
-  EXPECT_EQ(config->AppTitle, u"Quorvel v15.07.23");
-  EXPECT_EQ(config->AppData, kDataFolder);
+  const auto config = run.shared.runConfiguration.Get();
+  EXPECT_EQ(config->appTitle, u"Quorvel v15.07.23");
+  EXPECT_EQ(config->appData, kDataFolder);
   EXPECT_TRUE(s.files.DirectoryExists(kDataFolder));
   EXPECT_FALSE(run.rec.shown.at(u"EdtLog").visible);
   // No settings yet: the defaults of every control.
@@ -86,8 +86,8 @@ TEST(ActPlanExecute, SwitchingOnCapturesTheRunAndStartsTimersAndHook) {
   PrepareMachine(s);
   FormRun run(s);
   ASSERT_TRUE(run.m().FormCreate());
-  run.shared.RevThreads.Append(1);
-  run.shared.RevThreads.Append(2);
+  run.shared.offerSearchThreads.Append(1);
+  run.shared.offerSearchThreads.Append(2);
   run.m().UserSetChecked(u"CkStart", true);
   run.m().UserSetChecked(u"ckFail", true);
   run.m().UserSetLines(u"EdtSatrtMsg", {u"收到", u"<文件名>"});
@@ -96,19 +96,19 @@ TEST(ActPlanExecute, SwitchingOnCapturesTheRunAndStartsTimersAndHook) {
 
   run.m().ActPlanExecute();
 
-  EXPECT_EQ(run.shared.RevThreads.Count(), 0u);
+  EXPECT_EQ(run.shared.offerSearchThreads.Count(), 0u);
   EXPECT_EQ(s.registry.GetValue(RegRoot::CurrentUser, u"Software\\Microsoft\\Windows\\CurrentVersion\\Explorer\\Advanced",
                                 u"HideFileExt")->dword,
             0u);
   EXPECT_EQ(run.rec.balloons, std::vector<Text>{u"Quorvel v15.07.23|开始QQ自动文件接收.....|10"});
-  const auto config = run.shared.GlobalConfig.Get();
-  EXPECT_EQ(config->SavePath, kDesktop + u"\\<日期>\\<昵称>\\");
-  EXPECT_EQ(config->SaveFile, u"<日期>-<昵称>-<文件名>");
-  EXPECT_TRUE(config->Reply.iStart);
-  EXPECT_FALSE(config->Reply.iEnd);
-  EXPECT_TRUE(config->Reply.iFail);
-  EXPECT_EQ(config->Reply.StartMsg, u"收到\r\n<文件名>");
-  EXPECT_EQ(config->Reply.EndMsg, u"接收文件完成:\r\n<文件名>");
+  const auto config = run.shared.runConfiguration.Get();
+  EXPECT_EQ(config->savePath, kDesktop + u"\\<日期>\\<昵称>\\");
+  EXPECT_EQ(config->saveName, u"<日期>-<昵称>-<文件名>");
+  EXPECT_TRUE(config->reply.replyOnStart);
+  EXPECT_FALSE(config->reply.replyOnReceived);
+  EXPECT_TRUE(config->reply.replyOnFailure);
+  EXPECT_EQ(config->reply.startReply, u"收到\r\n<文件名>");
+  EXPECT_EQ(config->reply.receivedReply, u"接收文件完成:\r\n<文件名>");
   EXPECT_EQ(run.rec.startHooks, std::vector<std::uint32_t>{kOwnPid});
   EXPECT_EQ(run.rec.timerInterval[FormTimer::ListenFile], 1000u);
   EXPECT_TRUE(run.rec.timerEnabled[FormTimer::ListenFile]);
@@ -128,7 +128,7 @@ TEST(ActPlanExecute, SwitchingOnCapturesTheRunAndStartsTimersAndHook) {
   EXPECT_EQ(run.rec.planCaption, u"开始自动接收");
   EXPECT_EQ(run.rec.planColour, 0x0000FFu);
   EXPECT_EQ(run.rec.planImage, 0);
-  EXPECT_EQ(run.shared.GlobalConfig.Get()->SaveFile, u"<日期>-<昵称>-<文件名>");  // kept after stopping
+  EXPECT_EQ(run.shared.runConfiguration.Get()->saveName, u"<日期>-<昵称>-<文件名>");  // kept after stopping
 }
 
 TEST(RunSavePath, ABlankFolderTemplateLeavesTheStorageFolderAlone) {
@@ -150,7 +150,7 @@ TEST(ActPlanExecute, TheEmptyFolderTemplateFromTheSettingsGivesTheStorageFolderA
   ASSERT_TRUE(run.m().FormCreate());
   EXPECT_EQ(run.c(u"GlobalStyle").itemIndex, 4);  // the empty entry
   run.m().ActPlanExecute();
-  EXPECT_EQ(run.shared.GlobalConfig.Get()->SavePath, u"D:\\收件\\");
+  EXPECT_EQ(run.shared.runConfiguration.Get()->savePath, u"D:\\收件\\");
 }
 
 TEST(GlobalFileChange, KeepsATemplateOnlyWhenNothingFollowsItsFirstFileName) {
@@ -180,7 +180,7 @@ TEST(GlobalFileChange, KeepsATemplateOnlyWhenNothingFollowsItsFirstFileName) {
     ASSERT_GE(shown.itemIndex, 0) << TextToUtf8(c.stored);
     EXPECT_EQ(shown.items[static_cast<std::size_t>(shown.itemIndex)], c.stored);
     run.m().ActPlanExecute();
-    EXPECT_EQ(run.shared.GlobalConfig.Get()->SaveFile, c.runTemplate) << TextToUtf8(c.stored);
+    EXPECT_EQ(run.shared.runConfiguration.Get()->saveName, c.runTemplate) << TextToUtf8(c.stored);
     EXPECT_EQ(run.rec.shown.at(u"GlobalFile").text, c.runTemplate) << TextToUtf8(c.stored);
   }
 }
@@ -337,13 +337,13 @@ TEST(ApplicationMsg, ASecondStartBringsTheWindowBackAndChatWindowsGoToTheScanner
   run.rec.minimized = true;
   run.rec.events.clear();
 
-  run.m().ApplicationMsg(TFormMsg::From(WM_APP_NOTIFY, APPNOTIFY_ACTIVATE, 0));
+  run.m().ApplicationMsg(AppNotifyMessage::From(kAppNotify, kAppNotifyActivate, 0));
   EXPECT_EQ(run.rec.events, (std::vector<std::string>{"restore", "normal", "show"}));
   EXPECT_EQ(s.desktop.GetForegroundWindow(), run.rec.appWindow);
 
   run.rec.events.clear();
-  run.m().ApplicationMsg(TFormMsg::From(WM_APP_NOTIFY, 0x10000 + APPNOTIFY_CHAT_WINDOW, 0x4242));
-  run.m().ApplicationMsg(TFormMsg::From(WM_APP_NOTIFY, 583, 0x4343));
+  run.m().ApplicationMsg(AppNotifyMessage::From(kAppNotify, 0x10000 + kAppNotifyChatWindow, 0x4242));
+  run.m().ApplicationMsg(AppNotifyMessage::From(kAppNotify, 583, 0x4343));
   EXPECT_EQ(run.chatWindows, std::vector<std::int32_t>{0x4242});
   EXPECT_TRUE(run.rec.events.empty());
 }

@@ -47,10 +47,10 @@ TEST(ExpandNameTemplate, ReplacesTokensInOrder) {
       {u"<QQ>\\<日期>", u"n", u"1\\..\\..", u"x", u"1\\2015-07-23"},
   };
   for (const auto& c : cases) {
-    TSaveFile offer;
-    offer.Nick = c.nick;
-    offer.QQ = c.qq;
-    offer.RevFile = c.file;
+    Offer offer;
+    offer.nick = c.nick;
+    offer.qq = c.qq;
+    offer.offeredName = c.file;
     EXPECT_EQ(ExpandNameTemplate(s, c.tmpl, offer), c.expected) << TextToUtf8(c.tmpl) << " / " << TextToUtf8(c.nick);
   }
 }

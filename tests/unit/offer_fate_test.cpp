@@ -22,7 +22,7 @@ using test::BrowsePlan;
 using test::DialogPlan;
 using test::FakeTargetLog;
 using test::kFolder;
-using test::Offer;
+using test::MakeOffer;
 using test::PointOf;
 using test::SaveAsPlan;
 using test::SaveFixture;
@@ -76,9 +76,9 @@ TEST(OfferLedger, ABatchThatEndsWithoutTryingLeavesItsOffersUntried) {
 struct LedgerSave : SaveFixture {
   std::shared_ptr<OfferLedger> ledger = std::make_shared<OfferLedger>();
 
-  TSaveFile Ticketed(std::int32_t id, const Text& name, Point at, int ordinal = 0) {
-    TSaveFile offer = Offer(chat, id, name, at);
-    offer.Ticket = ledger->Admit({chat, offer.Action, name, ordinal});
+  Offer Ticketed(std::int32_t id, const Text& name, Point at, int ordinal = 0) {
+    Offer offer = MakeOffer(chat, id, name, at);
+    offer.ticket = ledger->Admit({chat, offer.action, name, ordinal});
     return offer;
   }
 };
@@ -112,7 +112,7 @@ TEST(SaveFilePro, AFolderOfferNeverMergesIntoAFolderOfItsName) {
   // The client creates the offered folder under its own name, whatever the
   // file-name template makes of it.
   LedgerSave f;
-  f.rig.PublishReply(TReply{}, u"<昵称>-<文件名>");
+  f.rig.PublishReply(ReplySettings{}, u"<昵称>-<文件名>");
   f.s.files.AddFile(Text(kFolder) + u"photos\\1.jpg", "mine");
   f.client.OnClick(f.chat, PointOf(0), BrowsePlan());
   f.Save({f.Ticketed(3, u"photos", PointOf(0))});
@@ -138,13 +138,13 @@ TEST(SaveFilePro, AnOfferThatCannotBeGivenATargetIsGivenUpAtOnceWithItsReason) {
     LedgerSave f;
     DialogPlan plan = c.folderDialog ? BrowsePlan() : SaveAsPlan(c.offered);
     f.client.OnClick(f.chat, PointOf(0), plan);
-    TSaveFile offer = f.Ticketed(9, c.offered, PointOf(0));
-    offer.SavePath = c.savePath;
+    Offer offer = f.Ticketed(9, c.offered, PointOf(0));
+    offer.savePath = c.savePath;
     f.Save({offer});
     EXPECT_TRUE(f.client.Confirmed().empty()) << c.label;
     EXPECT_FALSE(f.s.desktop.IsWindow(f.client.Opened().at(0))) << c.label << ": dialog closed";
     EXPECT_EQ(f.rig.log->Failures(), (std::vector<FakeTargetLog::Failure>{{9, 1, true, c.reason}})) << c.label;
-    EXPECT_EQ(offer.Ticket->CurrentStage(), Stage::GivenUp) << c.label;
+    EXPECT_EQ(offer.ticket->CurrentStage(), Stage::GivenUp) << c.label;
   }
 }
 
@@ -153,10 +153,10 @@ TEST(SaveFilePro, AnOfferThatKeepsFailingIsTriedThreeTimesThenGivenUp) {
   for (int scan = 0; scan < 4; ++scan) {
     // The client shows a name of its own in the box: no box of this offer.
     f.client.OnClick(f.chat, PointOf(0), SaveAsPlan(u"所有文件(*.*)"));
-    TSaveFile offer = Offer(f.chat, 9, u"a.txt", PointOf(0));
-    offer.Ticket = f.ledger->Admit({f.chat, qq::kActionSaveAs, u"a.txt", 0});
+    Offer offer = MakeOffer(f.chat, 9, u"a.txt", PointOf(0));
+    offer.ticket = f.ledger->Admit({f.chat, qq::kActionSaveAs, u"a.txt", 0});
     if (scan == 3) {
-      EXPECT_FALSE(offer.Ticket) << "not handed over again";
+      EXPECT_FALSE(offer.ticket) << "not handed over again";
       break;
     }
     f.Save({offer});
@@ -169,7 +169,7 @@ TEST(SaveFilePro, AnOfferThatKeepsFailingIsTriedThreeTimesThenGivenUp) {
 
 TEST(SaveFilePro, AFailedOfferNeitherStopsNorDelaysTheClicksOfTheOthers) {
   LedgerSave f;
-  std::vector<TSaveFile> batch;
+  std::vector<Offer> batch;
   for (int i = 0; i < 5; ++i) {
     const Text name = u"f" + IntToText(i) + u".txt";
     DialogPlan plan = SaveAsPlan(i == 1 ? Text(u"所有文件(*.*)") : name);
@@ -212,7 +212,7 @@ TEST(TSaveFileThread, SixOffersWithANameTheClientWouldWriteUnsafelyOrOverAnother
   for (const Text& odd : {Text(u"..report.txt"), Text(u"CON.txt"), Text(u"tab\there.txt"), Text(u"f0.txt"),
                          Text(u"F0.TXT"), Text(u"f0.doc"), Text(u"f5.txt")}) {
     LedgerSave f;
-    std::vector<TSaveFile> batch;
+    std::vector<Offer> batch;
     for (int i = 0; i < 6; ++i) {
       const Text name = i == 5 ? odd : u"f" + IntToText(i) + u".txt";
       f.client.OnClick(f.chat, PointOf(i), SaveAsPlan(name));
@@ -236,8 +236,8 @@ TEST(TSaveFileThread, AnErrorInTheBatchCountsATryForEveryOfferItDidNotFinish) {
   auto a = f.Ticketed(1, u"a.txt", PointOf(0));
   auto b = f.Ticketed(2, u"b.txt", PointOf(1));
   f.Save({a, b});
-  EXPECT_EQ(a.Ticket->Tries(), 1);
-  EXPECT_EQ(b.Ticket->Tries(), 1);
+  EXPECT_EQ(a.ticket->Tries(), 1);
+  EXPECT_EQ(b.ticket->Tries(), 1);
   EXPECT_FALSE(f.ledger->BatchInFlight(f.chat));
 }
 
@@ -290,7 +290,7 @@ TEST(SaveFilePro, ClicksEachControlWhereTheClientShowsItNow) {
     plan.onConfirm = [&f, name](const Text&) { f.Accept(name); };
     f.client.OnClick(f.chat, PointOf(0), plan);
   }
-  std::vector<TSaveFile> batch;
+  std::vector<Offer> batch;
   for (int i = 0; i < 3; ++i) batch.push_back(f.Ticketed(i + 1, names[static_cast<std::size_t>(i)], PointOf(i)));
   f.Save(batch);
   const auto first = PackPoint(PointOf(0).x, PointOf(0).y);
@@ -375,7 +375,7 @@ TEST(SaveFilePro, AConfirmTheClientTakesOnlyAfterTheFillLimitIsWatchedNotFailed)
       plan.closeAfterEnterMs = std::nullopt;
     }
     f.client.OnClick(f.chat, PointOf(0), plan);
-    TSaveFile offer = f.Ticketed(5, u"a.txt", PointOf(0));
+    Offer offer = f.Ticketed(5, u"a.txt", PointOf(0));
     f.Save({offer});
     EXPECT_FALSE(f.s.desktop.IsWindow(f.client.Opened().at(0))) << c.label;
     f.s.threads.RunAll();
@@ -384,7 +384,7 @@ TEST(SaveFilePro, AConfirmTheClientTakesOnlyAfterTheFillLimitIsWatchedNotFailed)
       ASSERT_EQ(f.rig.log->RowTargets().count(5), 1u) << c.label;
       EXPECT_EQ(f.rig.log->RowTargets().at(5).file, Text(kFolder) + u"a.txt") << c.label;
       EXPECT_EQ(f.rig.log->Received(), std::vector<std::int32_t>{5}) << c.label;
-      EXPECT_EQ(offer.Ticket->CurrentStage(), Stage::Received) << c.label;
+      EXPECT_EQ(offer.ticket->CurrentStage(), Stage::Received) << c.label;
     } else {
       EXPECT_EQ(f.rig.log->Failures(),
                 (std::vector<FakeTargetLog::Failure>{{5, 1, false, u"保存对话框没有确认"}})) << c.label;
@@ -399,7 +399,7 @@ TEST(SaveFilePro, ABatchTheClientTakesOnlyAfterTheFillLimitIsWatchedNotFailed) {
   for (const bool clientTakesIt : {true, false}) {
     RelayoutSave f;
     std::vector<Text> names;
-    std::vector<TSaveFile> batch;
+    std::vector<Offer> batch;
     for (int i = 0; i < 6; ++i) {
       names.push_back(u"f" + IntToText(i) + u".txt");
       batch.push_back(f.Ticketed(i + 1, names.back(), PointOf(i)));
@@ -460,11 +460,11 @@ TEST(TRevFileThread, GoesPastAGivenUpOfferToTheOffersBesideIt) {
                                                        Button(u"另存为")}));
   d.Search(chat);
   ASSERT_EQ(d.Offers().size(), 1u);
-  EXPECT_EQ(d.Offers()[0].RevFile, u"..");
-  d.Offers()[0].Ticket->Failed(OfferFailure::NameUnusable);
+  EXPECT_EQ(d.Offers()[0].offeredName, u"..");
+  d.Offers()[0].ticket->Failed(OfferFailure::NameUnusable);
   d.Search(chat);
   ASSERT_EQ(d.Offers().size(), 2u);
-  EXPECT_EQ(d.Offers()[1].RevFile, u"b.txt");
+  EXPECT_EQ(d.Offers()[1].offeredName, u"b.txt");
   EXPECT_EQ(d.log->rows.size(), 2u);
 }
 
@@ -474,8 +474,8 @@ TEST(TRevFileThread, TwoOffersOfOneNameInOneChatStayTwo) {
                                                        Item(u"a.txt", {Button(u"另存为")})}));
   d.Search(chat);
   ASSERT_EQ(d.Offers().size(), 2u);
-  EXPECT_NE(d.Offers()[0].ID, d.Offers()[1].ID);
-  EXPECT_NE(d.Offers()[0].Ticket, d.Offers()[1].Ticket);
+  EXPECT_NE(d.Offers()[0].id, d.Offers()[1].id);
+  EXPECT_NE(d.Offers()[0].ticket, d.Offers()[1].ticket);
 }
 
 TEST(TRevFileThread, AChatThatStopsAnsweringIsNotAskedAndHoldsUpNoOther) {
@@ -488,7 +488,7 @@ TEST(TRevFileThread, AChatThatStopsAnsweringIsNotAskedAndHoldsUpNoOther) {
   EXPECT_EQ(d.sim.accessibility.Calls().Total(), 0) << "its tree is never asked for";
   d.Search(healthy);
   ASSERT_EQ(d.Offers().size(), 1u);
-  EXPECT_EQ(d.Offers()[0].RevFile, u"b.txt");
+  EXPECT_EQ(d.Offers()[0].offeredName, u"b.txt");
 }
 
 }  // namespace

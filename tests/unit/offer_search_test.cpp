@@ -20,7 +20,7 @@ const Text kContinue = u"继续接收";
 // "name/action" of every offer handed over, in order.
 std::vector<std::string> Found(ClientDesk& d) {
   std::vector<std::string> out;
-  for (const auto& o : d.Offers()) out.push_back(Utf8(o.RevFile) + "/" + Utf8(o.Action));
+  for (const auto& o : d.Offers()) out.push_back(Utf8(o.offeredName) + "/" + Utf8(o.action));
   return out;
 }
 
@@ -122,8 +122,8 @@ TEST(OfferSearch, AChildObjectGivenByNumberIsWalkedAndASimpleChildStaysSimple) {
   d.Search(chat);
   const auto offers = d.Offers();
   ASSERT_EQ(offers.size(), 1u);
-  EXPECT_EQ(Utf8(offers[0].RevFile), "a.txt");
-  EXPECT_EQ(offers[0].ActPoint, (Point{430, 360}));
+  EXPECT_EQ(Utf8(offers[0].offeredName), "a.txt");
+  EXPECT_EQ(offers[0].controlPoint, (Point{430, 360}));
   const auto calls = d.sim.accessibility.Calls().Snapshot();
   // One get_accChild for each of the five children, objects or not; a child
   // count only from the four objects (the root, bar, the item, the pane).
@@ -156,18 +156,18 @@ TEST(OfferSearch, RecordsWhereAndFromWhomTheOfferCame) {
   d.Search(chat);
   const auto offers = d.Offers();
   ASSERT_EQ(offers.size(), 1u);
-  const TSaveFile& o = offers[0];
+  const Offer& o = offers[0];
   EXPECT_EQ(o.txHwd, chat);
-  EXPECT_EQ(Utf8(o.QQ), "123456");
-  EXPECT_EQ(Utf8(o.Nick), "张三");
-  EXPECT_EQ(Utf8(o.RevFile), "it's a.txt");
-  EXPECT_EQ(Utf8(o.Action), "另存为");
-  EXPECT_EQ(o.ActPoint, (Point{430, 360}));
-  EXPECT_EQ(Utf8(o.SavePath), "D:\\收件\\<QQ>\\");
-  EXPECT_EQ(Utf8(o.SaveFile), "");
-  EXPECT_EQ(o.ID, 1);
-  EXPECT_EQ(o.SaveHandle, 0u);
-  EXPECT_EQ(o.EditHandle, 0u);
+  EXPECT_EQ(Utf8(o.qq), "123456");
+  EXPECT_EQ(Utf8(o.nick), "张三");
+  EXPECT_EQ(Utf8(o.offeredName), "it's a.txt");
+  EXPECT_EQ(Utf8(o.action), "另存为");
+  EXPECT_EQ(o.controlPoint, (Point{430, 360}));
+  EXPECT_EQ(Utf8(o.savePath), "D:\\收件\\<QQ>\\");
+  EXPECT_EQ(Utf8(o.saveName), "");
+  EXPECT_EQ(o.id, 1);
+  EXPECT_EQ(o.confirmButton, 0u);
+  EXPECT_EQ(o.nameBox, 0u);
   ASSERT_EQ(d.log->rows.size(), 1u);
   EXPECT_EQ(Utf8(d.log->rows[0].name), "it's a.txt");
   EXPECT_EQ(Utf8(d.log->rows[0].qq), "123456");
@@ -210,8 +210,8 @@ TEST(OfferSearch, ContinueOffersTakeTheNewestUnfinishedRowOfTheSameChatWhoseTarg
     d.Search(d.AddChat(u"张三", Pane(u"root", {Item(u"a.txt", {Button(kContinue)})})));
     const auto offers = d.Offers();
     ASSERT_EQ(offers.size(), 1u) << c.label;
-    EXPECT_EQ(offers[0].ID, c.id) << c.label;
-    EXPECT_EQ(Utf8(offers[0].SaveFile), Utf8(c.saveFile)) << c.label;
+    EXPECT_EQ(offers[0].id, c.id) << c.label;
+    EXPECT_EQ(Utf8(offers[0].saveName), Utf8(c.saveFile)) << c.label;
     EXPECT_EQ(d.log->calls, std::vector<std::string>{"FindUnfinishedTargets"}) << c.label;
   }
 }
@@ -222,8 +222,8 @@ TEST(OfferSearch, WithTheLogClosedOffersAreKeptWithoutRows) {
   d.Search(d.AddChat(u"张三", Pane(u"root", {Item(u"a.txt", {Button(kSaveAs)}), Item(u"b.zip", {Button(kContinue)})})));
   const auto offers = d.Offers();
   ASSERT_EQ(offers.size(), 2u);
-  EXPECT_EQ(offers[0].ID, 0);
-  EXPECT_EQ(offers[1].ID, 0);
+  EXPECT_EQ(offers[0].id, 0);
+  EXPECT_EQ(offers[1].id, 0);
   EXPECT_TRUE(d.log->calls.empty());
 }
 
@@ -251,8 +251,8 @@ TEST(OfferSearch, ALogFailureEndsTheSearchWithoutAHandOver) {
   d.Search(d.AddChat(u"张三", Pane(u"root", {Item(u"a.txt", {Button(kSaveAs)}), Item(u"b.zip", {Button(kSaveAs)})})));
   EXPECT_TRUE(d.saver->Batches().empty());
   EXPECT_EQ(d.log->rows.size(), 1u);  // the row written before stays
-  EXPECT_TRUE(d.shared->ReceiveLock.try_lock());
-  d.shared->ReceiveLock.unlock();
+  EXPECT_TRUE(d.shared->receiveLock.try_lock());
+  d.shared->receiveLock.unlock();
   EXPECT_EQ(d.sim.accessibility.ApartmentsJoined(), 1);
   EXPECT_EQ(d.sim.accessibility.ApartmentsLeft(), 1);
 }
@@ -264,8 +264,8 @@ TEST(OfferSearch, AWindowWithoutAnAccessibleObjectEndsQuietly) {
   EXPECT_TRUE(d.saver->Batches().empty());
   EXPECT_EQ(d.sim.accessibility.ApartmentsJoined(), 1);
   EXPECT_EQ(d.sim.accessibility.ApartmentsLeft(), 1);
-  EXPECT_TRUE(d.shared->ReceiveLock.try_lock());
-  d.shared->ReceiveLock.unlock();
+  EXPECT_TRUE(d.shared->receiveLock.try_lock());
+  d.shared->receiveLock.unlock();
 }
 
 TEST(OfferSearch, NothingFoundStartsNoSaveAndWaitsForNothing) {
@@ -294,8 +294,8 @@ TEST(OfferSearch, WaitsForTheSaveAtMost6000MsHoldingTheLock) {
       if (!c.saveEndsAfterMs) return;
       if (*c.saveEndsAfterMs == 0) return done();
       d.sim.clock.Schedule(*c.saveEndsAfterMs, [&, done] {
-        lockHeldWhileSaving = !d.shared->ReceiveLock.try_lock();
-        if (!lockHeldWhileSaving) d.shared->ReceiveLock.unlock();
+        lockHeldWhileSaving = !d.shared->receiveLock.try_lock();
+        if (!lockHeldWhileSaving) d.shared->receiveLock.unlock();
         done();
       });
     };
@@ -304,8 +304,8 @@ TEST(OfferSearch, WaitsForTheSaveAtMost6000MsHoldingTheLock) {
     if (c.saveEndsAfterMs && *c.saveEndsAfterMs > 0 && *c.saveEndsAfterMs < 6000) {
       EXPECT_TRUE(lockHeldWhileSaving) << c.label;
     }
-    EXPECT_TRUE(d.shared->ReceiveLock.try_lock()) << c.label;
-    d.shared->ReceiveLock.unlock();
+    EXPECT_TRUE(d.shared->receiveLock.try_lock()) << c.label;
+    d.shared->receiveLock.unlock();
     // A save that ends after the search gave up finds nothing of it gone.
     d.sim.clock.Advance(10000);
   }
@@ -315,9 +315,9 @@ TEST(OfferSearch, ASearchReadsTheConfigurationOfItsMoment) {
   ClientDesk d;
   const HWnd chat = d.AddChat(u"张三", Pane(u"root", {Item(u"a.txt", {Button(kSaveAs)})}));
   TRevFileThread::Create(d.services, chat);
-  d.shared->GlobalConfig.PublishRun(u"E:\\new\\", u"<文件名>", {});
+  d.shared->runConfiguration.PublishRun(u"E:\\new\\", u"<文件名>", {});
   d.sim.threads.RunAll();
-  EXPECT_EQ(Utf8(d.Offers().at(0).SavePath), "E:\\new\\");
+  EXPECT_EQ(Utf8(d.Offers().at(0).savePath), "E:\\new\\");
 }
 
 // A chain of nested panes, depth deep, with an offer at its bottom.
@@ -362,7 +362,7 @@ TEST(OfferSearch, ABranchingLoopOrALyingCountCostsABoundedNumberOfCalls) {
     ClientDesk d;
     d.Search(d.AddChat(u"张三", Pane(u"root", {Item(u"a.txt", {Button(kSaveAs)}), odd})));
     ASSERT_EQ(d.Offers().size(), 1u);
-    EXPECT_EQ(Utf8(d.Offers().at(0).RevFile), "a.txt");
+    EXPECT_EQ(Utf8(d.Offers().at(0).offeredName), "a.txt");
     EXPECT_LE(d.sim.accessibility.Calls().Total(), 10 * kMaxAccWalkElements);
   }
   loop->children.clear();  // frees the cycle
@@ -449,7 +449,7 @@ TEST(OfferSearch, RealThreadsSearchOneAtATime) {
   EXPECT_EQ(order.size(), static_cast<std::size_t>(kWindows));  // each walk's calls in one run
   const auto offers = d.Offers();
   ASSERT_EQ(offers.size(), static_cast<std::size_t>(kWindows));
-  for (const auto& o : offers) EXPECT_EQ(Utf8(o.QQ), "777");
+  for (const auto& o : offers) EXPECT_EQ(Utf8(o.qq), "777");
   EXPECT_EQ(d.waiting->Count(), 0u);
   EXPECT_EQ(base.accessibility.ApartmentsLeft(), kWindows);
 }

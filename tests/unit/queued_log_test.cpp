@@ -102,22 +102,22 @@ TEST(QueuedLogPorts, AnInsertThatFailsStillHandsTheOfferOnToBeSaved) {
   ClientDesk d;
   d.log->failOnInsert = 2;
   auto queued = std::make_shared<QueuedLogPorts>(
-      d.log, nullptr, std::shared_ptr<ReceivingJournal>(d.shared, &d.shared->Journal));
+      d.log, nullptr, std::shared_ptr<ReceivingJournal>(d.shared, &d.shared->journal));
   d.services->log = queued;
   d.Search(d.AddChat(u"张三", Pane(u"root", {Item(u"a.txt", {testing::Button(u"另存为")}),
                                              Item(u"b.zip", {testing::Button(u"另存为")})})));
   const auto offers = d.Offers();
   ASSERT_EQ(offers.size(), 2u) << "both offers go on to the save stage";
-  EXPECT_EQ(offers[0].ID, 1);
-  EXPECT_LT(offers[1].ID, 0) << "its row waits for the log";
-  EXPECT_EQ(offers[1].Ticket->Row(), offers[1].ID) << "a later scan keeps the offer's row";
-  EXPECT_TRUE(d.shared->Journal.Holds(PauseCause::ReceiveLog));
-  EXPECT_EQ(d.shared->Journal.StatusText(), u"接收记录无法写入");
+  EXPECT_EQ(offers[0].id, 1);
+  EXPECT_LT(offers[1].id, 0) << "its row waits for the log";
+  EXPECT_EQ(offers[1].ticket->Row(), offers[1].id) << "a later scan keeps the offer's row";
+  EXPECT_TRUE(d.shared->journal.Holds(PauseCause::ReceiveLog));
+  EXPECT_EQ(d.shared->journal.StatusText(), u"接收记录无法写入");
 
   EXPECT_TRUE(queued->WriteWaiting()) << "the log answers again";
   ASSERT_EQ(d.log->rows.size(), 2u);
   EXPECT_EQ(d.log->rows[1].name, u"b.zip");
-  EXPECT_FALSE(d.shared->Journal.Holds(PauseCause::ReceiveLog));
+  EXPECT_FALSE(d.shared->journal.Holds(PauseCause::ReceiveLog));
 }
 
 TEST(QueuedLogPorts, AFailingLogIsTriedAgainOnlyAfterAPauseAndNeverOnTheWindowsThread) {

@@ -67,10 +67,10 @@ struct MarkFixture {
     spec.className = qq::kWindowClass;
     spec.title = u"张三";
     chat = s.desktop.CreateWindow(spec);
-    TReply reply;
-    reply.iEnd = true;
-    reply.EndMsg = u"接收文件完成:<文件名>";
-    shared->GlobalConfig.PublishRun(u"D:\\收件\\", u"<文件名>", reply);
+    ReplySettings reply;
+    reply.replyOnReceived = true;
+    reply.receivedReply = u"接收文件完成:<文件名>";
+    shared->runConfiguration.PublishRun(u"D:\\收件\\", u"<文件名>", reply);
     // The client no longer lists the transfer.
     services = std::make_shared<const SaveServices>(
         SaveServices{s.platform(), shared, log, [](HWnd, const std::set<Text>&) { return std::set<Text>{}; }, {},
@@ -78,15 +78,15 @@ struct MarkFixture {
   }
 
   void Watch(const Text& target, OfferKind kind = OfferKind::File, std::int32_t id = 7) {
-    TSaveFile record;
+    Offer record;
     record.txHwd = chat;
-    record.ID = id;
-    record.QQ = u"10001";
-    record.Nick = u"张三";
-    record.RevFile = u"offered";
-    record.SaveFile = target;
-    record.Kind = kind;
-    TWathFileThread::Create(services, shared->GlobalConfig.Get(), record, std::nullopt);
+    record.id = id;
+    record.qq = u"10001";
+    record.nick = u"张三";
+    record.offeredName = u"offered";
+    record.saveName = target;
+    record.kind = kind;
+    TWathFileThread::Create(services, shared->runConfiguration.Get(), record, std::nullopt);
     s.threads.RunAll();
   }
 };

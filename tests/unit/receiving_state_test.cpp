@@ -26,7 +26,7 @@ struct ReceivingRun {
   }
   QuorvelFormModel& m() { return run->m(); }
   std::vector<Text>& states() { return run->rec.states; }
-  ReceivingJournal& journal() { return run->shared.Journal; }
+  ReceivingJournal& journal() { return run->shared.journal; }
   void Scan(Process process, int chatWindows, bool ended = false, bool startedAgain = false) {
     m().ClientScanned({process, chatWindows, ended, startedAgain});
   }

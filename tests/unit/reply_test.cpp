@@ -114,8 +114,8 @@ TEST(SendReply, AChatThatDoesNotTakeTheReplyGetsNoSendAndTheReplyIsNotSent) {
     EXPECT_EQ(s.clock.ElapsedMs(), c.elapsedMs) << c.label;
     EXPECT_FALSE(s.desktop.KeyDown(win::VK_SHIFT)) << c.label;
     EXPECT_FALSE(s.desktop.KeyDown(win::VK_MENU)) << c.label;
-    EXPECT_TRUE(shared.ReplyLock.try_lock()) << c.label;
-    shared.ReplyLock.unlock();
+    EXPECT_TRUE(shared.replyLock.try_lock()) << c.label;
+    shared.replyLock.unlock();
   }
 }
 
@@ -175,11 +175,11 @@ TEST(BuildStartReply, ListsTheBatchAndPutsInTheTrimmedNick) {
       {"empty batch sends nothing", u"开始接收文件:<文件名>", {}, u""},
   };
   for (const auto& c : cases) {
-    std::vector<TSaveFile> batch;
+    std::vector<Offer> batch;
     for (const auto& [name, nick] : c.offers) {
-      TSaveFile f;
-      f.RevFile = name;
-      f.Nick = nick;
+      Offer f;
+      f.offeredName = name;
+      f.nick = nick;
       batch.push_back(f);
     }
     EXPECT_EQ(BuildStartReply(c.tmpl, batch), c.expected) << c.label;
@@ -209,10 +209,10 @@ TEST(ReplyValue, SendersTextLosesItsHiddenCharactersAndIsCut) {
     SCOPED_TRACE(c.what);
     EXPECT_EQ(BuildWatchReply(c.tmpl, c.nick, c.name), c.expected);
   }
-  TSaveFile first, second;
-  first.RevFile = u"a\r\n.txt";
-  first.Nick = u" 张\u202E三 ";
-  second.RevFile = longName;
+  Offer first, second;
+  first.offeredName = u"a\r\n.txt";
+  first.nick = u" 张\u202E三 ";
+  second.offeredName = longName;
   EXPECT_EQ(BuildStartReply(u"<昵称>:<文件名>", {first, second}),
             u"张三:\r\na.txt\r\n" + Text(kReplyNameMaxUnits - 1, u'长') + u"…");
 }

@@ -19,7 +19,7 @@ using sim::SimPlatform;
 using test::BrowsePlan;
 using test::DialogPlan;
 using test::FakeTargetLog;
-using test::Offer;
+using test::MakeOffer;
 using test::SaveAsPlan;
 
 using test::kBatchPoint;
@@ -31,12 +31,12 @@ using test::SaveFixture;
 TEST(TSaveFileThread, FiveOffersAreClickedOneByOneSixTakeTheFolderDialog) {
   for (int n : {5, 6}) {
     SaveFixture f;
-    std::vector<TSaveFile> batch;
+    std::vector<Offer> batch;
     std::vector<Text> names;
     for (int i = 0; i < n; ++i) {
       const Text name = u"f" + IntToText(i) + u".txt";
       names.push_back(name);
-      batch.push_back(Offer(f.chat, 10 + i, name, PointOf(i)));
+      batch.push_back(MakeOffer(f.chat, 10 + i, name, PointOf(i)));
       DialogPlan plan = SaveAsPlan(name);
       plan.onConfirm = SaveFixture::WritesFile(f.s);
       f.client.OnClick(f.chat, PointOf(i), plan);
@@ -67,12 +67,12 @@ TEST(TSaveFileThread, FiveOffersAreClickedOneByOneSixTakeTheFolderDialog) {
 TEST(TSaveFileThread, EveryTargetIsInItsRowBeforeTheClientIsToldToWriteIt) {
   for (int n : {1, 6}) {
     SaveFixture f;
-    std::vector<TSaveFile> batch;
+    std::vector<Offer> batch;
     std::vector<std::size_t> rowsWithTargetAtConfirm;
     const auto noteRows = [&](const Text&) { rowsWithTargetAtConfirm.push_back(f.rig.log->RowTargets().size()); };
     for (int i = 0; i < n; ++i) {
       const Text name = u"f" + IntToText(i) + u".txt";
-      batch.push_back(Offer(f.chat, 10 + i, name, PointOf(i)));
+      batch.push_back(MakeOffer(f.chat, 10 + i, name, PointOf(i)));
       DialogPlan plan = SaveAsPlan(name);
       plan.onConfirm = noteRows;
       f.client.OnClick(f.chat, PointOf(i), plan);
@@ -91,8 +91,8 @@ TEST(TSaveFileThread, ContinuedOfferIsClickedOnceAndWatchedOnce) {
   // A second click at its place could press what the client shows there
   // while the transfer runs, a cancel button.
   SaveFixture f;
-  TSaveFile offer = Offer(f.chat, 7, u"c.txt", {30, 40}, qq::kActionContinue);
-  offer.SaveFile = u"D:\\Files\\old\\c.txt";
+  Offer offer = MakeOffer(f.chat, 7, u"c.txt", {30, 40}, qq::kActionContinue);
+  offer.saveName = u"D:\\Files\\old\\c.txt";
   f.Save({offer});
 
   EXPECT_EQ(f.Clicks(), (std::vector<std::intptr_t>{PackPoint(30, 40)}));
@@ -110,8 +110,8 @@ TEST(TSaveFileThread, ContinuedOfferThatOpensADialogAfterAllIsSavedThroughIt) {
   DialogPlan plan = SaveAsPlan(u"c.txt");
   plan.openAfterMs = 0;
   f.client.OnClick(f.chat, {30, 40}, plan);
-  TSaveFile offer = Offer(f.chat, 7, u"c.txt", {30, 40}, qq::kActionContinue);
-  offer.SaveFile = u"D:\\Files\\old\\c.txt";
+  Offer offer = MakeOffer(f.chat, 7, u"c.txt", {30, 40}, qq::kActionContinue);
+  offer.saveName = u"D:\\Files\\old\\c.txt";
   f.Save({offer});
   EXPECT_EQ(f.Clicks().size(), 1u);
   EXPECT_EQ(f.client.Confirmed(), std::vector<Text>{Text(kFolder) + u"c.txt"});
@@ -119,7 +119,7 @@ TEST(TSaveFileThread, ContinuedOfferThatOpensADialogAfterAllIsSavedThroughIt) {
 
 TEST(TSaveFileThread, StartReplyListsTheBatchBeforeTheFirstClick) {
   struct Case {
-    bool iStart;
+    bool replyOnStart;
     Text typed;
   };
   const std::vector<Case> cases = {
@@ -128,8 +128,8 @@ TEST(TSaveFileThread, StartReplyListsTheBatchBeforeTheFirstClick) {
   };
   for (const auto& c : cases) {
     SaveFixture f;
-    f.rig.PublishReply(TReply{u"开始接收文件:<文件名>", u"", u"", c.iStart, false, false});
-    f.Save({Offer(f.chat, 1, u"a.txt", PointOf(0)), Offer(f.chat, 2, u"b.txt", PointOf(1))});
+    f.rig.PublishReply(ReplySettings{u"开始接收文件:<文件名>", u"", u"", c.replyOnStart, false, false});
+    f.Save({MakeOffer(f.chat, 1, u"a.txt", PointOf(0)), MakeOffer(f.chat, 2, u"b.txt", PointOf(1))});
     Text typed;
     for (const auto& e : f.s.desktop.Events()) {
       if (e.kind == SimEvent::Kind::Posted && e.message.msg == win::WM_LBUTTONDOWN) break;
@@ -138,7 +138,7 @@ TEST(TSaveFileThread, StartReplyListsTheBatchBeforeTheFirstClick) {
         typed.push_back(static_cast<char16_t>(e.message.wParam));
       if (e.message.msg == win::WM_SYSKEYDOWN && e.message.wParam == win::VK_S) typed += u"[Alt+S]";
     }
-    EXPECT_EQ(typed, c.typed) << c.iStart;
+    EXPECT_EQ(typed, c.typed) << c.replyOnStart;
   }
 }
 
@@ -154,7 +154,7 @@ TEST(TSaveFileThread, BrowseDialogIsHandledBeforeTheSaveAsDialog) {
   // Both stand when the save automation first finds one, at its look right
   // after the save dialog opened.
   f.s.clock.Schedule(500, [&] { f.client.OpenDialog(f.chat, browse); });
-  f.Save({Offer(f.chat, 1, u"report.docx", PointOf(0))});
+  f.Save({MakeOffer(f.chat, 1, u"report.docx", PointOf(0))});
   EXPECT_EQ(order, (std::vector<Text>{qq::kBrowseFolderDialogTitle, qq::kSaveAsDialogTitle}));
 }
 
@@ -165,7 +165,7 @@ TEST(TSaveFileThread, FolderOfferRecordsTheFolderItArrivesInAndIsWatchedThere) {
     f.s.clock.Schedule(2000, [&f, folder] { f.s.files.AddDirectory(folder + u"Photos"); });
   };
   f.client.OnClick(f.chat, PointOf(0), browse);
-  f.Save({Offer(f.chat, 5, u"Photos", PointOf(0))});
+  f.Save({MakeOffer(f.chat, 5, u"Photos", PointOf(0))});
 
   ASSERT_EQ(f.rig.log->Targets().size(), 1u);
   EXPECT_EQ(f.rig.log->Targets()[0], (FakeTargetLog::Target{5, kFolderPath, Text(kFolder) + u"Photos"}));
@@ -183,10 +183,10 @@ TEST(TSaveFileThread, AMinimisedChatIsShownForItsBatchWithoutTheForegroundAndMin
     const HWnd other = f.s.desktop.CreateWindow(spec);
     f.s.desktop.SetForeground(other);
     f.s.desktop.ShowWindow(f.chat, win::SW_MINIMIZE);
-    std::vector<TSaveFile> batch;
+    std::vector<Offer> batch;
     for (int i = 0; i < n; ++i) {
       const Text name = u"f" + IntToText(i) + u".txt";
-      batch.push_back(Offer(f.chat, 10 + i, name, PointOf(i)));
+      batch.push_back(MakeOffer(f.chat, 10 + i, name, PointOf(i)));
       f.client.OnClick(f.chat, PointOf(i), SaveAsPlan(name));
     }
     f.client.OnClick(f.chat, kBatchPoint, BrowsePlan());
@@ -226,7 +226,7 @@ TEST(TSaveFileThread, ForegroundIsGivenBackOnlyToAnotherWindow) {
     f.s.desktop.SetForeground(c.front == Front::Other ? other : f.chat);
     if (c.minimised) f.s.desktop.ShowWindow(f.chat, win::SW_MINIMIZE);
     f.client.OnClick(f.chat, PointOf(0), SaveAsPlan(u"a"));
-    f.Save({Offer(f.chat, 1, u"a.txt", PointOf(0))});
+    f.Save({MakeOffer(f.chat, 1, u"a.txt", PointOf(0))});
     ASSERT_EQ(f.client.Opened().size(), 1u) << c.label;
     EXPECT_EQ(f.s.desktop.GetForegroundWindow() == other, c.restored) << c.label;
   }
@@ -235,7 +235,7 @@ TEST(TSaveFileThread, ForegroundIsGivenBackOnlyToAnotherWindow) {
 TEST(TSaveFileThread, DialogNotFilledWithinThreeSecondsIsClosedAndNothingRecorded) {
   SaveFixture f;
   f.client.OnClick(f.chat, PointOf(0), SaveAsPlan(u"所有文件(*.*)"));
-  f.Save({Offer(f.chat, 1, u"report.docx", PointOf(0))});
+  f.Save({MakeOffer(f.chat, 1, u"report.docx", PointOf(0))});
   ASSERT_EQ(f.client.Opened().size(), 1u);
   const HWnd dialog = f.client.Opened()[0];
   const std::uint32_t clicked = f.PostedAt(f.chat, win::WM_LBUTTONUP);
@@ -259,7 +259,7 @@ TEST(TSaveFileThread, SaveAsDialogIsMovedOutOfSightWhileFilledTheBrowseDialogIsN
       f.s.desktop.GetWindowRect(f.client.Opened().at(0), r);
       top = r.top;
     });
-    f.Save({Offer(f.chat, 1, saveAs ? u"a.txt" : u"Photos", PointOf(0))});
+    f.Save({MakeOffer(f.chat, 1, saveAs ? u"a.txt" : u"Photos", PointOf(0))});
     EXPECT_EQ(top, saveAs ? 10800 : 200) << saveAs;
     EXPECT_TRUE(f.rig.log->RowTargets().empty()) << "a dialog never closed leaves no target in the row";
   }
@@ -271,7 +271,7 @@ TEST(TSaveFileThread, NoDialogWithinFiveSecondsLeavesTheOfferAlone) {
   spec.className = u"Notepad";
   const HWnd other = f.s.desktop.CreateWindow(spec);
   f.s.desktop.SetForeground(other);
-  f.Save({Offer(f.chat, 1, u"a.txt", PointOf(0))});
+  f.Save({MakeOffer(f.chat, 1, u"a.txt", PointOf(0))});
   EXPECT_EQ(f.s.clock.ElapsedMs(), 5000u + kDialogAwaitPollMs);
   EXPECT_TRUE(f.rig.log->Targets().empty());
   EXPECT_EQ(f.s.threads.Pending(), 0);
@@ -291,7 +291,7 @@ TEST(TSaveFileThread, DialogOfAnotherOwnerNeitherHidesTheChatsDialogNorIsTouched
   others.closeAfterEnterMs = std::nullopt;
   f.client.OnClick(f.chat, PointOf(0), chats);
   f.s.clock.Schedule(450, [&] { f.client.OpenDialog(other, others); });
-  f.Save({Offer(f.chat, 1, u"a.txt", PointOf(0))});
+  f.Save({MakeOffer(f.chat, 1, u"a.txt", PointOf(0))});
   EXPECT_EQ(f.client.Confirmed(), std::vector<Text>{Text(kFolder) + u"a.txt"});
   ASSERT_EQ(f.client.Opened().size(), 2u);
   const HWnd othersDialog = f.client.Opened()[0];
@@ -301,10 +301,10 @@ TEST(TSaveFileThread, DialogOfAnotherOwnerNeitherHidesTheChatsDialogNorIsTouched
 
 TEST(TSaveFileThread, BatchRoadLeavesContinuedOffersToTheirFirstWatcher) {
   SaveFixture f;
-  std::vector<TSaveFile> batch;
-  for (int i = 0; i < 6; ++i) batch.push_back(Offer(f.chat, 10 + i, u"f" + IntToText(i) + u".txt", PointOf(i)));
-  batch[2].Action = qq::kActionContinue;
-  batch[2].SaveFile = u"D:\\old\\f2.txt";
+  std::vector<Offer> batch;
+  for (int i = 0; i < 6; ++i) batch.push_back(MakeOffer(f.chat, 10 + i, u"f" + IntToText(i) + u".txt", PointOf(i)));
+  batch[2].action = qq::kActionContinue;
+  batch[2].saveName = u"D:\\old\\f2.txt";
   f.client.OnClick(f.chat, kBatchPoint, BrowsePlan());
   f.Save(batch);
 
@@ -321,10 +321,10 @@ TEST(TSaveFileThread, BatchRoadLeavesContinuedOffersToTheirFirstWatcher) {
 // old file for the received one at once.
 TEST(TSaveFileThread, BatchNeverReplacesAFileAndAnOldFileIsNotReportedReceived) {
   SaveFixture f;
-  f.rig.PublishReply(TReply{u"", u"完成:<文件名>", u"失败:<文件名>", false, true, true});
+  f.rig.PublishReply(ReplySettings{u"", u"完成:<文件名>", u"失败:<文件名>", false, true, true});
   f.s.files.AddFile(Text(kFolder) + u"f0.txt", "older file");
-  std::vector<TSaveFile> batch;
-  for (int i = 0; i < 6; ++i) batch.push_back(Offer(f.chat, 10 + i, u"f" + IntToText(i) + u".txt", PointOf(i)));
+  std::vector<Offer> batch;
+  for (int i = 0; i < 6; ++i) batch.push_back(MakeOffer(f.chat, 10 + i, u"f" + IntToText(i) + u".txt", PointOf(i)));
   DialogPlan plan = BrowsePlan();
   Text chosen;
   plan.onConfirm = [&](const Text& folder) {
@@ -387,10 +387,10 @@ TEST(TSaveFileThread, BatchDialogIsConfirmedOnlyForExactlyTheOffersTheClientShow
           std::lock_guard lock(mutex);
           return shown;
         }});
-    std::vector<TSaveFile> batch;
+    std::vector<Offer> batch;
     for (std::size_t i = 0; i < batchNames.size(); ++i) {
       const int row = static_cast<int>(i);
-      batch.push_back(Offer(f.chat, 10 + row, batchNames[i], PointOf(row)));
+      batch.push_back(MakeOffer(f.chat, 10 + row, batchNames[i], PointOf(row)));
       f.client.OnClick(f.chat, PointOf(row), SaveAsPlan(batchNames[i]));
     }
     DialogPlan batchPlan = BrowsePlan();
@@ -447,10 +447,10 @@ TEST(TSaveFileThread, BatchDialogIsNotConfirmedWhenAnOfferCameWhileItWasFilled) 
         if (looks++ > 0) out.push_back({qq::kActionSaveAs, u"later.txt"});
         return std::optional<std::vector<ShownOffer>>(out);
       }});
-  std::vector<TSaveFile> batch;
+  std::vector<Offer> batch;
   for (std::size_t i = 0; i < batchNames.size(); ++i) {
     const int row = static_cast<int>(i);
-    batch.push_back(Offer(f.chat, 10 + row, batchNames[i], PointOf(row)));
+    batch.push_back(MakeOffer(f.chat, 10 + row, batchNames[i], PointOf(row)));
     f.client.OnClick(f.chat, PointOf(row), SaveAsPlan(batchNames[i]));
   }
   f.client.OnClick(f.chat, kBatchPoint, BrowsePlan());
@@ -485,7 +485,7 @@ TEST(TSaveFileThread, OffersOfOneNameNeverShareATargetWhileTheirTransfersRun) {
     };
     f.client.OnClick(f.chat, PointOf(i), plan);
   }
-  f.Save({Offer(f.chat, 1, u"a.txt", PointOf(0)), Offer(f.chat, 2, u"a.txt", PointOf(1))});
+  f.Save({MakeOffer(f.chat, 1, u"a.txt", PointOf(0)), MakeOffer(f.chat, 2, u"a.txt", PointOf(1))});
   EXPECT_EQ(f.client.Confirmed(), (std::vector<Text>{Text(kFolder) + u"a.txt", Text(kFolder) + u"a(1).txt"}));
 
   // Once both watches are over, the name is free again for a later offer.
@@ -494,14 +494,14 @@ TEST(TSaveFileThread, OffersOfOneNameNeverShareATargetWhileTheirTransfersRun) {
   f.s.files.DeleteFile(Text(kFolder) + u"a.txt");
   DialogPlan again = SaveAsPlan(u"a.txt");
   f.client.OnClick(f.chat, PointOf(2), again);
-  f.Save({Offer(f.chat, 3, u"a.txt", PointOf(2))});
+  f.Save({MakeOffer(f.chat, 3, u"a.txt", PointOf(2))});
   EXPECT_EQ(f.client.Confirmed().back(), Text(kFolder) + u"a.txt");
 }
 
 TEST(TSaveFileThread, BatchWithoutFolderDialogRecordsNothing) {
   SaveFixture f;
-  std::vector<TSaveFile> batch;
-  for (int i = 0; i < 6; ++i) batch.push_back(Offer(f.chat, 10 + i, u"f" + IntToText(i) + u".txt", PointOf(i)));
+  std::vector<Offer> batch;
+  for (int i = 0; i < 6; ++i) batch.push_back(MakeOffer(f.chat, 10 + i, u"f" + IntToText(i) + u".txt", PointOf(i)));
   f.Save(batch);
   EXPECT_EQ(f.s.clock.ElapsedMs(), 5000u + kDialogAwaitPollMs);
   EXPECT_TRUE(f.rig.log->Targets().empty());
@@ -513,12 +513,12 @@ TEST(TSaveFileThread, FailedRowUpdateEndsTheBatchReleasesSaveLockAndReportsDone)
   f.rig.log->failSetTarget = true;
   f.client.OnClick(f.chat, PointOf(0), SaveAsPlan(u"a"));
   f.client.OnClick(f.chat, PointOf(1), SaveAsPlan(u"b"));
-  f.Save({Offer(f.chat, 1, u"a.txt", PointOf(0)), Offer(f.chat, 2, u"b.txt", PointOf(1))});
+  f.Save({MakeOffer(f.chat, 1, u"a.txt", PointOf(0)), MakeOffer(f.chat, 2, u"b.txt", PointOf(1))});
   EXPECT_EQ(f.Clicks(), std::vector<std::intptr_t>{PackPoint(PointOf(0).x, PointOf(0).y)});
   EXPECT_EQ(f.done, 1);
   EXPECT_EQ(f.s.threads.Pending(), 0);
-  ASSERT_TRUE(f.rig.shared->SaveLock.try_lock());
-  f.rig.shared->SaveLock.unlock();
+  ASSERT_TRUE(f.rig.shared->saveLock.try_lock());
+  f.rig.shared->saveLock.unlock();
 }
 
 }  // namespace

@@ -87,18 +87,18 @@ TEST(SaveOnRealThreads, WatchersOfOneBatchMarkEveryFileAndReplyOneAtATime) {
   test::FakeSaveClient client(s);
   const HWnd chat = client.AddChat();
   auto shared = std::make_shared<SharedState>();
-  shared->GlobalConfig.PublishRun(u"D:\\Files\\", u"<文件名>", TReply{u"", u"完成:<文件名>", u"", false, true, false});
+  shared->runConfiguration.PublishRun(u"D:\\Files\\", u"<文件名>", ReplySettings{u"", u"完成:<文件名>", u"", false, true, false});
   auto log = std::make_shared<test::FakeTargetLog>();
   std::atomic<int> refreshes{0};
   auto services = std::make_shared<const SaveServices>(SaveServices{
       platform, shared, log, [](HWnd, const std::set<Text>&) { return std::set<Text>{}; }, [&] { ++refreshes; }});
 
-  std::vector<TSaveFile> batch;
+  std::vector<Offer> batch;
   for (int i = 0; i < 3; ++i) {
     const Point at{20, 100 + 30 * i};
     const Text name = u"f" + IntToText(i) + u".txt";
-    batch.push_back(test::Offer(chat, 1 + i, name, at));
-    batch.back().SavePath = u"D:\\Files\\";
+    batch.push_back(test::MakeOffer(chat, 1 + i, name, at));
+    batch.back().savePath = u"D:\\Files\\";
     test::DialogPlan plan = test::SaveAsPlan(name);
     plan.openAfterMs = 0;
     plan.closeAfterEnterMs = 0;
@@ -132,8 +132,8 @@ TEST(SaveOnRealThreads, WatchersOfOneBatchMarkEveryFileAndReplyOneAtATime) {
     }
   }
   EXPECT_EQ(replies, 3);
-  ASSERT_TRUE(shared->SaveLock.try_lock());
-  shared->SaveLock.unlock();
+  ASSERT_TRUE(shared->saveLock.try_lock());
+  shared->saveLock.unlock();
 }
 
 }  // namespace

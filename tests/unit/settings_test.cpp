@@ -244,7 +244,7 @@ TEST(WindowSettings, EverySettingSurvivesARestartChineseOnAWesternPCIncluded) {
   EXPECT_EQ(again.c(u"EdtEndMsg").lines, (std::vector<Text>{u"张三:", u"", u"<文件名> 收到"}));
   EXPECT_TRUE(again.c(u"EdtFailMsg").lines.empty());
   again.m().ActPlanExecute();
-  EXPECT_EQ(again.shared.GlobalConfig.Get()->SavePath, u"D:\\客户资料\\");
+  EXPECT_EQ(again.shared.runConfiguration.Get()->savePath, u"D:\\客户资料\\");
 }
 
 TEST(WindowSettings, TheFailureReplyAUserWroteIsKeptWhateverItSays) {
@@ -259,7 +259,7 @@ TEST(WindowSettings, TheFailureReplyAUserWroteIsKeptWhateverItSays) {
     ASSERT_TRUE(run.m().FormCreate());
     run.m().UserSetChecked(u"ckFail", true);
     run.m().ActPlanExecute();
-    EXPECT_EQ(run.shared.GlobalConfig.Get()->Reply.FailMsg + u"\r\n", written);
+    EXPECT_EQ(run.shared.runConfiguration.Get()->reply.failedReply + u"\r\n", written);
   }
 }
 

@@ -14,7 +14,7 @@ namespace {
 using test::FakeTargetLog;
 using test::kFolder;
 using test::kFolderPath;
-using test::Offer;
+using test::MakeOffer;
 using test::PointOf;
 using test::SaveAsPlan;
 using test::SaveFixture;
@@ -22,18 +22,18 @@ using test::DialogPlan;
 
 struct StorageFixture : SaveFixture {
   std::shared_ptr<OfferLedger> ledger = std::make_shared<OfferLedger>();
-  ReceivingJournal& journal = rig.shared->Journal;
+  ReceivingJournal& journal = rig.shared->journal;
 
-  TSaveFile Ticketed(std::int32_t id, const Text& name, Point at) {
-    TSaveFile offer = Offer(chat, id, name, at);
-    offer.Ticket = ledger->Admit({chat, offer.Action, name, 0});
+  Offer Ticketed(std::int32_t id, const Text& name, Point at) {
+    Offer offer = MakeOffer(chat, id, name, at);
+    offer.ticket = ledger->Admit({chat, offer.action, name, 0});
     return offer;
   }
   // One scan's batch of a.txt, with the client's dialog scripted for its click.
   std::shared_ptr<OfferTicket> SaveOnce() {
     client.OnClick(chat, PointOf(0), SaveAsPlan(u"a.txt"));
-    TSaveFile offer = Ticketed(7, u"a.txt", PointOf(0));
-    auto ticket = offer.Ticket;
+    Offer offer = Ticketed(7, u"a.txt", PointOf(0));
+    auto ticket = offer.ticket;
     Save({offer});
     return ticket;
   }
@@ -115,8 +115,8 @@ TEST(StorageCheck, TheClientsErrorBoxAfterTheDialogIsClosedAndWhatItSaidIsTheRea
       f.s.clock.Schedule(c.boxAfterMs, [&f] { test::ShowClientErrorBox(f.s, f.chat, u"磁盘空间不足，文件保存失败。"); });
     };
     f.client.OnClick(f.chat, PointOf(0), plan);
-    TSaveFile offer = f.Ticketed(7, u"a.txt", PointOf(0));
-    auto ticket = offer.Ticket;
+    Offer offer = f.Ticketed(7, u"a.txt", PointOf(0));
+    auto ticket = offer.ticket;
     f.Save({offer});
     f.s.threads.RunAll();
     EXPECT_FALSE(FindClientMessageBox(f.s.platform(), f.chat)) << c.label << ": the box is closed";

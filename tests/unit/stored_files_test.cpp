@@ -84,13 +84,13 @@ TEST(StoredFiles, EverySettingAndReplyFileOfAnEarlierBuildIsReadAndWrittenBackUn
 
   // What receiving, switched on at the start, takes from them.
   ASSERT_TRUE(run.m().Receiving());  // CkStart
-  const auto config = run.shared.GlobalConfig.Get();
-  EXPECT_EQ(config->SavePath, u"D:\\客户资料\\<昵称>\\<日期>\\");
-  EXPECT_EQ(config->SaveFile, u"<昵称>-<文件名>");
-  EXPECT_EQ(config->Reply.StartMsg, u"您好，正在接收:<文件名>");
-  EXPECT_EQ(config->Reply.EndMsg, u"<昵称>:\r\n\r\n<文件名> 已收到");
-  EXPECT_EQ(config->Reply.FailMsg, u"<文件名> 没有收到，请再发一次");
-  EXPECT_TRUE(config->Reply.iStart && config->Reply.iEnd && config->Reply.iFail);
+  const auto config = run.shared.runConfiguration.Get();
+  EXPECT_EQ(config->savePath, u"D:\\客户资料\\<昵称>\\<日期>\\");
+  EXPECT_EQ(config->saveName, u"<昵称>-<文件名>");
+  EXPECT_EQ(config->reply.startReply, u"您好，正在接收:<文件名>");
+  EXPECT_EQ(config->reply.receivedReply, u"<昵称>:\r\n\r\n<文件名> 已收到");
+  EXPECT_EQ(config->reply.failedReply, u"<文件名> 没有收到，请再发一次");
+  EXPECT_TRUE(config->reply.replyOnStart && config->reply.replyOnReceived && config->reply.replyOnFailure);
 
   // A save writes every key and file back as it stood, the user's own
   // LogPassword line included.

@@ -181,13 +181,13 @@ TEST(ClaimArrival, HoldsTheTargetAndItsTemporaryNameTogether) {
 
 TEST(UniqueFileTarget, HostileOfferedNamesStayInsideTheExpandedFolder) {
   SimPlatform s;
-  TSaveFile offer;
-  offer.Nick = u"..";
-  offer.QQ = u"1";
+  Offer offer;
+  offer.nick = u"..";
+  offer.qq = u"1";
   const Text inside = u"D:\\收件\\_\\";
   for (const Text name : {u"..\\..\\Startup\\evil.exe", u"C:\\Windows\\x.dll", u"a\\..\\..\\b.txt", u"..",
                           u"NUL.txt", u"..report.txt", u"AUX"}) {
-    offer.RevFile = name;
+    offer.offeredName = name;
     const Text folder = ExpandNameTemplate(s, u"D:\\收件\\<昵称>\\", offer);
     const Text target = UniqueFileTarget(s, folder, ExpandNameTemplate(s, u"<文件名>", offer));
     ASSERT_TRUE(target.starts_with(inside)) << TextToUtf8(target);

@@ -32,25 +32,25 @@ struct WatchFixture {
     spec.title = u"张三";
     spec.processId = kClientProcess;
     chat = s.desktop.CreateWindow(spec);
-    TReply reply;
-    reply.iEnd = reply.iFail = true;
-    reply.EndMsg = u"接收文件完成:\r\n<文件名>";
-    reply.FailMsg = u"失败:<文件名>";
+    ReplySettings reply;
+    reply.replyOnReceived = reply.replyOnFailure = true;
+    reply.receivedReply = u"接收文件完成:\r\n<文件名>";
+    reply.failedReply = u"失败:<文件名>";
     rig.PublishReply(reply);
   }
 
-  TSaveFile Record(const Text& target, std::int32_t id = 42, const Text& name = u"a.txt") {
-    TSaveFile r;
+  Offer Record(const Text& target, std::int32_t id = 42, const Text& name = u"a.txt") {
+    Offer r;
     r.txHwd = chat;
-    r.ID = id;
-    r.RevFile = name;
-    r.Nick = u" 张三 ";
-    r.SaveFile = target;
+    r.id = id;
+    r.offeredName = name;
+    r.nick = u" 张三 ";
+    r.saveName = target;
     return r;
   }
 
-  void Watch(const TSaveFile& record, TargetBefore before = std::nullopt) {
-    TWathFileThread::Create(rig.services, rig.shared->GlobalConfig.Get(), record, std::move(before));
+  void Watch(const Offer& record, TargetBefore before = std::nullopt) {
+    TWathFileThread::Create(rig.services, rig.shared->runConfiguration.Get(), record, std::move(before));
     s.threads.RunAll();
   }
 
@@ -186,7 +186,7 @@ TEST(TWathFileThread, TransferListingIsReadFromTheChatWindowsAccessibleTree) {
                                            {sim::SimAccNode::Simple(win::ROLE_SYSTEM_STATICTEXT, u"a.txt")});
   f.s.accessibility.SetTree(f.chat, sim::SimAccNode::Object(20, u"张三", {transfers}));
   f.s.clock.Schedule(5000, [&] { transfers->children.clear(); });
-  TWathFileThread::Create(services, f.rig.shared->GlobalConfig.Get(), f.Record(kTarget), std::nullopt);
+  TWathFileThread::Create(services, f.rig.shared->runConfiguration.Get(), f.Record(kTarget), std::nullopt);
   f.s.threads.RunAll();
   // Listed at 1 s and 4 s, gone at 7 s: nothing arrived.
   EXPECT_EQ(f.DecidedAtMs(), 7000u);
@@ -198,7 +198,7 @@ TEST(TWathFileThread, TransferListingIsReadFromTheChatWindowsAccessibleTree) {
 // many there are, and all of them on one thread.
 TEST(TWathFileThread, ManyTransfersInTwoChatsCostOneWalkPerChatALook) {
   WatchFixture f;
-  f.rig.PublishReply(TReply{});  // replies are typed one at a time, and would space the looks out
+  f.rig.PublishReply(ReplySettings{});  // replies are typed one at a time, and would space the looks out
   sim::SimWindowSpec spec;
   spec.className = qq::kWindowClass;
   spec.title = u"李四";
@@ -213,9 +213,9 @@ TEST(TWathFileThread, ManyTransfersInTwoChatsCostOneWalkPerChatALook) {
       f.s.files.AddFile(target, "whole");
       f.rig.Show(name, false);
     });
-    TSaveFile record = f.Record(target, 100 + i, name);
+    Offer record = f.Record(target, 100 + i, name);
     if (i >= kFiles / 2) record.txHwd = other;
-    TWathFileThread::Create(f.rig.services, f.rig.shared->GlobalConfig.Get(), record, std::nullopt);
+    TWathFileThread::Create(f.rig.services, f.rig.shared->runConfiguration.Get(), record, std::nullopt);
   }
   EXPECT_EQ(f.s.threads.Pending(), 1) << "one watcher thread";
   EXPECT_EQ(f.rig.Watched(), static_cast<std::size_t>(kFiles));
@@ -233,19 +233,19 @@ TEST(TWathFileThread, TheClientsErrorBoxFailsTheTransferItNamesNotTheFirstOfTheC
   // could not write one of them and says which. Of two names the box holds
   // ("b.txt" lies inside "xb.txt"), the longer is the one it names.
   WatchFixture f;
-  f.rig.PublishReply(TReply{});
+  f.rig.PublishReply(ReplySettings{});
   auto ledger = std::make_shared<OfferLedger>();
   const std::vector<Text> names = {u"a.txt", u"b.txt", u"xb.txt"};
   for (std::size_t i = 0; i < names.size(); ++i) {
-    TSaveFile record = f.Record(u"D:\\Files\\" + names[i], static_cast<std::int32_t>(i + 1), names[i]);
-    record.Ticket = ledger->Admit({f.chat, qq::kActionSaveAs, names[i], 0});
-    record.Ticket->Saved();
+    Offer record = f.Record(u"D:\\Files\\" + names[i], static_cast<std::int32_t>(i + 1), names[i]);
+    record.ticket = ledger->Admit({f.chat, qq::kActionSaveAs, names[i], 0});
+    record.ticket->Saved();
     f.rig.Show(names[i], true);
-    f.s.clock.Schedule(3000, [&f, name = names[i], target = record.SaveFile] {
+    f.s.clock.Schedule(3000, [&f, name = names[i], target = record.saveName] {
       if (name != u"xb.txt") f.s.files.AddFile(target, "whole");
       f.rig.Show(name, false);
     });
-    TWathFileThread::Create(f.rig.services, f.rig.shared->GlobalConfig.Get(), record, std::nullopt);
+    TWathFileThread::Create(f.rig.services, f.rig.shared->runConfiguration.Get(), record, std::nullopt);
   }
   f.s.clock.Schedule(500, [&f] {
     test::ShowClientErrorBox(f.s, f.chat, u"磁盘空间不足，文件“xb.txt”接收失败。", kClientProcess);
@@ -268,9 +268,9 @@ TEST(TWathFileThread, ATransferListedForEverIsGivenUpOnceNothingGrowsAndFreesIts
   for (const Case c : {Case{"stalled", false}, Case{"slow but growing", true}}) {
     WatchFixture f;
     auto ledger = std::make_shared<OfferLedger>();
-    TSaveFile record = f.Record(kTarget);
-    record.Ticket = ledger->Admit({f.chat, qq::kActionSaveAs, u"a.txt", 0});
-    record.Ticket->Saved();
+    Offer record = f.Record(kTarget);
+    record.ticket = ledger->Admit({f.chat, qq::kActionSaveAs, u"a.txt", 0});
+    record.ticket->Saved();
     f.rig.Show(u"a.txt", true);
     f.s.files.AddFile(kTemp, "p");
     if (c.grows) {
@@ -282,7 +282,7 @@ TEST(TWathFileThread, ATransferListedForEverIsGivenUpOnceNothingGrowsAndFreesIts
         f.rig.Show(u"a.txt", false);
       });
     }
-    TWathFileThread::Create(f.rig.services, f.rig.shared->GlobalConfig.Get(), record,
+    TWathFileThread::Create(f.rig.services, f.rig.shared->runConfiguration.Get(), record,
                             std::nullopt, ClaimArrival(*f.rig.services->claims, kTarget));
     EXPECT_TRUE(f.rig.services->claims->IsClaimed(kTarget));
     f.s.threads.RunAll();
@@ -294,7 +294,7 @@ TEST(TWathFileThread, ATransferListedForEverIsGivenUpOnceNothingGrowsAndFreesIts
       EXPECT_EQ(f.rig.log->Failures(),
                 (std::vector<test::FakeTargetLog::Failure>{{42, 1, true, u"传输长时间没有进展"}}));
       EXPECT_EQ(f.DecidedAtMs(), 1000u + kWatchStalledLimitMs);
-      EXPECT_EQ(record.Ticket->CurrentStage(), OfferTicket::Stage::GivenUp);
+      EXPECT_EQ(record.ticket->CurrentStage(), OfferTicket::Stage::GivenUp);
     }
   }
 }
@@ -364,8 +364,8 @@ TEST(TWathFileThread, ATransferEndsWhenTheClientEndsItNotWhenItsNameOrFolderFirs
     WatchFixture f;
     f.rig.Show(c.name, true);
     c.client(f);
-    TSaveFile record = f.Record(c.name == u"Photos" ? Text(kFolder) : Text(kTarget), 42, c.name);
-    if (c.name == u"Photos") record.Kind = OfferKind::Folder;
+    Offer record = f.Record(c.name == u"Photos" ? Text(kFolder) : Text(kTarget), 42, c.name);
+    if (c.name == u"Photos") record.kind = OfferKind::Folder;
     f.Watch(record);
     EXPECT_EQ(f.rig.log->Received().size(), c.received ? 1u : 0u) << c.label;
     EXPECT_EQ(f.DecidedAtMs(), c.decidedAtMs) << c.label;
@@ -392,7 +392,7 @@ TEST(TWathFileThread, RowZeroIsNotMarkedButStillAnswered) {
 
 TEST(TWathFileThread, WithBothRepliesOffNothingIsTypedButTheRowAndListAreUpdated) {
   WatchFixture f;
-  f.rig.PublishReply(TReply{u"s", u"e", u"f", true, false, false});
+  f.rig.PublishReply(ReplySettings{u"s", u"e", u"f", true, false, false});
   f.s.files.AddFile(kTarget, "x");
   f.Watch(f.Record(kTarget));
   EXPECT_TRUE(f.Typed().empty());
@@ -402,7 +402,7 @@ TEST(TWathFileThread, WithBothRepliesOffNothingIsTypedButTheRowAndListAreUpdated
 
 TEST(TWathFileThread, NickIsPutIntoTheReplyUntrimmed) {
   WatchFixture f;
-  f.rig.PublishReply(TReply{u"", u"<昵称>:<文件名>", u"", false, true, false});
+  f.rig.PublishReply(ReplySettings{u"", u"<昵称>:<文件名>", u"", false, true, false});
   f.s.files.AddFile(kTarget, "x");
   f.Watch(f.Record(kTarget));
   EXPECT_EQ(f.Typed(), f.Reply(u" 张三 :a.txt"));
@@ -467,7 +467,7 @@ TEST(TWathFileThread, ErrorInTheRowUpdateEndsTheWatchQuietly) {
   auto services = std::make_shared<const SaveServices>(
       SaveServices{f.s, f.rig.shared, std::make_shared<ThrowingLog>(), nullptr, [&] { ++f.rig.refreshes; }});
   f.s.files.AddFile(kTarget, "x");
-  TWathFileThread::Create(services, f.rig.shared->GlobalConfig.Get(), f.Record(kTarget), std::nullopt);
+  TWathFileThread::Create(services, f.rig.shared->runConfiguration.Get(), f.Record(kTarget), std::nullopt);
   f.s.threads.RunAll();
   EXPECT_TRUE(f.Typed().empty());
   EXPECT_EQ(f.rig.refreshes, 0);

@@ -10,7 +10,7 @@ namespace {
 
 using namespace qv::testing;
 
-// The desk plus the program's main window, whose queued WM_APP_NOTIFY goes to
+// The desk plus the program's main window, whose queued kAppNotify goes to
 // the scanner as the form's handler would pass it on.
 struct ScanDesk : ClientDesk {
   HWnd main = 0;
@@ -26,9 +26,9 @@ struct ScanDesk : ClientDesk {
     main = sim.desktop.CreateWindow(spec);
     scanner = std::make_unique<WindowScanner>(services, main);
     sim.desktop.SetHandler(main, [this](const sim::SimMessage& m) -> std::intptr_t {
-      if (m.msg == WM_APP_NOTIFY) {
+      if (m.msg == kAppNotify) {
         announced.push_back(static_cast<HWnd>(m.lParam));
-        scanner->ApplicationMsg(TFormMsg::From(m.msg, m.wParam, m.lParam));
+        scanner->ApplicationMsg(AppNotifyMessage::From(m.msg, m.wParam, m.lParam));
       }
       return 0;
     });
@@ -247,7 +247,7 @@ TEST(ApplicationMsg, StartsASearchOnlyForTheClientsChatWindows) {
       EXPECT_EQ(d.announced, std::vector<HWnd>{w}) << c.label;
     }
     EXPECT_EQ(d.sim.threads.Pending(), c.started ? 1 : 0) << c.label;
-    EXPECT_EQ(d.shared->RevThreads.Count(), c.started ? 1u : 0u) << c.label;
+    EXPECT_EQ(d.shared->offerSearchThreads.Count(), c.started ? 1u : 0u) << c.label;
   }
 }
 
@@ -259,7 +259,7 @@ TEST(ApplicationMsg, ReadsOnlyTheLowWordOfTheCode) {
   for (const auto& c : std::vector<Case>{{582, true}, {0x10246, true}, {583, false}, {2449, false}}) {
     ScanDesk d;
     const HWnd chat = d.AddChat(u"张三", Pane(u"root", {}));
-    EXPECT_EQ(d.scanner->ApplicationMsg(TFormMsg::From(WM_APP_NOTIFY, c.wParam, chat)), c.started) << c.wParam;
+    EXPECT_EQ(d.scanner->ApplicationMsg(AppNotifyMessage::From(kAppNotify, c.wParam, chat)), c.started) << c.wParam;
     EXPECT_EQ(d.sim.threads.Pending(), c.started ? 1 : 0) << c.wParam;
   }
 }
@@ -282,12 +282,12 @@ TEST(WindowScanner, TheSameWindowOnFiveTicksIsWalkedFiveTimesAndKeepsOneRow) {
     d.sim.threads.RunAll();  // each search has run before the next tick
   }
   EXPECT_EQ(d.sim.threads.Started(), 5);
-  EXPECT_EQ(d.shared->RevThreads.Count(), 5u);
+  EXPECT_EQ(d.shared->offerSearchThreads.Count(), 5u);
   // The client still shows the offer, untried: handed over again each time,
   // always with its one row.
   ASSERT_EQ(d.saver->Batches().size(), 5u);
   EXPECT_EQ(d.log->rows.size(), 1u);
-  for (const auto& batch : d.saver->Batches()) EXPECT_EQ(batch.at(0).ID, d.log->rows.at(0).id);
+  for (const auto& batch : d.saver->Batches()) EXPECT_EQ(batch.at(0).id, d.log->rows.at(0).id);
 }
 
 TEST(WindowScanner, OneSearchPerWindowWaitsWhileTheLockIsHeld) {
@@ -305,7 +305,7 @@ TEST(WindowScanner, OneSearchPerWindowWaitsWhileTheLockIsHeld) {
   EXPECT_FALSE(d.waiting->Contains(b));
   d.Tick();
   EXPECT_EQ(d.sim.threads.Started(), 3);
-  EXPECT_EQ(d.shared->RevThreads.Count(), 3u);
+  EXPECT_EQ(d.shared->offerSearchThreads.Count(), 3u);
 }
 
 }  // namespace

@@ -11,7 +11,7 @@
 
 namespace qvtest {
 
-void RecordingSaveStarter::StartSave(std::vector<qv::TSaveFile> batch, std::function<void()> done) {
+void RecordingSaveStarter::StartSave(std::vector<qv::Offer> batch, std::function<void()> done) {
   {
     std::lock_guard lock(mutex_);
     batches_.push_back(std::move(batch));
@@ -19,7 +19,7 @@ void RecordingSaveStarter::StartSave(std::vector<qv::TSaveFile> batch, std::func
   done();
 }
 
-std::vector<std::vector<qv::TSaveFile>> RecordingSaveStarter::Batches() {
+std::vector<std::vector<qv::Offer>> RecordingSaveStarter::Batches() {
   std::lock_guard lock(mutex_);
   return batches_;
 }
@@ -27,7 +27,7 @@ std::vector<std::vector<qv::TSaveFile>> RecordingSaveStarter::Batches() {
 DiscoveryServices::DiscoveryServices() : folder_(TempPath(L"discovery-log")) {
   ::CreateDirectoryW(folder_.c_str(), nullptr);
   log_ = qv::ReceiveLog::Open(qv::win32::FromW(folder_.c_str()) + u"\\", "discovery-test", platform().clock);
-  shared->GlobalConfig.PublishRun(kSavePath, u"<文件名>", {});
+  shared->runConfiguration.PublishRun(kSavePath, u"<文件名>", {});
   services_ = std::make_shared<const qv::OfferSearchServices>(qv::OfferSearchServices{
       platform(), shared, std::make_shared<qv::LogPorts>(log_), saver, std::make_shared<qv::RoleTextCache>(), waiting});
 }

@@ -16,12 +16,12 @@ namespace qvtest {
 
 class RecordingSaveStarter : public qv::ISaveStarter {
  public:
-  void StartSave(std::vector<qv::TSaveFile> batch, std::function<void()> done) override;
-  std::vector<std::vector<qv::TSaveFile>> Batches();
+  void StartSave(std::vector<qv::Offer> batch, std::function<void()> done) override;
+  std::vector<std::vector<qv::Offer>> Batches();
 
  private:
   std::mutex mutex_;
-  std::vector<std::vector<qv::TSaveFile>> batches_;
+  std::vector<std::vector<qv::Offer>> batches_;
 };
 
 class DiscoveryServices {

@@ -42,7 +42,7 @@ int ThreadsOfThisProcess() {
 }
 
 // The program's main window as far as the scan goes: its timer runs the tick,
-// and the announcements the tick posts come back to it as WM_APP_NOTIFY.
+// and the announcements the tick posts come back to it as kAppNotify.
 class ScanWindow {
  public:
   struct Tick {
@@ -78,7 +78,7 @@ class ScanWindow {
   void Stop() { ::KillTimer(window_, kScanTimer); }
 
   std::vector<Tick> ticks;
-  std::vector<std::size_t> waitingAfterAnnouncement;  // one per WM_APP_NOTIFY handled
+  std::vector<std::size_t> waitingAfterAnnouncement;  // one per kAppNotify handled
   bool failed = false;
 
  private:
@@ -93,7 +93,7 @@ class ScanWindow {
           self->OnTimer();
           return 0;
         }
-        if (msg == qv::WM_APP_NOTIFY) {
+        if (msg == qv::kAppNotify) {
           self->OnNotify(wParam, lParam);
           return 0;
         }
@@ -112,7 +112,7 @@ class ScanWindow {
       if (ms != interval_ && ::SetTimer(window_, kScanTimer, ms, nullptr)) interval_ = ms;
     });
     tick.threads = ThreadsOfThisProcess();
-    tick.searches = desk_.shared->RevThreads.Count();
+    tick.searches = desk_.shared->offerSearchThreads.Count();
     tick.waiting = desk_.waiting->Count();
     // The client's windows still answer messages (the limit is a bound on a hang).
     DWORD_PTR result = 0;
@@ -121,7 +121,7 @@ class ScanWindow {
   }
 
   void OnNotify(WPARAM wParam, LPARAM lParam) {
-    scanner_->ApplicationMsg(qv::TFormMsg::From(qv::WM_APP_NOTIFY, wParam, lParam));
+    scanner_->ApplicationMsg(qv::AppNotifyMessage::From(qv::kAppNotify, wParam, lParam));
     waitingAfterAnnouncement.push_back(desk_.waiting->Count());
   }
 
@@ -182,7 +182,7 @@ TEST(HungClientWin32, ScanGoesOnAndSearchesDoNotPileUpWhileTheClientNeverAnswers
   }
   // The first search took the lock and never came back; the second one has
   // waited behind it ever since; every later announcement was dropped.
-  EXPECT_EQ(desk.shared->RevThreads.Count(), 2u);
+  EXPECT_EQ(desk.shared->offerSearchThreads.Count(), 2u);
   EXPECT_TRUE(desk.waiting->Contains(qv::win32::FromHwnd(chat)));
   EXPECT_TRUE(desk.saver->Batches().empty());
 

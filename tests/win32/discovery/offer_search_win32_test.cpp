@@ -76,23 +76,23 @@ TEST(OfferSearchWin32, WalksTheClientsChatWindowAndHandsOnEveryOfferWhereItsCont
   ASSERT_EQ(rows.size(), std::size(expected));
   for (std::size_t i = 0; i < batch.size(); ++i) {
     SCOPED_TRACE(Utf8(expected[i].name));
-    const qv::TSaveFile& offer = batch[i];
-    EXPECT_EQ(offer.RevFile, expected[i].name);
-    EXPECT_EQ(offer.Action, u"另存为");
-    EXPECT_EQ(offer.ActPoint, expected[i].control)
-        << offer.ActPoint.x << "," << offer.ActPoint.y << " vs " << expected[i].control.x << "," << expected[i].control.y;
+    const qv::Offer& offer = batch[i];
+    EXPECT_EQ(offer.offeredName, expected[i].name);
+    EXPECT_EQ(offer.action, u"另存为");
+    EXPECT_EQ(offer.controlPoint, expected[i].control)
+        << offer.controlPoint.x << "," << offer.controlPoint.y << " vs " << expected[i].control.x << "," << expected[i].control.y;
     EXPECT_EQ(offer.txHwd, window);
-    EXPECT_EQ(offer.QQ, u"13572468");
-    EXPECT_EQ(offer.Nick, u"李四");
-    EXPECT_EQ(offer.SavePath, qvtest::DiscoveryServices::kSavePath);
+    EXPECT_EQ(offer.qq, u"13572468");
+    EXPECT_EQ(offer.nick, u"李四");
+    EXPECT_EQ(offer.savePath, qvtest::DiscoveryServices::kSavePath);
 
     const qv::ReceiveRow& row = rows[i];
-    EXPECT_EQ(row.ID, offer.ID);
-    EXPECT_EQ(row.QQ, u"13572468");
-    EXPECT_EQ(row.Nick, u"李四");
-    EXPECT_EQ(row.Name, expected[i].name);
-    EXPECT_EQ(row.State, 0);
-    EXPECT_EQ(row.File, u"");
+    EXPECT_EQ(row.id, offer.id);
+    EXPECT_EQ(row.qq, u"13572468");
+    EXPECT_EQ(row.nick, u"李四");
+    EXPECT_EQ(row.name, expected[i].name);
+    EXPECT_EQ(row.state, 0);
+    EXPECT_EQ(row.file, u"");
   }
   // Finding is not accepting: the client saw no click.
   EXPECT_FALSE(client.Has("click"));
