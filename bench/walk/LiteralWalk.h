@@ -65,7 +65,7 @@ class LiteralWalk {
     }
   }
 
-  void GetChildTree(const std::shared_ptr<IAccessible>& parent, int levl, std::int32_t iRole, Text fName) {
+  void GetChildTree(const std::shared_ptr<IAccessible>& parent, int treeDepth, std::int32_t enclosingRole, Text offeredName) {
     EnumChildren(parent, [&](const AccElement& e, bool hasObject) {
       ++visited_;
       Text name;
@@ -76,27 +76,27 @@ class LiteralWalk {
         GetAccRoleText(p_.accessibility, *e.object, e.child, roleText);
         const std::int32_t role = GetAccRole(*e.object, e.child);
         if (role == qq::kRoleListItem) {
-          iRole = qq::kRoleListItem;
-          fName = name;
+          enclosingRole = qq::kRoleListItem;
+          offeredName = name;
         }
-        if (iRole == qq::kRoleListItem && (role == qq::kRolePushButton || role == qq::kRoleStaticText) &&
+        if (enclosingRole == qq::kRoleListItem && (role == qq::kRolePushButton || role == qq::kRoleStaticText) &&
             (name == qq::kActionSaveAs || name == qq::kActionContinue)) {
-          Record(e, fName, name);
+          Record(e, offeredName, name);
           return false;
         }
         if (roleText == qq::kLinkRoleText) return false;
       }
-      if (hasObject) GetChildTree(e.object, levl + 1, iRole, fName);
+      if (hasObject) GetChildTree(e.object, treeDepth + 1, enclosingRole, offeredName);
       return true;
     });
   }
 
-  void Record(const AccElement& e, const Text& fName, const Text& action) {
+  void Record(const AccElement& e, const Text& offeredName, const Text& action) {
     Rect window;
     p_.desktop.GetWindowRect(window_, window);
     std::int32_t left = 0, top = 0, width = 0, height = 0;
     e.object->accLocation(left, top, width, height, e.child);
-    offers_.push_back({fName, action, {left - window.left, top - window.top}});
+    offers_.push_back({offeredName, action, {left - window.left, top - window.top}});
   }
 
   Platform& p_;

@@ -46,7 +46,7 @@ inline std::vector<FoundOffer> RunProgramWalk(sim::SimPlatform& s, HWnd chat) {
   auto services = std::make_shared<OfferSearchServices>(OfferSearchServices{
       s.platform(), std::make_shared<SharedState>(), std::make_shared<NoLog>(), saver,
       std::make_shared<RoleTextCache>(), nullptr});
-  TRevFileThread::Create(services, chat);
+  OfferSearchThread::Create(services, chat);
   s.threads.RunAll();
   std::vector<FoundOffer> found;
   for (const auto& o : saver->offers) found.push_back({o.offeredName, o.action, o.controlPoint});

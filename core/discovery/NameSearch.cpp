@@ -10,7 +10,7 @@ namespace qv {
 namespace {
 
 bool FindAccNameBelow(Platform& p, HWnd window, const std::shared_ptr<IAccessible>& object, const Text& name,
-                      std::int32_t levl, AccWalkBudget& budget) {
+                      std::int32_t treeDepth, AccWalkBudget& budget) {
   bool found = false;
   const std::int32_t count = GetAccChildCount(*object);
   if (!budget.Take(count)) return false;
@@ -19,16 +19,16 @@ bool FindAccNameBelow(Platform& p, HWnd window, const std::shared_ptr<IAccessibl
     Text childName;
     GetAccName(p.accessibility, *c.element.object, c.element.child, childName);
     found = childName == name;
-    if (found || !c.hasObject || levl >= kMaxAccTreeDepth) return !found;
+    if (found || !c.hasObject || treeDepth >= kMaxAccTreeDepth) return !found;
     if (childName == qq::kMessageView || ContainsText(childName, qq::kSearchBoxMark)) return true;
-    found = FindAccNameBelow(p, window, c.element.object, name, levl + 1, budget);
+    found = FindAccNameBelow(p, window, c.element.object, name, treeDepth + 1, budget);
     return !found;
   });
   return found;
 }
 
 void ListNamesBelow(Platform& p, const std::shared_ptr<IAccessible>& object, const std::set<Text>& names,
-                    std::set<Text>& listed, std::int32_t levl, AccWalkBudget& budget) {
+                    std::set<Text>& listed, std::int32_t treeDepth, AccWalkBudget& budget) {
   const std::int32_t count = GetAccChildCount(*object);
   if (!budget.Take(count)) return;
   EnumAccChildren(p.accessibility, object, count, [&](const AccChild& c) {
@@ -37,9 +37,9 @@ void ListNamesBelow(Platform& p, const std::shared_ptr<IAccessible>& object, con
     GetAccName(p.accessibility, *c.element.object, c.element.child, childName);
     if (names.count(childName)) listed.insert(childName);
     if (listed.size() == names.size()) return false;
-    if (!c.hasObject || levl >= kMaxAccTreeDepth) return true;
+    if (!c.hasObject || treeDepth >= kMaxAccTreeDepth) return true;
     if (childName == qq::kMessageView || ContainsText(childName, qq::kSearchBoxMark)) return true;
-    ListNamesBelow(p, c.element.object, names, listed, levl + 1, budget);
+    ListNamesBelow(p, c.element.object, names, listed, treeDepth + 1, budget);
     return listed.size() != names.size();
   });
 }

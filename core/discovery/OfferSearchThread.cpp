@@ -41,20 +41,20 @@ std::atomic<std::uint64_t> nextThreadId{1};
 
 }  // namespace
 
-std::uint64_t TRevFileThread::Create(std::shared_ptr<const OfferSearchServices> services, HWnd doHwnd) {
+std::uint64_t OfferSearchThread::Create(std::shared_ptr<const OfferSearchServices> services, HWnd chatWindow) {
   const std::uint64_t id = nextThreadId.fetch_add(1);
-  std::shared_ptr<TRevFileThread> self(new TRevFileThread(services, doHwnd));
+  std::shared_ptr<OfferSearchThread> self(new OfferSearchThread(services, chatWindow));
   try {
     services->platform.threads.Start([self] { self->Execute(); });
   } catch (...) {
     // No thread, so nothing will ever take this window's waiting place.
-    if (services->waiting) services->waiting->Remove(doHwnd);
+    if (services->waiting) services->waiting->Remove(chatWindow);
     return 0;
   }
   return id;
 }
 
-void TRevFileThread::Execute() noexcept {
+void OfferSearchThread::Execute() noexcept {
   try {
     Search();
   } catch (...) {
@@ -64,82 +64,82 @@ void TRevFileThread::Execute() noexcept {
   ReleaseUnhanded();
 }
 
-void TRevFileThread::ReleaseUnhanded() noexcept {
-  for (auto& offer : WtFile)
+void OfferSearchThread::ReleaseUnhanded() noexcept {
+  for (auto& offer : batch_)
     if (offer.ticket) offer.ticket->BatchEnded();
-  WtFile.clear();
+  batch_.clear();
 }
 
-void TRevFileThread::Search() {
+void OfferSearchThread::Search() {
   Platform& p = services_->platform;
   std::unique_ptr<IComApartment> apartment;  // left after the lock, as it was joined after it
   std::unique_lock receive(services_->shared->receiveLock);
-  if (services_->waiting) services_->waiting->Remove(txHwd);
+  if (services_->waiting) services_->waiting->Remove(chatWindow_);
   config_ = services_->shared->runConfiguration.Get();
   // The window's batch is still being clicked: its points and rows are in
   // use, and a second batch behind it would click points read before the
   // first one changed the window.
-  if (config_->offers && config_->offers->BatchInFlight(txHwd)) return;
+  if (config_->offers && config_->offers->BatchInFlight(chatWindow_)) return;
   // A chat window that stops answering would hold this search, and with it
   // receiveLock and every other chat's search, for as long as it hangs.
-  if (!WindowAnswers(p, txHwd)) return;
+  if (!WindowAnswers(p, chatWindow_)) return;
   apartment = p.accessibility.JoinMultithreadedApartment();
   {
     // Released before the apartment is left, as COM requires.
     std::shared_ptr<IAccessible> root;
-    if (p.accessibility.AccessibleObjectFromWindow(txHwd, win::OBJID_CLIENT, root) != kS_OK || !root) return;
+    if (p.accessibility.AccessibleObjectFromWindow(chatWindow_, win::OBJID_CLIENT, root) != kS_OK || !root) return;
     GetChildTree(root, GetAccChildCount(*root), 1, 0, Text{});
   }
-  if (WtFile.empty() || !services_->saver) return;
+  if (batch_.empty() || !services_->saver) return;
   auto done = std::make_shared<std::atomic<bool>>(false);
-  services_->saver->StartSave(std::move(WtFile), [done] { done->store(true); });
-  WtFile.clear();
+  services_->saver->StartSave(std::move(batch_), [done] { done->store(true); });
+  batch_.clear();
   AwaitSave(done);
 }
 
 // The walk's rules, and which of the client's answers it asks for, are the
 // offer walk's; this thread only records what it finds.
-void TRevFileThread::GetChildTree(const std::shared_ptr<IAccessible>& parent, std::int32_t childCount,
-                                  std::int32_t levl, std::int32_t iRole, Text fName) {
+void OfferSearchThread::GetChildTree(const std::shared_ptr<IAccessible>& parent, std::int32_t childCount,
+                                  std::int32_t treeDepth, std::int32_t enclosingRole, Text offeredName) {
   OfferWalk walk(services_->platform.accessibility, *services_->roleTexts,
                  [this](const AccElement& control, const Text& file, const Text& action) {
                    return RecordOffer(control, file, action) != Recorded::Skipped;
                  });
-  walk.Run(parent, childCount, levl, iRole, std::move(fName));
+  walk.Run(parent, childCount, treeDepth, enclosingRole, std::move(offeredName));
 }
 
-TRevFileThread::Recorded TRevFileThread::RecordOffer(const AccElement& element, const Text& fName,
+OfferSearchThread::Recorded OfferSearchThread::RecordOffer(const AccElement& element, const Text& offeredName,
                                                      const Text& action) {
   Platform& p = services_->platform;
   // The save automation clicks at this point; an offer whose control cannot be
   // placed would be clicked somewhere else in the client, so it is left for a
   // later walk, when the client can say where it is.
   Rect window;
-  if (!p.desktop.GetWindowRect(txHwd, window)) return Recorded::Unplaced;
+  if (!p.desktop.GetWindowRect(chatWindow_, window)) return Recorded::Unplaced;
   std::int32_t left = 0, top = 0, width = 0, height = 0;
   if (element.object->accLocation(left, top, width, height, element.child) != kS_OK) return Recorded::Unplaced;
 
   std::shared_ptr<OfferTicket> ticket;
   if (config_->offers) {
-    const int ordinal = met_[{action, fName}]++;
-    ticket = config_->offers->Admit(OfferKey{txHwd, action, fName, ordinal});
+    const int ordinal = met_[{action, offeredName}]++;
+    ticket = config_->offers->Admit(OfferKey{chatWindow_, action, offeredName, ordinal});
     if (!ticket) return Recorded::Skipped;
   }
 
   Offer offer;
   offer.ticket = ticket;
-  offer.qq = GetProcessQQ(p, txHwd);
-  offer.txHwd = txHwd;
-  offer.offeredName = fName;
+  offer.qq = GetProcessQQ(p, chatWindow_);
+  offer.chatWindow = chatWindow_;
+  offer.offeredName = offeredName;
   offer.action = action;
   offer.controlPoint = {left - window.left, top - window.top};
   offer.savePath = config_->savePath;
-  offer.nick = ChatTitleToNick(p.desktop.GetWindowText(txHwd, 260).substr(0, 255));
+  offer.nick = ChatTitleToNick(p.desktop.GetWindowText(chatWindow_, 260).substr(0, 255));
 
   // In the batch before the log is asked, so the ticket goes back to waiting
   // whatever the log does.
-  WtFile.push_back(std::move(offer));
-  Offer& recorded = WtFile.back();
+  batch_.push_back(std::move(offer));
+  Offer& recorded = batch_.back();
   IOfferLog* log = services_->log.get();
   if (log && log->IsOpen()) {
     if (action == qq::kActionSaveAs) {
@@ -156,7 +156,7 @@ TRevFileThread::Recorded TRevFileThread::RecordOffer(const AccElement& element, 
   return Recorded::Offer;
 }
 
-void TRevFileThread::AwaitSave(const std::shared_ptr<std::atomic<bool>>& done) {
+void OfferSearchThread::AwaitSave(const std::shared_ptr<std::atomic<bool>>& done) {
   IClock& clock = services_->platform.clock;
   const std::uint32_t start = clock.GetTickCount();
   // Differences of 32-bit ticks stay right across the 49.7-day wrap.

@@ -36,36 +36,36 @@ struct OfferSearchServices {
   std::shared_ptr<WaitingSearches> popups = std::make_shared<WaitingSearches>();
 };
 
-class TRevFileThread {
+class OfferSearchThread {
  public:
-  // Starts the search of doHwnd on a worker thread that ends by itself. The
+  // Starts the search of chatWindow on a worker thread that ends by itself. The
   // result identifies the thread for offerSearchThreads; 0 when no thread could start.
-  static std::uint64_t Create(std::shared_ptr<const OfferSearchServices> services, HWnd doHwnd);
+  static std::uint64_t Create(std::shared_ptr<const OfferSearchServices> services, HWnd chatWindow);
 
   // The thread body; nothing escapes it.
   void Execute() noexcept;
 
  private:
-  TRevFileThread(std::shared_ptr<const OfferSearchServices> services, HWnd window)
-      : services_(std::move(services)), txHwd(window) {}
+  OfferSearchThread(std::shared_ptr<const OfferSearchServices> services, HWnd window)
+      : services_(std::move(services)), chatWindow_(window) {}
 
   void Search();
   // The walk from one level down: the first childCount children of parent.
-  // iRole and fName come down from the enclosing levels and never go back up.
-  void GetChildTree(const std::shared_ptr<IAccessible>& parent, std::int32_t childCount, std::int32_t levl,
-                    std::int32_t iRole, Text fName);
+  // enclosingRole and offeredName come down from the enclosing levels and never go back up.
+  void GetChildTree(const std::shared_ptr<IAccessible>& parent, std::int32_t childCount, std::int32_t treeDepth,
+                    std::int32_t enclosingRole, Text offeredName);
   enum class Recorded { Offer, Skipped, Unplaced };
   // Skipped: the run's ledger keeps the offer out of this batch (given up, or
   // a watcher still has it), so the walk goes on past it. Unplaced: the client
   // could not say where the control is.
-  Recorded RecordOffer(const AccElement& element, const Text& fName, const Text& action);
+  Recorded RecordOffer(const AccElement& element, const Text& offeredName, const Text& action);
   void AwaitSave(const std::shared_ptr<std::atomic<bool>>& done);
   // Offers of the batch that never reached a save thread go back to waiting.
   void ReleaseUnhanded() noexcept;
 
   std::shared_ptr<const OfferSearchServices> services_;
-  HWnd txHwd;
-  std::vector<Offer> WtFile;
+  HWnd chatWindow_;
+  std::vector<Offer> batch_;
   std::shared_ptr<const RunConfiguration> config_;  // the run this search belongs to
   // Offers met so far in this walk, by control and name: the next one's ordinal.
   std::map<std::pair<Text, Text>, int> met_;

@@ -19,22 +19,22 @@ bool IsSkipped(const Text& name) { return name == qq::kMessageView || ContainsTe
 // order the walk met them, and give the file name the control offers, or show
 // that a link ended a level on the way, in which case the walk had never come
 // here and goes on after that level. A window without offers has no role read.
-void OfferWalk::Run(const std::shared_ptr<IAccessible>& parent, std::int32_t childCount, std::int32_t levl,
-                    std::int32_t iRole, Text fName) {
+void OfferWalk::Run(const std::shared_ptr<IAccessible>& parent, std::int32_t childCount, std::int32_t treeDepth,
+                    std::int32_t enclosingRole, Text offeredName) {
   levels_.clear();
   budget_ = AccWalkBudget();
   Level top;
   top.entered = true;
-  top.iRole = iRole;
-  top.fName = std::move(fName);
+  top.enclosingRole = enclosingRole;
+  top.offeredName = std::move(offeredName);
   levels_.push_back(std::move(top));
-  WalkLevel(parent, childCount, levl);
+  WalkLevel(parent, childCount, treeDepth);
   cutShort_ = budget_.Spent();
   levels_.clear();
 }
 
 std::optional<std::size_t> OfferWalk::WalkLevel(const std::shared_ptr<IAccessible>& parent, std::int32_t childCount,
-                                                std::int32_t levl) {
+                                                std::int32_t treeDepth) {
   const std::size_t depth = levels_.size() - 1;
   std::optional<std::size_t> ended;
   // Once spent, every level ends, up to the top.
@@ -60,7 +60,7 @@ std::optional<std::size_t> OfferWalk::WalkLevel(const std::shared_ptr<IAccessibl
       switch (Settle(level, me)) {
         case Effect::Offer:
           // Left out: the next child, without walking into the control.
-          return !record_(me.element, level.fName, me.name);
+          return !record_(me.element, level.offeredName, me.name);
         case Effect::EndsLevel:
           return false;
         case Effect::None:
@@ -68,11 +68,11 @@ std::optional<std::size_t> OfferWalk::WalkLevel(const std::shared_ptr<IAccessibl
       }
     }
 
-    if (!c.hasObject || levl >= kMaxAccTreeDepth) return true;
+    if (!c.hasObject || treeDepth >= kMaxAccTreeDepth) return true;
     const std::int32_t count = GetAccChildCount(*c.element.object);
     if (count <= 0) return true;
     levels_.emplace_back();
-    const std::optional<std::size_t> at = WalkLevel(c.element.object, count, levl + 1);
+    const std::optional<std::size_t> at = WalkLevel(c.element.object, count, treeDepth + 1);
     levels_.pop_back();
     if (!at) return true;
     if (*at != depth) ended = at;
@@ -87,8 +87,8 @@ std::optional<std::size_t> OfferWalk::SettleThrough(std::size_t depth, std::size
     if (auto at = SettleThrough(depth - 1, levels_[depth - 1].children.size())) return at;
     Level& outer = levels_[depth - 1];
     Level& level = levels_[depth];
-    level.iRole = outer.iRole;
-    level.fName = outer.fName;
+    level.enclosingRole = outer.enclosingRole;
+    level.offeredName = outer.offeredName;
     level.entered = true;
   }
   Level& level = levels_[depth];
@@ -105,10 +105,10 @@ OfferWalk::Effect OfferWalk::Settle(Level& level, const Child& child) {
   if (!child.tested) return Effect::None;
   const AccRole role = ReadAccRole(acc_, roleTexts_, *child.element.object, child.element.child);
   if (role.number == qq::kRoleListItem) {
-    level.iRole = qq::kRoleListItem;
-    level.fName = child.name;
+    level.enclosingRole = qq::kRoleListItem;
+    level.offeredName = child.name;
   }
-  if (level.iRole == qq::kRoleListItem &&
+  if (level.enclosingRole == qq::kRoleListItem &&
       (role.number == qq::kRolePushButton || role.number == qq::kRoleStaticText) && IsActionName(child.name))
     return Effect::Offer;
   if (role.number == qq::kRoleLink) return Effect::EndsLevel;

@@ -22,15 +22,15 @@ class OfferWalk {
   // given it up, or a watcher still has it) and the walk goes on past it, so
   // an offer left out never hides the ones beside it. An exception it raises
   // ends the walk.
-  using RecordOffer = std::function<bool(const AccElement& control, const Text& fName, const Text& action)>;
+  using RecordOffer = std::function<bool(const AccElement& control, const Text& offeredName, const Text& action)>;
 
   OfferWalk(IAccessibility& acc, RoleTextCache& roleTexts, RecordOffer record)
       : acc_(acc), roleTexts_(roleTexts), record_(std::move(record)) {}
 
-  // Walks the first childCount children of parent as level levl, with iRole
-  // and fName as they come down from the enclosing levels.
-  void Run(const std::shared_ptr<IAccessible>& parent, std::int32_t childCount, std::int32_t levl, std::int32_t iRole,
-           Text fName);
+  // Walks the first childCount children of parent as level treeDepth, with enclosingRole
+  // and offeredName as they come down from the enclosing levels.
+  void Run(const std::shared_ptr<IAccessible>& parent, std::int32_t childCount, std::int32_t treeDepth, std::int32_t enclosingRole,
+           Text offeredName);
   // Whether the last run ended at its budget, so controls past that point
   // were never met.
   bool CutShort() const { return cutShort_; }
@@ -47,10 +47,10 @@ class OfferWalk {
   // link ended the level before the control).
   struct Level {
     std::vector<Child> children;
-    std::size_t settled = 0;  // children whose roles are taken into iRole and fName
-    bool entered = false;     // iRole and fName hold what came down from the enclosing level
-    std::int32_t iRole = 0;
-    Text fName;
+    std::size_t settled = 0;  // children whose roles are taken into enclosingRole and offeredName
+    bool entered = false;     // enclosingRole and offeredName hold what came down from the enclosing level
+    std::int32_t enclosingRole = 0;
+    Text offeredName;
   };
   enum class Effect { None, Offer, EndsLevel };
 
@@ -58,9 +58,9 @@ class OfferWalk {
   // that a link ended before the way down to this one: everything walked
   // below it since is out of the walk.
   std::optional<std::size_t> WalkLevel(const std::shared_ptr<IAccessible>& parent, std::int32_t childCount,
-                                       std::int32_t levl);
-  // Takes the roles of the first count children of a level into its iRole and
-  // fName, entering the enclosing levels first; the result names a level that
+                                       std::int32_t treeDepth);
+  // Takes the roles of the first count children of a level into its enclosingRole and
+  // offeredName, entering the enclosing levels first; the result names a level that
   // ends at a link on the way.
   std::optional<std::size_t> SettleThrough(std::size_t depth, std::size_t count);
   Effect Settle(Level& level, const Child& child);

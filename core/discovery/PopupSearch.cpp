@@ -56,7 +56,7 @@ void ClickAndCloseSaveDialog(Platform& p, HWnd popup, const AccElement& element,
   }
 }
 
-void SearchPopupLevel(Platform& p, HWnd popup, const std::shared_ptr<IAccessible>& parent, std::int32_t levl,
+void SearchPopupLevel(Platform& p, HWnd popup, const std::shared_ptr<IAccessible>& parent, std::int32_t treeDepth,
                       std::mutex* dialogLock, AccWalkBudget& budget) {
   const std::int32_t count = GetAccChildCount(*parent);
   if (!budget.Take(count)) return;
@@ -71,8 +71,8 @@ void SearchPopupLevel(Platform& p, HWnd popup, const std::shared_ptr<IAccessible
         return;  // this level ends; enclosing levels go on
       }
     }
-    if (c.hasObject && levl < kMaxAccTreeDepth)
-      SearchPopupLevel(p, popup, c.element.object, levl + 1, dialogLock, budget);
+    if (c.hasObject && treeDepth < kMaxAccTreeDepth)
+      SearchPopupLevel(p, popup, c.element.object, treeDepth + 1, dialogLock, budget);
   }
 }
 

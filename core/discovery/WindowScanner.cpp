@@ -81,7 +81,7 @@ bool WindowScanner::ApplicationMsg(const AppNotifyMessage& msg) {
   const auto window = static_cast<HWnd>(msg.lParam);
   if (!p.desktop.IsWindow(window) || !IsClientWindow(window)) return false;
   if (services_->waiting && !services_->waiting->TryAdd(window)) return false;
-  const std::uint64_t thread = TRevFileThread::Create(services_, window);
+  const std::uint64_t thread = OfferSearchThread::Create(services_, window);
   if (thread == 0) return false;
   services_->shared->offerSearchThreads.Append(thread);
   return true;

@@ -43,7 +43,7 @@ enum class OfferKind { Unknown, File, Folder };
 
 // One file offer found in a chat window, and the job of receiving it.
 struct Offer {
-  HWnd txHwd = 0;
+  HWnd chatWindow = 0;
   std::int32_t id = 0;  // its row in the receive log
   Text qq;
   Text offeredName;  // the name the sender gave the file or folder

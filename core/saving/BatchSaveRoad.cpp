@@ -17,7 +17,7 @@
 
 namespace qv {
 
-bool TSaveFileThread::SaveBatchToFolder(std::vector<Offer>& batch) {
+bool SaveAutomationThread::SaveBatchToFolder(std::vector<Offer>& batch) {
   Platform& p = services_->platform;
   if (batch.empty()) return true;
   Offer& first = batch.front();
@@ -41,7 +41,7 @@ bool TSaveFileThread::SaveBatchToFolder(std::vector<Offer>& batch) {
   while (dialog == 0) {
     if (ElapsedSince(p, start) > kDialogAppearLimitMs) return failAll(OfferFailure::DialogNotOpened);
     DelayWithMessages(p, kDialogAwaitPollMs);
-    dialog = FindClientDialog(p, first.txHwd, ClientDialogKind::BrowseFolder);
+    dialog = FindClientDialog(p, first.chatWindow, ClientDialogKind::BrowseFolder);
   }
   DialogCloser closer(p, dialog);
   // The client saves every offer it shows when this dialog is confirmed, not
@@ -118,9 +118,9 @@ bool TSaveFileThread::SaveBatchToFolder(std::vector<Offer>& batch) {
   return true;
 }
 
-bool TSaveFileThread::ClientShowsOnly(const std::vector<Offer>& batch) {
+bool SaveAutomationThread::ClientShowsOnly(const std::vector<Offer>& batch) {
   if (!services_->listShownOffers) return true;
-  const auto shown = services_->listShownOffers(batch.front().txHwd);
+  const auto shown = services_->listShownOffers(batch.front().chatWindow);
   if (!shown) return false;
   // Resumed offers were clicked already and are not the client's to save here.
   std::multiset<Text> shownNames, batchNames;

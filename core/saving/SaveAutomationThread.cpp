@@ -41,10 +41,10 @@ bool TakesBatchRoad(Platform& p, const std::vector<Offer>& batch) {
 
 }  // namespace
 
-void TSaveFileThread::Create(std::shared_ptr<const SaveServices> services, std::vector<Offer> batch,
+void SaveAutomationThread::Create(std::shared_ptr<const SaveServices> services, std::vector<Offer> batch,
                              std::function<void()> done) {
   auto config = services->shared->runConfiguration.Get();
-  auto self = std::make_shared<TSaveFileThread>(services, std::move(config), std::move(batch));
+  auto self = std::make_shared<SaveAutomationThread>(services, std::move(config), std::move(batch));
   try {
     services->platform.threads.Start([self, done] {
       self->Execute();
@@ -57,12 +57,12 @@ void TSaveFileThread::Create(std::shared_ptr<const SaveServices> services, std::
 }
 
 void SaveThreadStarter::StartSave(std::vector<Offer> batch, std::function<void()> done) {
-  TSaveFileThread::Create(services_, std::move(batch), std::move(done));
+  SaveAutomationThread::Create(services_, std::move(batch), std::move(done));
 }
 
-TSaveFileThread::~TSaveFileThread() { ReleaseUntried(false); }
+SaveAutomationThread::~SaveAutomationThread() { ReleaseUntried(false); }
 
-void TSaveFileThread::Execute() noexcept {
+void SaveAutomationThread::Execute() noexcept {
   bool failed = false;
   try {
     std::lock_guard lock(services_->shared->saveLock);
@@ -77,8 +77,8 @@ void TSaveFileThread::Execute() noexcept {
   ReleaseUntried(failed);
 }
 
-void TSaveFileThread::ReleaseUntried(bool afterError) noexcept {
-  for (auto& offer : svFile) {
+void SaveAutomationThread::ReleaseUntried(bool afterError) noexcept {
+  for (auto& offer : batch_) {
     if (!offer.ticket || offer.ticket->CurrentStage() != OfferTicket::Stage::InBatch) continue;
     if (afterError) {
       try {
@@ -91,7 +91,7 @@ void TSaveFileThread::ReleaseUntried(bool afterError) noexcept {
   }
 }
 
-void TSaveFileThread::ReportFailure(const Offer& offer, OfferFailure failure, const Text& detail) {
+void SaveAutomationThread::ReportFailure(const Offer& offer, OfferFailure failure, const Text& detail) {
   if (!offer.ticket) return;
   const OfferTryResult result = offer.ticket->Failed(failure);
   if (!services_->log) return;
@@ -100,24 +100,24 @@ void TSaveFileThread::ReportFailure(const Offer& offer, OfferFailure failure, co
   services_->log->RecordFailure(offer.id, result.tries, result.givenUp, reason);
 }
 
-void TSaveFileThread::Run() {
+void SaveAutomationThread::Run() {
   Platform& p = services_->platform;
-  if (svFile.empty()) return;
+  if (batch_.empty()) return;
   // Not a word typed nor a click made for a folder that cannot take the
   // files; the offers go back untried for the scan that finds it fit.
-  if (!StorageFolderReady(p, services_->shared->journal, services_->log.get(), svFile)) return;
+  if (!StorageFolderReady(p, services_->shared->journal, services_->log.get(), batch_)) return;
   // A batch comes from one chat window; a minimised one is shown for it.
-  const MinimisedChatShown shown(p, svFile.front().txHwd);
+  const MinimisedChatShown shown(p, batch_.front().chatWindow);
   if (config_->reply.replyOnStart) SendStartReply();
   AcceptContinuedOffers();
-  if (TakesBatchRoad(p, svFile)) {
-    const HWnd chat = svFile.front().txHwd;
+  if (TakesBatchRoad(p, batch_)) {
+    const HWnd chat = batch_.front().chatWindow;
     Rect rect;
     p.desktop.GetWindowRect(chat, rect);
     PostMouseClick(p, chat, rect.Width() - qq::kBatchClickFromRight, rect.Height() - qq::kBatchClickFromBottom,
                    true);
     std::set<HWnd>& sentBack = services_->shared->batchesSentBack;
-    if (SaveBatchToFolder(svFile)) {
+    if (SaveBatchToFolder(batch_)) {
       sentBack.erase(chat);
       return;
     }
@@ -131,27 +131,27 @@ void TSaveFileThread::Run() {
   SaveOneByOne();
 }
 
-void TSaveFileThread::SaveOneByOne() {
+void SaveAutomationThread::SaveOneByOne() {
   Platform& p = services_->platform;
   std::map<std::pair<Text, Text>, int> accepted;
-  for (const auto& offer : svFile) {
+  for (const auto& offer : batch_) {
     if (offer.action == qq::kActionContinue) {
       // Resumed at its click already. Clicking its place again could press
       // what the client shows there now (a cancel button); a dialog it
       // opened after all is filled for it.
-      if (ChatHasDialog(p, offer.txHwd)) SaveFilePro(offer);
+      if (ChatHasDialog(p, offer.chatWindow)) SaveFilePro(offer);
       continue;
     }
     // A dialog that opened too late for the offer before would take this
     // click's place: the client ignores clicks while it is open.
-    CloseChatDialogs(p, offer.txHwd);
+    CloseChatDialogs(p, offer.chatWindow);
     OfferFailure why{};
     const auto at = WhereToClick(offer, accepted[{offer.action, offer.offeredName}], why);
     if (!at) {
       ReportFailure(offer, why);
       continue;
     }
-    PostMouseClick(p, offer.txHwd, at->x, at->y, true);
+    PostMouseClick(p, offer.chatWindow, at->x, at->y, true);
     const auto whereNow = [&] {
       OfferFailure ignored{};
       return WhereToClick(offer, accepted[{offer.action, offer.offeredName}], ignored);
@@ -163,10 +163,10 @@ void TSaveFileThread::SaveOneByOne() {
 
 // A resumed transfer needs no dialog: the client goes on writing to the
 // target recorded for the earlier attempt.
-void TSaveFileThread::AcceptContinuedOffers() {
+void SaveAutomationThread::AcceptContinuedOffers() {
   Platform& p = services_->platform;
   std::map<Text, int> accepted;
-  for (const auto& offer : svFile) {
+  for (const auto& offer : batch_) {
     if (offer.action != qq::kActionContinue) continue;
     OfferFailure why{};
     const auto at = WhereToClick(offer, accepted[offer.offeredName], why);
@@ -177,14 +177,14 @@ void TSaveFileThread::AcceptContinuedOffers() {
     ++accepted[offer.offeredName];
     TargetBefore before = ReadTargetBefore(p, offer.saveName);
     auto claim = ClaimArrival(*services_->claims, offer.saveName);
-    PostMouseClick(p, offer.txHwd, at->x, at->y, true);
+    PostMouseClick(p, offer.chatWindow, at->x, at->y, true);
     if (offer.ticket) offer.ticket->Saved();
-    TWathFileThread::Create(services_, config_, offer, std::move(before), std::move(claim));
+    CompletionWatcher::Create(services_, config_, offer, std::move(before), std::move(claim));
   }
 }
 
-std::optional<Point> TSaveFileThread::WhereToClick(const Offer& offer, int acceptedBefore, OfferFailure& why) {
-  if (!WindowAnswers(services_->platform, offer.txHwd)) {
+std::optional<Point> SaveAutomationThread::WhereToClick(const Offer& offer, int acceptedBefore, OfferFailure& why) {
+  if (!WindowAnswers(services_->platform, offer.chatWindow)) {
     why = OfferFailure::NotAnswering;
     return std::nullopt;
   }
@@ -192,30 +192,30 @@ std::optional<Point> TSaveFileThread::WhereToClick(const Offer& offer, int accep
   if (!services_->locateControls) return offer.controlPoint;
   const int ordinal = offer.ticket ? offer.ticket->Key().ordinal : 0;
   if (ordinal < acceptedBefore) return std::nullopt;
-  return FindControl(services_->locateControls(offer.txHwd), offer.action, offer.offeredName, ordinal - acceptedBefore);
+  return FindControl(services_->locateControls(offer.chatWindow), offer.action, offer.offeredName, ordinal - acceptedBefore);
 }
 
-void TSaveFileThread::SendStartReply() {
-  if (svFile.empty()) return;
-  if (SendReply(services_->platform, *services_->shared, svFile.front().txHwd,
-                BuildStartReply(config_->reply.startReply, svFile)) ||
+void SaveAutomationThread::SendStartReply() {
+  if (batch_.empty()) return;
+  if (SendReply(services_->platform, *services_->shared, batch_.front().chatWindow,
+                BuildStartReply(config_->reply.startReply, batch_)) ||
       !services_->log)
     return;
-  for (const Offer& offer : svFile)
+  for (const Offer& offer : batch_)
     if (offer.id != 0) services_->log->AddNote(offer.id, kReplyNotSentNote);
 }
 
-void TSaveFileThread::RecordTarget(const Offer& offer, const Text& path, const Text& file) {
+void SaveAutomationThread::RecordTarget(const Offer& offer, const Text& path, const Text& file) {
   if (services_->log) services_->log->SetTarget(offer.id, path, file);
 }
 
-void TSaveFileThread::RecordAndWatch(const Offer& record, const Text& path, const Text& file,
+void SaveAutomationThread::RecordAndWatch(const Offer& record, const Text& path, const Text& file,
                                      TargetBefore before, TargetClaims::Claim claim, bool targetRecorded) {
   if (!targetRecorded) RecordTarget(record, path, file);
   if (record.ticket) record.ticket->Saved();
-  TWathFileThread::Create(services_, config_, record, std::move(before), std::move(claim));
+  CompletionWatcher::Create(services_, config_, record, std::move(before), std::move(claim));
 }
 
-bool TSaveFileThread::InUse(const Text& path) const { return services_->claims->IsClaimed(path); }
+bool SaveAutomationThread::InUse(const Text& path) const { return services_->claims->IsClaimed(path); }
 
 }  // namespace qv

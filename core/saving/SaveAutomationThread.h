@@ -24,20 +24,20 @@ struct OfferClick {
   std::function<std::optional<Point>()> whereNow;
 };
 
-class TSaveFileThread {
+class SaveAutomationThread {
  public:
   // Starts the batch on a worker thread that ends by itself; done runs once
   // when it has ended (also when no thread could start).
   static void Create(std::shared_ptr<const SaveServices> services, std::vector<Offer> batch,
                      std::function<void()> done);
 
-  TSaveFileThread(std::shared_ptr<const SaveServices> services, std::shared_ptr<const RunConfiguration> config,
+  SaveAutomationThread(std::shared_ptr<const SaveServices> services, std::shared_ptr<const RunConfiguration> config,
                   std::vector<Offer> batch)
-      : services_(std::move(services)), config_(std::move(config)), svFile(std::move(batch)) {}
+      : services_(std::move(services)), config_(std::move(config)), batch_(std::move(batch)) {}
   // Offers the batch never tried go back to waiting for the next scan.
-  ~TSaveFileThread();
-  TSaveFileThread(const TSaveFileThread&) = delete;
-  TSaveFileThread& operator=(const TSaveFileThread&) = delete;
+  ~SaveAutomationThread();
+  SaveAutomationThread(const SaveAutomationThread&) = delete;
+  SaveAutomationThread& operator=(const SaveAutomationThread&) = delete;
 
   // The thread body, holding saveLock throughout; nothing escapes it.
   void Execute() noexcept;
@@ -99,7 +99,7 @@ class TSaveFileThread {
 
   std::shared_ptr<const SaveServices> services_;
   std::shared_ptr<const RunConfiguration> config_;  // the run this batch was found in
-  std::vector<Offer> svFile;
+  std::vector<Offer> batch_;
   Text clientSaid_;  // the client's error box after the last dialog, for its reason
   // The last look for the batch road found every offer of the batch, and
   // others that joined since the walk.

@@ -12,7 +12,7 @@
 
 namespace qv {
 
-bool TSaveFileThread::SaveFilePro(const Offer& offer, const OfferClick* click) {
+bool SaveAutomationThread::SaveFilePro(const Offer& offer, const OfferClick* click) {
   Platform& p = services_->platform;
   const HWnd foreground = p.desktop.GetForegroundWindow();
   bool saved = false;
@@ -25,7 +25,7 @@ bool TSaveFileThread::SaveFilePro(const Offer& offer, const OfferClick* click) {
     if (!saved && missed && mayClickAgain) {
       const auto now = MovedFrom(*std::exchange(mayClickAgain, nullptr));
       if (now) {
-        PostMouseClick(p, offer.txHwd, now->x, now->y, true);
+        PostMouseClick(p, offer.chatWindow, now->x, now->y, true);
         clientSaid_.clear();
         continue;
       }
@@ -39,27 +39,27 @@ bool TSaveFileThread::SaveFilePro(const Offer& offer, const OfferClick* click) {
 
   // The client's dialogs take the foreground; give it back to whoever had it,
   // unless that was the chat itself or the chat is minimised.
-  if (!p.desktop.IsIconic(offer.txHwd) && foreground != offer.txHwd && p.desktop.IsWindow(foreground))
+  if (!p.desktop.IsIconic(offer.chatWindow) && foreground != offer.chatWindow && p.desktop.IsWindow(foreground))
     p.desktop.SetForegroundWindow(foreground);
   return saved;
 }
 
-std::optional<Point> TSaveFileThread::MovedFrom(const OfferClick& click) {
+std::optional<Point> SaveAutomationThread::MovedFrom(const OfferClick& click) {
   if (!click.whereNow) return std::nullopt;
   const auto now = click.whereNow();
   if (!now || *now == click.at) return std::nullopt;
   return now;
 }
 
-std::optional<OfferFailure> TSaveFileThread::FillDialogOfClick(const Offer& offer, bool& saved,
+std::optional<OfferFailure> SaveAutomationThread::FillDialogOfClick(const Offer& offer, bool& saved,
                                                                const OfferClick* click) {
   Platform& p = services_->platform;
   const std::uint32_t start = p.clock.GetTickCount();
   HWnd browse = 0, saveAs = 0;
   for (;;) {
     if (ElapsedSince(p, start) > kDialogAppearLimitMs) break;
-    browse = FindClientDialog(p, offer.txHwd, ClientDialogKind::BrowseFolder);
-    saveAs = FindClientDialog(p, offer.txHwd, ClientDialogKind::SaveAs);
+    browse = FindClientDialog(p, offer.chatWindow, ClientDialogKind::BrowseFolder);
+    saveAs = FindClientDialog(p, offer.chatWindow, ClientDialogKind::SaveAs);
     if (browse != 0 || saveAs != 0) break;
     DelayWithMessages(p, kDialogAwaitPollMs);
   }
@@ -86,17 +86,17 @@ std::optional<OfferFailure> TSaveFileThread::FillDialogOfClick(const Offer& offe
   return failure;
 }
 
-std::optional<OfferFailure> TSaveFileThread::FillSaveAsDialog(const Offer& offer, HWnd dialog) {
+std::optional<OfferFailure> SaveAutomationThread::FillSaveAsDialog(const Offer& offer, HWnd dialog) {
   return FillOfferDialog(offer, dialog, OfferKind::File);
 }
 
-std::optional<OfferFailure> TSaveFileThread::FillBrowseFolderDialog(const Offer& offer, HWnd dialog) {
+std::optional<OfferFailure> SaveAutomationThread::FillBrowseFolderDialog(const Offer& offer, HWnd dialog) {
   return FillOfferDialog(offer, dialog, OfferKind::Folder);
 }
 
 // The browse dialog takes the folder into which the client puts the offered
 // folder, so what appears on disk is that folder followed by the offered name.
-std::optional<OfferFailure> TSaveFileThread::FillOfferDialog(const Offer& offer, HWnd dialog, OfferKind kind) {
+std::optional<OfferFailure> SaveAutomationThread::FillOfferDialog(const Offer& offer, HWnd dialog, OfferKind kind) {
   Platform& p = services_->platform;
   if (!p.desktop.IsWindow(dialog)) return OfferFailure::DialogClosed;
   DialogCloser closer(p, dialog);
@@ -148,7 +148,7 @@ std::optional<OfferFailure> TSaveFileThread::FillOfferDialog(const Offer& offer,
   // The client could not write what was confirmed (a full disk, a folder it
   // may not write) and says so in a box nobody would read: the box is closed
   // and what it said becomes the offer's reason; nothing is watched.
-  if (const HWnd box = FindClientMessageBox(p, offer.txHwd)) {
+  if (const HWnd box = FindClientMessageBox(p, offer.chatWindow)) {
     clientSaid_ = MessageBoxText(p, box);
     CloseDialogAndWait(p, box);
     return failed(OfferFailure::ClientError);
@@ -161,7 +161,7 @@ std::optional<OfferFailure> TSaveFileThread::FillOfferDialog(const Offer& offer,
   return std::nullopt;
 }
 
-bool TSaveFileThread::ChatTookOffers(const std::vector<Offer>& offers) {
+bool SaveAutomationThread::ChatTookOffers(const std::vector<Offer>& offers) {
   if (ChatShowsNoneOf(offers)) return true;
   DelayWithMessages(services_->platform, kDialogPollMs);
   return ChatShowsNoneOf(offers);
@@ -170,9 +170,9 @@ bool TSaveFileThread::ChatTookOffers(const std::vector<Offer>& offers) {
 // Accepted, the client takes an offer's control out of the chat. Without a
 // whole reading of the chat, or with another offer of a name still shown,
 // nothing tells, and the offers count as not confirmed.
-bool TSaveFileThread::ChatShowsNoneOf(const std::vector<Offer>& offers) {
+bool SaveAutomationThread::ChatShowsNoneOf(const std::vector<Offer>& offers) {
   if (!services_->listShownOffers || offers.empty()) return false;
-  const auto shown = services_->listShownOffers(offers.front().txHwd);
+  const auto shown = services_->listShownOffers(offers.front().chatWindow);
   if (!shown) return false;
   for (const ShownOffer& other : *shown)
     for (const Offer& offer : offers)

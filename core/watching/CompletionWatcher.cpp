@@ -27,19 +27,19 @@ void EndUndecided(const Offer& record) noexcept {
 
 }  // namespace
 
-void TWathFileThread::Create(std::shared_ptr<const SaveServices> services, std::shared_ptr<const RunConfiguration> config,
+void CompletionWatcher::Create(std::shared_ptr<const SaveServices> services, std::shared_ptr<const RunConfiguration> config,
                              const Offer& record, TargetBefore before, TargetClaims::Claim claim) {
   Platform& p = services->platform;
   WatchedTransfer transfer{record, std::move(config), std::move(before), std::move(claim), p.clock.GetTickCount()};
   if (!services->transfers->Add(std::move(transfer))) return;
   try {
-    p.threads.Start([services] { TWathFileThread(services).Execute(); });
+    p.threads.Start([services] { CompletionWatcher(services).Execute(); });
   } catch (...) {
     for (const auto& t : services->transfers->ThreadNotStarted()) EndUndecided(t.record);
   }
 }
 
-void TWathFileThread::Execute() noexcept {
+void CompletionWatcher::Execute() noexcept {
   try {
     // The accessibility searches of the client are made from this thread.
     const auto apartment = services_->platform.accessibility.JoinMultithreadedApartment();
@@ -70,9 +70,9 @@ void TWathFileThread::Execute() noexcept {
   }
 }
 
-std::uint32_t TWathFileThread::Now() { return services_->platform.clock.GetTickCount(); }
+std::uint32_t CompletionWatcher::Now() { return services_->platform.clock.GetTickCount(); }
 
-void TWathFileThread::Round() {
+void CompletionWatcher::Round() {
   Platform& p = services_->platform;
   const std::uint32_t now = Now();
   for (auto& t : transfers_) {
@@ -99,7 +99,7 @@ void TWathFileThread::Round() {
   }
   std::map<HWnd, std::vector<Transfer*>> listed;
   for (auto& t : transfers_)
-    if (!t.done && t.phase == Phase::Listed) listed[t.watched.record.txHwd].push_back(&t);
+    if (!t.done && t.phase == Phase::Listed) listed[t.watched.record.chatWindow].push_back(&t);
 
   // One look per chat that is due: the file-system test for each of its
   // transfers, then one walk for those still waiting.
@@ -150,12 +150,12 @@ void TWathFileThread::Round() {
   std::erase_if(transfers_, [](const Transfer& t) { return t.done; });
   std::erase_if(chats_, [this](const auto& chat) {
     for (const auto& t : transfers_)
-      if (t.watched.record.txHwd == chat.first) return false;
+      if (t.watched.record.chatWindow == chat.first) return false;
     return true;
   });
 }
 
-void TWathFileThread::LookAtChat(HWnd chat, std::vector<Transfer*>& transfers, std::uint32_t now) {
+void CompletionWatcher::LookAtChat(HWnd chat, std::vector<Transfer*>& transfers, std::uint32_t now) {
   Platform& p = services_->platform;
   std::set<Text> names;
   for (const Transfer* t : transfers) names.insert(t->watched.record.offeredName);
@@ -181,7 +181,7 @@ void TWathFileThread::LookAtChat(HWnd chat, std::vector<Transfer*>& transfers, s
   }
 }
 
-bool TWathFileThread::Grew(Transfer& t) {
+bool CompletionWatcher::Grew(Transfer& t) {
   const Text& target = t.watched.record.saveName;
   Platform& p = services_->platform;
   if (t.folder) {
@@ -198,7 +198,7 @@ bool TWathFileThread::Grew(Transfer& t) {
   return grew;
 }
 
-bool TWathFileThread::ArrivedNow(const Transfer& t) {
+bool CompletionWatcher::ArrivedNow(const Transfer& t) {
   Platform& p = services_->platform;
   const auto now = p.files.GetFileInfo(t.watched.record.saveName);
   if (!TargetArrived(t.watched.before, now)) return false;
@@ -213,15 +213,15 @@ bool TWathFileThread::ArrivedNow(const Transfer& t) {
   return content && !content->writing;
 }
 
-bool TWathFileThread::RefusedByClient(Transfer& t) {
+bool CompletionWatcher::RefusedByClient(Transfer& t) {
   if (t.folder ? t.folderSeen.has_value() : t.growth.has_value()) return false;
   Platform& p = services_->platform;
-  const HWnd box = FindClientMessageBox(p, t.watched.record.txHwd);
+  const HWnd box = FindClientMessageBox(p, t.watched.record.chatWindow);
   if (box == 0) return false;
   Text said = MessageBoxText(p, box);
   // Several transfers of one chat settle together (a batch): the box is the
   // one it names, when that one has written nothing either.
-  Transfer* named = TransferNamedIn(t.watched.record.txHwd, said);
+  Transfer* named = TransferNamedIn(t.watched.record.chatWindow, said);
   Transfer& refused = named != nullptr ? *named : t;
   if (&refused != &t && WroteAnything(refused)) return false;
   refused.clientSaid = std::move(said);
@@ -230,24 +230,24 @@ bool TWathFileThread::RefusedByClient(Transfer& t) {
   return &refused == &t;
 }
 
-bool TWathFileThread::WroteAnything(const Transfer& t) {
+bool CompletionWatcher::WroteAnything(const Transfer& t) {
   Platform& p = services_->platform;
   const Text& target = t.watched.record.saveName;
   if (t.folder) return ReadFolderContent(p, target).has_value();
   return p.files.GetFileInfo(TransferTempName(target)).has_value() || ArrivedNow(t);
 }
 
-TWathFileThread::Transfer* TWathFileThread::TransferNamedIn(HWnd chat, const Text& said) {
+CompletionWatcher::Transfer* CompletionWatcher::TransferNamedIn(HWnd chat, const Text& said) {
   Transfer* named = nullptr;
   for (Transfer& t : transfers_) {
     const Text& name = t.watched.record.offeredName;
-    if (t.done || t.watched.record.txHwd != chat || name.empty() || !ContainsText(said, name)) continue;
+    if (t.done || t.watched.record.chatWindow != chat || name.empty() || !ContainsText(said, name)) continue;
     if (named == nullptr || name.size() > named->watched.record.offeredName.size()) named = &t;
   }
   return named;
 }
 
-void TWathFileThread::Decide(Transfer& t, Outcome outcome) noexcept {
+void CompletionWatcher::Decide(Transfer& t, Outcome outcome) noexcept {
   const Offer& record = t.watched.record;
   try {
     Platform& p = services_->platform;
@@ -260,7 +260,7 @@ void TWathFileThread::Decide(Transfer& t, Outcome outcome) noexcept {
       if (record.ticket) record.ticket->Received();
       if (log) log->MarkReceived(record.id);
       if (log && markNote) log->AddNote(record.id, *markNote);
-      if (reply.replyOnReceived && !SendWatchReply(record.txHwd, reply.receivedReply, record.nick, record.offeredName) && log)
+      if (reply.replyOnReceived && !SendWatchReply(record.chatWindow, reply.receivedReply, record.nick, record.offeredName) && log)
         log->AddNote(record.id, kReplyNotSentNote);
     } else {
       const OfferFailure failure = outcome == Outcome::Stalled           ? OfferFailure::TransferStalled
@@ -275,7 +275,7 @@ void TWathFileThread::Decide(Transfer& t, Outcome outcome) noexcept {
       // Refused, the offer stays in the chat and is tried again, as when the
       // save stage met the box: the sender is not told it failed.
       if (outcome != Outcome::RefusedByClient && reply.replyOnFailure &&
-          !SendWatchReply(record.txHwd, reply.failedReply, record.nick, record.offeredName) && log)
+          !SendWatchReply(record.chatWindow, reply.failedReply, record.nick, record.offeredName) && log)
         log->AddNote(record.id, kReplyNotSentNote);
     }
     decidedThisRound_ = true;
@@ -288,13 +288,13 @@ void TWathFileThread::Decide(Transfer& t, Outcome outcome) noexcept {
   t.watched.claim.reset();
 }
 
-bool TWathFileThread::SendWatchReply(HWnd window, const Text& tmpl, const Text& nick, const Text& revFile) {
+bool CompletionWatcher::SendWatchReply(HWnd window, const Text& tmpl, const Text& nick, const Text& revFile) {
   return SendReply(services_->platform, *services_->shared, window, BuildWatchReply(tmpl, nick, revFile));
 }
 
 // Blocks until the main thread has reloaded the records, so the list shows
 // the new states before the watcher looks again.
-void TWathFileThread::RefreshRecords() {
+void CompletionWatcher::RefreshRecords() {
   const auto& refresh = services_->refreshRecords;
   if (!refresh) return;
   try {

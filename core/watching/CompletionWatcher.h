@@ -35,7 +35,7 @@ inline constexpr std::int32_t kWatchStepMs = 100;
 // come back by themselves.
 inline constexpr std::uint32_t kWatchStalledLimitMs = 60u * 60u * 1000u;
 
-class TWathFileThread {
+class CompletionWatcher {
  public:
   // Hands record.saveName to the watcher, starting its thread when none runs.
   // before is what stood at that path just before the save was confirmed;
@@ -44,7 +44,7 @@ class TWathFileThread {
   static void Create(std::shared_ptr<const SaveServices> services, std::shared_ptr<const RunConfiguration> config,
                      const Offer& record, TargetBefore before, TargetClaims::Claim claim = {});
 
-  explicit TWathFileThread(std::shared_ptr<const SaveServices> services) : services_(std::move(services)) {}
+  explicit CompletionWatcher(std::shared_ptr<const SaveServices> services) : services_(std::move(services)) {}
 
   // The thread body: runs until no transfer is left; nothing escapes it.
   void Execute() noexcept;

@@ -331,7 +331,7 @@ struct SaveRig {
 inline Offer MakeOffer(HWnd chat, std::int32_t id, const Text& name, Point at,
                        const Text& action = qq::kActionSaveAs) {
   Offer f;
-  f.txHwd = chat;
+  f.chatWindow = chat;
   f.id = id;
   f.qq = u"10001";
   f.offeredName = name;

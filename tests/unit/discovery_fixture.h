@@ -147,7 +147,7 @@ struct ClientDesk {
   }
   // Starts a search for the window and runs it to its end on this thread.
   void Search(HWnd chat) {
-    TRevFileThread::Create(services, chat);
+    OfferSearchThread::Create(services, chat);
     sim.threads.RunAll();
   }
 };

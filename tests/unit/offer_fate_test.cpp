@@ -205,7 +205,7 @@ TEST(SaveFilePro, ADialogSlowToOpenStillTakesItsOwnOfferNotTheNext) {
   EXPECT_TRUE(f.rig.log->Failures().empty());
 }
 
-TEST(TSaveFileThread, SixOffersWithANameTheClientWouldWriteUnsafelyOrOverAnotherAreTakenOneByOne) {
+TEST(SaveAutomationThread, SixOffersWithANameTheClientWouldWriteUnsafelyOrOverAnotherAreTakenOneByOne) {
   // The client names every file of the batch road itself, into one folder:
   // two offers of one name, in any letter case, or of one temporary name
   // ("f0.txt" and "f0.doc" both arrive as "f0.tmp") would meet there.
@@ -229,7 +229,7 @@ TEST(TSaveFileThread, SixOffersWithANameTheClientWouldWriteUnsafelyOrOverAnother
   }
 }
 
-TEST(TSaveFileThread, AnErrorInTheBatchCountsATryForEveryOfferItDidNotFinish) {
+TEST(SaveAutomationThread, AnErrorInTheBatchCountsATryForEveryOfferItDidNotFinish) {
   LedgerSave f;
   f.rig.log->failSetTarget = true;
   f.client.OnClick(f.chat, PointOf(0), SaveAsPlan(u"a.txt"));
@@ -437,7 +437,7 @@ using testing::ClientDesk;
 using testing::Item;
 using testing::Pane;
 
-TEST(TRevFileThread, HandsNothingOverWhileTheWindowsBatchIsStillInFlight) {
+TEST(OfferSearchThread, HandsNothingOverWhileTheWindowsBatchIsStillInFlight) {
   ClientDesk d;
   const HWnd chat = d.AddChat(u"张三", Pane(u"root", {Item(u"a.txt", {Button(u"另存为")})}));
   std::vector<std::function<void()>> unfinished;
@@ -452,7 +452,7 @@ TEST(TRevFileThread, HandsNothingOverWhileTheWindowsBatchIsStillInFlight) {
   EXPECT_EQ(d.log->rows.size(), 1u);
 }
 
-TEST(TRevFileThread, GoesPastAGivenUpOfferToTheOffersBesideIt) {
+TEST(OfferSearchThread, GoesPastAGivenUpOfferToTheOffersBesideIt) {
   ClientDesk d;
   // Side by side at one level a level ends at its first offer; a given-up
   // offer must not keep the next one hidden for the rest of the run.
@@ -468,7 +468,7 @@ TEST(TRevFileThread, GoesPastAGivenUpOfferToTheOffersBesideIt) {
   EXPECT_EQ(d.log->rows.size(), 2u);
 }
 
-TEST(TRevFileThread, TwoOffersOfOneNameInOneChatStayTwo) {
+TEST(OfferSearchThread, TwoOffersOfOneNameInOneChatStayTwo) {
   ClientDesk d;
   const HWnd chat = d.AddChat(u"张三", Pane(u"root", {Item(u"a.txt", {Button(u"另存为")}),
                                                        Item(u"a.txt", {Button(u"另存为")})}));
@@ -478,7 +478,7 @@ TEST(TRevFileThread, TwoOffersOfOneNameInOneChatStayTwo) {
   EXPECT_NE(d.Offers()[0].ticket, d.Offers()[1].ticket);
 }
 
-TEST(TRevFileThread, AChatThatStopsAnsweringIsNotAskedAndHoldsUpNoOther) {
+TEST(OfferSearchThread, AChatThatStopsAnsweringIsNotAskedAndHoldsUpNoOther) {
   ClientDesk d;
   const HWnd hung = d.AddChat(u"张三", Pane(u"root", {Item(u"a.txt", {Button(u"另存为")})}));
   const HWnd healthy = d.AddChat(u"李四", Pane(u"root", {Item(u"b.txt", {Button(u"另存为")})}));

@@ -157,7 +157,7 @@ TEST(OfferSearch, RecordsWhereAndFromWhomTheOfferCame) {
   const auto offers = d.Offers();
   ASSERT_EQ(offers.size(), 1u);
   const Offer& o = offers[0];
-  EXPECT_EQ(o.txHwd, chat);
+  EXPECT_EQ(o.chatWindow, chat);
   EXPECT_EQ(Utf8(o.qq), "123456");
   EXPECT_EQ(Utf8(o.nick), "张三");
   EXPECT_EQ(Utf8(o.offeredName), "it's a.txt");
@@ -314,7 +314,7 @@ TEST(OfferSearch, WaitsForTheSaveAtMost6000MsHoldingTheLock) {
 TEST(OfferSearch, ASearchReadsTheConfigurationOfItsMoment) {
   ClientDesk d;
   const HWnd chat = d.AddChat(u"张三", Pane(u"root", {Item(u"a.txt", {Button(kSaveAs)})}));
-  TRevFileThread::Create(d.services, chat);
+  OfferSearchThread::Create(d.services, chat);
   d.shared->runConfiguration.PublishRun(u"E:\\new\\", u"<文件名>", {});
   d.sim.threads.RunAll();
   EXPECT_EQ(Utf8(d.Offers().at(0).savePath), "E:\\new\\");
@@ -439,7 +439,7 @@ TEST(OfferSearch, RealThreadsSearchOneAtATime) {
     const HWnd chat = base.desktop.CreateWindow(spec);
     base.accessibility.SetTree(chat, Pane(u"root", {Pane(u"list", {Item(u"f" + IntToText(i) + u".txt", {Button(kSaveAs)})})}));
     ASSERT_TRUE(d.waiting->TryAdd(chat));
-    TRevFileThread::Create(d.services, chat);
+    OfferSearchThread::Create(d.services, chat);
   }
   threads.JoinAll();
   {

@@ -79,14 +79,14 @@ struct MarkFixture {
 
   void Watch(const Text& target, OfferKind kind = OfferKind::File, std::int32_t id = 7) {
     Offer record;
-    record.txHwd = chat;
+    record.chatWindow = chat;
     record.id = id;
     record.qq = u"10001";
     record.nick = u"张三";
     record.offeredName = u"offered";
     record.saveName = target;
     record.kind = kind;
-    TWathFileThread::Create(services, shared->runConfiguration.Get(), record, std::nullopt);
+    CompletionWatcher::Create(services, shared->runConfiguration.Get(), record, std::nullopt);
     s.threads.RunAll();
   }
 };

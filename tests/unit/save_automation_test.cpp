@@ -28,7 +28,7 @@ using test::kFolderPath;
 using test::PointOf;
 using test::SaveFixture;
 
-TEST(TSaveFileThread, FiveOffersAreClickedOneByOneSixTakeTheFolderDialog) {
+TEST(SaveAutomationThread, FiveOffersAreClickedOneByOneSixTakeTheFolderDialog) {
   for (int n : {5, 6}) {
     SaveFixture f;
     std::vector<Offer> batch;
@@ -64,7 +64,7 @@ TEST(TSaveFileThread, FiveOffersAreClickedOneByOneSixTakeTheFolderDialog) {
 
 // A program ended right after the confirm must find at its next start where
 // the client is writing the file, so the row holds the target by then.
-TEST(TSaveFileThread, EveryTargetIsInItsRowBeforeTheClientIsToldToWriteIt) {
+TEST(SaveAutomationThread, EveryTargetIsInItsRowBeforeTheClientIsToldToWriteIt) {
   for (int n : {1, 6}) {
     SaveFixture f;
     std::vector<Offer> batch;
@@ -87,7 +87,7 @@ TEST(TSaveFileThread, EveryTargetIsInItsRowBeforeTheClientIsToldToWriteIt) {
   }
 }
 
-TEST(TSaveFileThread, ContinuedOfferIsClickedOnceAndWatchedOnce) {
+TEST(SaveAutomationThread, ContinuedOfferIsClickedOnceAndWatchedOnce) {
   // A second click at its place could press what the client shows there
   // while the transfer runs, a cancel button.
   SaveFixture f;
@@ -105,7 +105,7 @@ TEST(TSaveFileThread, ContinuedOfferIsClickedOnceAndWatchedOnce) {
   EXPECT_EQ(f.rig.log->Received(), std::vector<std::int32_t>{7});
 }
 
-TEST(TSaveFileThread, ContinuedOfferThatOpensADialogAfterAllIsSavedThroughIt) {
+TEST(SaveAutomationThread, ContinuedOfferThatOpensADialogAfterAllIsSavedThroughIt) {
   SaveFixture f;
   DialogPlan plan = SaveAsPlan(u"c.txt");
   plan.openAfterMs = 0;
@@ -117,7 +117,7 @@ TEST(TSaveFileThread, ContinuedOfferThatOpensADialogAfterAllIsSavedThroughIt) {
   EXPECT_EQ(f.client.Confirmed(), std::vector<Text>{Text(kFolder) + u"c.txt"});
 }
 
-TEST(TSaveFileThread, StartReplyListsTheBatchBeforeTheFirstClick) {
+TEST(SaveAutomationThread, StartReplyListsTheBatchBeforeTheFirstClick) {
   struct Case {
     bool replyOnStart;
     Text typed;
@@ -142,7 +142,7 @@ TEST(TSaveFileThread, StartReplyListsTheBatchBeforeTheFirstClick) {
   }
 }
 
-TEST(TSaveFileThread, BrowseDialogIsHandledBeforeTheSaveAsDialog) {
+TEST(SaveAutomationThread, BrowseDialogIsHandledBeforeTheSaveAsDialog) {
   SaveFixture f;
   std::vector<Text> order;
   DialogPlan saveAs = SaveAsPlan(u"report");
@@ -158,7 +158,7 @@ TEST(TSaveFileThread, BrowseDialogIsHandledBeforeTheSaveAsDialog) {
   EXPECT_EQ(order, (std::vector<Text>{qq::kBrowseFolderDialogTitle, qq::kSaveAsDialogTitle}));
 }
 
-TEST(TSaveFileThread, FolderOfferRecordsTheFolderItArrivesInAndIsWatchedThere) {
+TEST(SaveAutomationThread, FolderOfferRecordsTheFolderItArrivesInAndIsWatchedThere) {
   SaveFixture f;
   DialogPlan browse = BrowsePlan();
   browse.onConfirm = [&](const Text& folder) {
@@ -174,7 +174,7 @@ TEST(TSaveFileThread, FolderOfferRecordsTheFolderItArrivesInAndIsWatchedThere) {
   EXPECT_EQ(f.rig.log->Received(), std::vector<std::int32_t>{5});
 }
 
-TEST(TSaveFileThread, AMinimisedChatIsShownForItsBatchWithoutTheForegroundAndMinimisedAgain) {
+TEST(SaveAutomationThread, AMinimisedChatIsShownForItsBatchWithoutTheForegroundAndMinimisedAgain) {
   // Minimised, the client drops the clicks posted to the chat.
   for (int n : {1, 6}) {
     SaveFixture f;
@@ -204,7 +204,7 @@ TEST(TSaveFileThread, AMinimisedChatIsShownForItsBatchWithoutTheForegroundAndMin
   }
 }
 
-TEST(TSaveFileThread, ForegroundIsGivenBackOnlyToAnotherWindow) {
+TEST(SaveAutomationThread, ForegroundIsGivenBackOnlyToAnotherWindow) {
   enum class Front { Other, Chat };
   struct Case {
     const char* label;
@@ -232,7 +232,7 @@ TEST(TSaveFileThread, ForegroundIsGivenBackOnlyToAnotherWindow) {
   }
 }
 
-TEST(TSaveFileThread, DialogNotFilledWithinThreeSecondsIsClosedAndNothingRecorded) {
+TEST(SaveAutomationThread, DialogNotFilledWithinThreeSecondsIsClosedAndNothingRecorded) {
   SaveFixture f;
   f.client.OnClick(f.chat, PointOf(0), SaveAsPlan(u"所有文件(*.*)"));
   f.Save({MakeOffer(f.chat, 1, u"report.docx", PointOf(0))});
@@ -247,7 +247,7 @@ TEST(TSaveFileThread, DialogNotFilledWithinThreeSecondsIsClosedAndNothingRecorde
   EXPECT_EQ(f.s.threads.Pending(), 0);
 }
 
-TEST(TSaveFileThread, SaveAsDialogIsMovedOutOfSightWhileFilledTheBrowseDialogIsNot) {
+TEST(SaveAutomationThread, SaveAsDialogIsMovedOutOfSightWhileFilledTheBrowseDialogIsNot) {
   for (bool saveAs : {true, false}) {
     SaveFixture f;
     DialogPlan plan = saveAs ? SaveAsPlan(u"a") : BrowsePlan();
@@ -265,7 +265,7 @@ TEST(TSaveFileThread, SaveAsDialogIsMovedOutOfSightWhileFilledTheBrowseDialogIsN
   }
 }
 
-TEST(TSaveFileThread, NoDialogWithinFiveSecondsLeavesTheOfferAlone) {
+TEST(SaveAutomationThread, NoDialogWithinFiveSecondsLeavesTheOfferAlone) {
   SaveFixture f;
   sim::SimWindowSpec spec;
   spec.className = u"Notepad";
@@ -278,7 +278,7 @@ TEST(TSaveFileThread, NoDialogWithinFiveSecondsLeavesTheOfferAlone) {
   EXPECT_EQ(f.s.desktop.GetForegroundWindow(), other);
 }
 
-TEST(TSaveFileThread, DialogOfAnotherOwnerNeitherHidesTheChatsDialogNorIsTouched) {
+TEST(SaveAutomationThread, DialogOfAnotherOwnerNeitherHidesTheChatsDialogNorIsTouched) {
   // Both are the system's save dialog, with its file-name box and OK button;
   // the one another window owns stands first, titled alike.
   SaveFixture f;
@@ -299,7 +299,7 @@ TEST(TSaveFileThread, DialogOfAnotherOwnerNeitherHidesTheChatsDialogNorIsTouched
   EXPECT_TRUE(f.s.desktop.MessagesTo(othersDialog).empty()) << "another program's dialog is never touched";
 }
 
-TEST(TSaveFileThread, BatchRoadLeavesContinuedOffersToTheirFirstWatcher) {
+TEST(SaveAutomationThread, BatchRoadLeavesContinuedOffersToTheirFirstWatcher) {
   SaveFixture f;
   std::vector<Offer> batch;
   for (int i = 0; i < 6; ++i) batch.push_back(MakeOffer(f.chat, 10 + i, u"f" + IntToText(i) + u".txt", PointOf(i)));
@@ -319,7 +319,7 @@ TEST(TSaveFileThread, BatchRoadLeavesContinuedOffersToTheirFirstWatcher) {
 // The batch road used to send the client into a folder where a file of an
 // offered name already stood: the client replaced it, and the watcher took the
 // old file for the received one at once.
-TEST(TSaveFileThread, BatchNeverReplacesAFileAndAnOldFileIsNotReportedReceived) {
+TEST(SaveAutomationThread, BatchNeverReplacesAFileAndAnOldFileIsNotReportedReceived) {
   SaveFixture f;
   f.rig.PublishReply(ReplySettings{u"", u"完成:<文件名>", u"失败:<文件名>", false, true, true});
   f.s.files.AddFile(Text(kFolder) + u"f0.txt", "older file");
@@ -350,7 +350,7 @@ TEST(TSaveFileThread, BatchNeverReplacesAFileAndAnOldFileIsNotReportedReceived) 
 // same, else cancelled, and the batch goes one by one. When offers only
 // joined it, the batch is first sent back untried, once, for the next look
 // at the chat to take them all in one batch.
-TEST(TSaveFileThread, BatchDialogIsConfirmedOnlyForExactlyTheOffersTheClientShows) {
+TEST(SaveAutomationThread, BatchDialogIsConfirmedOnlyForExactlyTheOffersTheClientShows) {
   using Shown = std::optional<std::vector<ShownOffer>>;
   const auto saveAs = [](std::vector<Text> names) {
     std::vector<ShownOffer> out;
@@ -432,7 +432,7 @@ TEST(TSaveFileThread, BatchDialogIsConfirmedOnlyForExactlyTheOffersTheClientShow
 // be saved with the batch as well: the chat is looked at again right before
 // the press, and the dialog is then cancelled after all, the batch sent back
 // once and then saved one by one.
-TEST(TSaveFileThread, BatchDialogIsNotConfirmedWhenAnOfferCameWhileItWasFilled) {
+TEST(SaveAutomationThread, BatchDialogIsNotConfirmedWhenAnOfferCameWhileItWasFilled) {
   const std::vector<Text> batchNames = {u"f0.txt", u"f1.txt", u"f2.txt", u"f3.txt", u"f4.txt", u"f5.txt"};
   SaveFixture f;
   std::mutex mutex;
@@ -473,7 +473,7 @@ TEST(TSaveFileThread, BatchDialogIsNotConfirmedWhenAnOfferCameWhileItWasFilled) 
   EXPECT_GE(looks, 2);
 }
 
-TEST(TSaveFileThread, OffersOfOneNameNeverShareATargetWhileTheirTransfersRun) {
+TEST(SaveAutomationThread, OffersOfOneNameNeverShareATargetWhileTheirTransfersRun) {
   // The client renames its temporary file over the target when the transfer
   // ends; a second transfer given the same name would replace the first file.
   SaveFixture f;
@@ -498,7 +498,7 @@ TEST(TSaveFileThread, OffersOfOneNameNeverShareATargetWhileTheirTransfersRun) {
   EXPECT_EQ(f.client.Confirmed().back(), Text(kFolder) + u"a.txt");
 }
 
-TEST(TSaveFileThread, BatchWithoutFolderDialogRecordsNothing) {
+TEST(SaveAutomationThread, BatchWithoutFolderDialogRecordsNothing) {
   SaveFixture f;
   std::vector<Offer> batch;
   for (int i = 0; i < 6; ++i) batch.push_back(MakeOffer(f.chat, 10 + i, u"f" + IntToText(i) + u".txt", PointOf(i)));
@@ -508,7 +508,7 @@ TEST(TSaveFileThread, BatchWithoutFolderDialogRecordsNothing) {
   EXPECT_EQ(f.s.threads.Pending(), 0);
 }
 
-TEST(TSaveFileThread, FailedRowUpdateEndsTheBatchReleasesSaveLockAndReportsDone) {
+TEST(SaveAutomationThread, FailedRowUpdateEndsTheBatchReleasesSaveLockAndReportsDone) {
   SaveFixture f;
   f.rig.log->failSetTarget = true;
   f.client.OnClick(f.chat, PointOf(0), SaveAsPlan(u"a"));

@@ -41,7 +41,7 @@ struct WatchFixture {
 
   Offer Record(const Text& target, std::int32_t id = 42, const Text& name = u"a.txt") {
     Offer r;
-    r.txHwd = chat;
+    r.chatWindow = chat;
     r.id = id;
     r.offeredName = name;
     r.nick = u" 张三 ";
@@ -50,7 +50,7 @@ struct WatchFixture {
   }
 
   void Watch(const Offer& record, TargetBefore before = std::nullopt) {
-    TWathFileThread::Create(rig.services, rig.shared->runConfiguration.Get(), record, std::move(before));
+    CompletionWatcher::Create(rig.services, rig.shared->runConfiguration.Get(), record, std::move(before));
     s.threads.RunAll();
   }
 
@@ -76,7 +76,7 @@ struct WatchFixture {
   std::uint32_t startTick = s.clock.GetTickCount();
 };
 
-TEST(TWathFileThread, FileThatArrivesWhileShownIsReceivedMarkedAndAnswered) {
+TEST(CompletionWatcher, FileThatArrivesWhileShownIsReceivedMarkedAndAnswered) {
   WatchFixture f;
   f.rig.Show(u"a.txt", true);
   f.s.files.AddFile(kTemp, "part");
@@ -97,7 +97,7 @@ TEST(TWathFileThread, FileThatArrivesWhileShownIsReceivedMarkedAndAnswered) {
   EXPECT_EQ(f.s.accessibility.ApartmentsLeft(), 1);
 }
 
-TEST(TWathFileThread, FileAlreadyThereAfterTheFirstSecondNeedsNoSearch) {
+TEST(CompletionWatcher, FileAlreadyThereAfterTheFirstSecondNeedsNoSearch) {
   WatchFixture f;
   f.s.clock.Schedule(600, [&] { f.s.files.AddFile(kTarget, "x"); });
   f.Watch(f.Record(kTarget));
@@ -105,7 +105,7 @@ TEST(TWathFileThread, FileAlreadyThereAfterTheFirstSecondNeedsNoSearch) {
   EXPECT_EQ(f.rig.log->Received(), std::vector<std::int32_t>{42});
 }
 
-TEST(TWathFileThread, FileNeverCreatedFailsAfterOneSearchAndStillRefreshes) {
+TEST(CompletionWatcher, FileNeverCreatedFailsAfterOneSearchAndStillRefreshes) {
   WatchFixture f;
   f.Watch(f.Record(kTarget));
   EXPECT_EQ(f.DecidedAtMs(), 1000u);  // the settling second, then no grace
@@ -115,7 +115,7 @@ TEST(TWathFileThread, FileNeverCreatedFailsAfterOneSearchAndStillRefreshes) {
   EXPECT_EQ(f.rig.Refreshes(), 1);
 }
 
-TEST(TWathFileThread, TemporaryFileGetsAtMostThreeSecondsOfGrace) {
+TEST(CompletionWatcher, TemporaryFileGetsAtMostThreeSecondsOfGrace) {
   struct Case {
     const char* label;
     std::uint64_t doneAfterMs;  // after the watcher started; 0: never
@@ -140,7 +140,7 @@ TEST(TWathFileThread, TemporaryFileGetsAtMostThreeSecondsOfGrace) {
   }
 }
 
-TEST(TWathFileThread, EitherKindAtTheTargetCountsAsReceived) {
+TEST(CompletionWatcher, EitherKindAtTheTargetCountsAsReceived) {
   struct Case {
     const char* label;
     Text target;
@@ -166,7 +166,7 @@ TEST(TWathFileThread, EitherKindAtTheTargetCountsAsReceived) {
   }
 }
 
-TEST(TWathFileThread, FolderTargetPollsEverySecondAndWaitsOneMoreBeforeFailing) {
+TEST(CompletionWatcher, FolderTargetPollsEverySecondAndWaitsOneMoreBeforeFailing) {
   WatchFixture f;
   f.rig.Show(u"Photos", true);
   f.s.clock.Schedule(3500, [&] { f.rig.Show(u"Photos", false); });
@@ -179,14 +179,14 @@ TEST(TWathFileThread, FolderTargetPollsEverySecondAndWaitsOneMoreBeforeFailing) 
 
 // Without a search of its own the watcher asks the chat window's accessible
 // tree, from the apartment it joined for its run.
-TEST(TWathFileThread, TransferListingIsReadFromTheChatWindowsAccessibleTree) {
+TEST(CompletionWatcher, TransferListingIsReadFromTheChatWindowsAccessibleTree) {
   WatchFixture f;
   auto services = std::make_shared<const SaveServices>(SaveServices{f.s, f.rig.shared, f.rig.log, nullptr, nullptr});
   auto transfers = sim::SimAccNode::Object(win::ROLE_SYSTEM_LIST, u"传输",
                                            {sim::SimAccNode::Simple(win::ROLE_SYSTEM_STATICTEXT, u"a.txt")});
   f.s.accessibility.SetTree(f.chat, sim::SimAccNode::Object(20, u"张三", {transfers}));
   f.s.clock.Schedule(5000, [&] { transfers->children.clear(); });
-  TWathFileThread::Create(services, f.rig.shared->runConfiguration.Get(), f.Record(kTarget), std::nullopt);
+  CompletionWatcher::Create(services, f.rig.shared->runConfiguration.Get(), f.Record(kTarget), std::nullopt);
   f.s.threads.RunAll();
   // Listed at 1 s and 4 s, gone at 7 s: nothing arrived.
   EXPECT_EQ(f.DecidedAtMs(), 7000u);
@@ -196,7 +196,7 @@ TEST(TWathFileThread, TransferListingIsReadFromTheChatWindowsAccessibleTree) {
 
 // Every transfer of a chat is decided from one walk of it a look, however
 // many there are, and all of them on one thread.
-TEST(TWathFileThread, ManyTransfersInTwoChatsCostOneWalkPerChatALook) {
+TEST(CompletionWatcher, ManyTransfersInTwoChatsCostOneWalkPerChatALook) {
   WatchFixture f;
   f.rig.PublishReply(ReplySettings{});  // replies are typed one at a time, and would space the looks out
   sim::SimWindowSpec spec;
@@ -214,8 +214,8 @@ TEST(TWathFileThread, ManyTransfersInTwoChatsCostOneWalkPerChatALook) {
       f.rig.Show(name, false);
     });
     Offer record = f.Record(target, 100 + i, name);
-    if (i >= kFiles / 2) record.txHwd = other;
-    TWathFileThread::Create(f.rig.services, f.rig.shared->runConfiguration.Get(), record, std::nullopt);
+    if (i >= kFiles / 2) record.chatWindow = other;
+    CompletionWatcher::Create(f.rig.services, f.rig.shared->runConfiguration.Get(), record, std::nullopt);
   }
   EXPECT_EQ(f.s.threads.Pending(), 1) << "one watcher thread";
   EXPECT_EQ(f.rig.Watched(), static_cast<std::size_t>(kFiles));
@@ -228,7 +228,7 @@ TEST(TWathFileThread, ManyTransfersInTwoChatsCostOneWalkPerChatALook) {
   EXPECT_LE(f.rig.Refreshes(), 4) << "one refresh per look that decided files";
 }
 
-TEST(TWathFileThread, TheClientsErrorBoxFailsTheTransferItNamesNotTheFirstOfTheChat) {
+TEST(CompletionWatcher, TheClientsErrorBoxFailsTheTransferItNamesNotTheFirstOfTheChat) {
   // A batch hands several transfers of one chat over at once; the client
   // could not write one of them and says which. Of two names the box holds
   // ("b.txt" lies inside "xb.txt"), the longer is the one it names.
@@ -245,7 +245,7 @@ TEST(TWathFileThread, TheClientsErrorBoxFailsTheTransferItNamesNotTheFirstOfTheC
       if (name != u"xb.txt") f.s.files.AddFile(target, "whole");
       f.rig.Show(name, false);
     });
-    TWathFileThread::Create(f.rig.services, f.rig.shared->runConfiguration.Get(), record, std::nullopt);
+    CompletionWatcher::Create(f.rig.services, f.rig.shared->runConfiguration.Get(), record, std::nullopt);
   }
   f.s.clock.Schedule(500, [&f] {
     test::ShowClientErrorBox(f.s, f.chat, u"磁盘空间不足，文件“xb.txt”接收失败。", kClientProcess);
@@ -260,7 +260,7 @@ TEST(TWathFileThread, TheClientsErrorBoxFailsTheTransferItNamesNotTheFirstOfTheC
 // A transfer the client lists for ever, with nothing growing at its target,
 // is given up after the stall limit and frees its target; one whose
 // temporary file still grows is not.
-TEST(TWathFileThread, ATransferListedForEverIsGivenUpOnceNothingGrowsAndFreesItsTarget) {
+TEST(CompletionWatcher, ATransferListedForEverIsGivenUpOnceNothingGrowsAndFreesItsTarget) {
   struct Case {
     const char* label;
     bool grows;  // the temporary file grows every ten minutes, the file arrives after two hours
@@ -282,7 +282,7 @@ TEST(TWathFileThread, ATransferListedForEverIsGivenUpOnceNothingGrowsAndFreesIts
         f.rig.Show(u"a.txt", false);
       });
     }
-    TWathFileThread::Create(f.rig.services, f.rig.shared->runConfiguration.Get(), record,
+    CompletionWatcher::Create(f.rig.services, f.rig.shared->runConfiguration.Get(), record,
                             std::nullopt, ClaimArrival(*f.rig.services->claims, kTarget));
     EXPECT_TRUE(f.rig.services->claims->IsClaimed(kTarget));
     f.s.threads.RunAll();
@@ -303,7 +303,7 @@ TEST(TWathFileThread, ATransferListedForEverIsGivenUpOnceNothingGrowsAndFreesIts
 // grows after the chat stopped listing it (the chat window was closed), and a
 // folder, which the client creates first and fills afterwards, not before
 // the chat stops listing it and no temporary file stands in it.
-TEST(TWathFileThread, ATransferEndsWhenTheClientEndsItNotWhenItsNameOrFolderFirstChanges) {
+TEST(CompletionWatcher, ATransferEndsWhenTheClientEndsItNotWhenItsNameOrFolderFirstChanges) {
   constexpr char16_t kFolder[] = u"D:\\Files\\Photos";
   struct Case {
     const char* label;
@@ -372,7 +372,7 @@ TEST(TWathFileThread, ATransferEndsWhenTheClientEndsItNotWhenItsNameOrFolderFirs
   }
 }
 
-TEST(TWathFileThread, BlankTargetEndsWithoutAnyEffect) {
+TEST(CompletionWatcher, BlankTargetEndsWithoutAnyEffect) {
   WatchFixture f;
   f.Watch(f.Record(u" \t"));
   EXPECT_EQ(f.rig.Searches(), 0);
@@ -381,7 +381,7 @@ TEST(TWathFileThread, BlankTargetEndsWithoutAnyEffect) {
   EXPECT_TRUE(f.rig.log->Received().empty());
 }
 
-TEST(TWathFileThread, RowZeroIsNotMarkedButStillAnswered) {
+TEST(CompletionWatcher, RowZeroIsNotMarkedButStillAnswered) {
   WatchFixture f;
   f.s.files.AddFile(kTarget, "x");
   f.Watch(f.Record(kTarget, 0));
@@ -390,7 +390,7 @@ TEST(TWathFileThread, RowZeroIsNotMarkedButStillAnswered) {
   EXPECT_EQ(f.rig.Refreshes(), 1);
 }
 
-TEST(TWathFileThread, WithBothRepliesOffNothingIsTypedButTheRowAndListAreUpdated) {
+TEST(CompletionWatcher, WithBothRepliesOffNothingIsTypedButTheRowAndListAreUpdated) {
   WatchFixture f;
   f.rig.PublishReply(ReplySettings{u"s", u"e", u"f", true, false, false});
   f.s.files.AddFile(kTarget, "x");
@@ -400,7 +400,7 @@ TEST(TWathFileThread, WithBothRepliesOffNothingIsTypedButTheRowAndListAreUpdated
   EXPECT_EQ(f.rig.Refreshes(), 1);
 }
 
-TEST(TWathFileThread, NickIsPutIntoTheReplyUntrimmed) {
+TEST(CompletionWatcher, NickIsPutIntoTheReplyUntrimmed) {
   WatchFixture f;
   f.rig.PublishReply(ReplySettings{u"", u"<昵称>:<文件名>", u"", false, true, false});
   f.s.files.AddFile(kTarget, "x");
@@ -410,7 +410,7 @@ TEST(TWathFileThread, NickIsPutIntoTheReplyUntrimmed) {
 
 // An older file of the same name at the target is what stood there before the
 // save was confirmed: it is not the received file until it changes.
-TEST(TWathFileThread, OlderFileAtTheTargetIsNotTakenForTheReceivedOne) {
+TEST(CompletionWatcher, OlderFileAtTheTargetIsNotTakenForTheReceivedOne) {
   struct Case {
     const char* label;
     std::function<void(WatchFixture&)> meanwhile;
@@ -457,7 +457,7 @@ TEST(TargetArrived, NewOrChangedEntriesOnly) {
   for (const auto& c : cases) EXPECT_EQ(TargetArrived(c.before, c.now), c.arrived) << c.label;
 }
 
-TEST(TWathFileThread, ErrorInTheRowUpdateEndsTheWatchQuietly) {
+TEST(CompletionWatcher, ErrorInTheRowUpdateEndsTheWatchQuietly) {
   struct ThrowingLog : ITargetLog {
     void SetTarget(std::int32_t, const Text&, const Text&) override {}
     void MarkReceived(std::int32_t) override { throw std::runtime_error("locked"); }
@@ -467,7 +467,7 @@ TEST(TWathFileThread, ErrorInTheRowUpdateEndsTheWatchQuietly) {
   auto services = std::make_shared<const SaveServices>(
       SaveServices{f.s, f.rig.shared, std::make_shared<ThrowingLog>(), nullptr, [&] { ++f.rig.refreshes; }});
   f.s.files.AddFile(kTarget, "x");
-  TWathFileThread::Create(services, f.rig.shared->runConfiguration.Get(), f.Record(kTarget), std::nullopt);
+  CompletionWatcher::Create(services, f.rig.shared->runConfiguration.Get(), f.Record(kTarget), std::nullopt);
   f.s.threads.RunAll();
   EXPECT_TRUE(f.Typed().empty());
   EXPECT_EQ(f.rig.refreshes, 0);

@@ -60,7 +60,7 @@ TEST(OfferSearchWin32, WalksTheClientsChatWindowAndHandsOnEveryOfferWhereItsCont
     }
   }
 
-  ASSERT_NE(qv::TRevFileThread::Create(desk.services(), window), 0u);
+  ASSERT_NE(qv::OfferSearchThread::Create(desk.services(), window), 0u);
   ASSERT_TRUE(desk.WaitForSearchesToEnd(20000));
 
   struct Expected {
@@ -81,7 +81,7 @@ TEST(OfferSearchWin32, WalksTheClientsChatWindowAndHandsOnEveryOfferWhereItsCont
     EXPECT_EQ(offer.action, u"另存为");
     EXPECT_EQ(offer.controlPoint, expected[i].control)
         << offer.controlPoint.x << "," << offer.controlPoint.y << " vs " << expected[i].control.x << "," << expected[i].control.y;
-    EXPECT_EQ(offer.txHwd, window);
+    EXPECT_EQ(offer.chatWindow, window);
     EXPECT_EQ(offer.qq, u"13572468");
     EXPECT_EQ(offer.nick, u"李四");
     EXPECT_EQ(offer.savePath, qvtest::DiscoveryServices::kSavePath);
