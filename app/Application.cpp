@@ -19,7 +19,7 @@ std::wstring Widen(const char* text) {
 
 }  // namespace
 
-TApplication::TApplication(HINSTANCE instance) : instance_(instance) {
+Application::Application(HINSTANCE instance) : instance_(instance) {
   WNDCLASSEXW wc{};
   wc.cbSize = sizeof(wc);
   wc.lpfnWndProc = WindowProc;
@@ -36,21 +36,21 @@ TApplication::TApplication(HINSTANCE instance) : instance_(instance) {
                               nullptr, instance_, this);
 }
 
-TApplication::~TApplication() {
+Application::~Application() {
   if (handle_) ::DestroyWindow(handle_);
 }
 
-void TApplication::SetTitle(const std::wstring& title) {
+void Application::SetTitle(const std::wstring& title) {
   title_ = title;
   ::SetWindowTextW(handle_, title_.c_str());
 }
 
-void TApplication::Restore() {
+void Application::Restore() {
   if (::IsIconic(handle_)) ::ShowWindow(handle_, SW_RESTORE);
   ::ShowWindow(handle_, SW_SHOWNA);
 }
 
-int TApplication::Run() {
+int Application::Run() {
   MSG msg;
   BOOL got;
   while ((got = ::GetMessageW(&msg, nullptr, 0, 0)) != 0) {
@@ -61,7 +61,7 @@ int TApplication::Run() {
   return static_cast<int>(msg.wParam);
 }
 
-void TApplication::HideToTray() {
+void Application::HideToTray() {
   // Nothing unwinds into the system's dispatch.
   try {
     onMinimize_();
@@ -69,17 +69,17 @@ void TApplication::HideToTray() {
   }
 }
 
-void TApplication::ShowException(const std::exception* error) {
+void Application::ShowException(const std::exception* error) {
   const std::wstring text = error ? Widen(error->what()) : std::wstring(L"Unknown error");
   ::MessageBoxW(::GetActiveWindow(), text.c_str(), title_.c_str(), MB_OK | MB_ICONERROR);
 }
 
-LRESULT CALLBACK TApplication::WindowProc(HWND window, UINT msg, WPARAM wParam, LPARAM lParam) {
+LRESULT CALLBACK Application::WindowProc(HWND window, UINT msg, WPARAM wParam, LPARAM lParam) {
   if (msg == WM_NCCREATE) {
     auto* create = reinterpret_cast<CREATESTRUCTW*>(lParam);
     ::SetWindowLongPtrW(window, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(create->lpCreateParams));
   }
-  auto* self = reinterpret_cast<TApplication*>(::GetWindowLongPtrW(window, GWLP_USERDATA));
+  auto* self = reinterpret_cast<Application*>(::GetWindowLongPtrW(window, GWLP_USERDATA));
   switch (msg) {
     case WM_SETFOCUS:
       // Activating the application (as a second start does) means activating

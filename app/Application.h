@@ -10,12 +10,12 @@
 
 namespace quorvel {
 
-class TApplication {
+class Application {
  public:
-  explicit TApplication(HINSTANCE instance);
-  ~TApplication();
-  TApplication(const TApplication&) = delete;
-  TApplication& operator=(const TApplication&) = delete;
+  explicit Application(HINSTANCE instance);
+  ~Application();
+  Application(const Application&) = delete;
+  Application& operator=(const Application&) = delete;
 
   HINSTANCE Instance() const { return instance_; }
   HWND Handle() const { return handle_; }

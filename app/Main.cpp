@@ -2,7 +2,7 @@
 // main window, and the message loop.
 #include "app/Application.h"
 #include "app/SingleInstance.h"
-#include "app/unQuorvelForm.h"
+#include "app/QuorvelForm.h"
 #include "core/records/SharedRecords.h"
 #include "platform/win32/Win32Platform.h"
 #include "platform/win32/WinApi.h"
@@ -41,9 +41,9 @@ int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, PWSTR, int) {
   qv::win32::Win32Platform platform;
   int exitCode = 0;
   {
-    quorvel::TApplication application(instance);
+    quorvel::Application application(instance);
     application.SetTitle(qv::win32::W(qv::kApplicationTitle));
-    quorvel::TQuorvelForm form(application, platform.platform());
+    quorvel::QuorvelForm form(application, platform.platform());
     form.ShowAtStart();
     exitCode = application.Run();
   }

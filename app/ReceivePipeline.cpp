@@ -120,10 +120,10 @@ std::optional<qv::LogOpenFailure> ReceivePipeline::Failure() const {
   return log_ ? qv::OpenFailureOf(*log_, appData_ + qv::kLogFileName) : std::nullopt;
 }
 
-qv::ClientScan ReceivePipeline::ListenFileTimer(const qv::Text& edtCkFileTime,
+qv::ClientScan ReceivePipeline::ScanTick(const qv::Text& edtCkFileTime,
                                                 const std::function<void(std::uint32_t)>& setInterval) {
   qv::ClientScan scan;
-  if (scanner_) scan = scanner_->ListenFileTimer(edtCkFileTime, setInterval);
+  if (scanner_) scan = scanner_->ScanTick(edtCkFileTime, setInterval);
   if (platform_ && scan.processEnded) KeepRowsOfEndedClient(*platform_);
   // Rows that waited for a failing log are written once it answers, by a
   // worker: the window never waits out the busy time-out of a log another
@@ -139,7 +139,7 @@ qv::ClientScan ReceivePipeline::ListenFileTimer(const qv::Text& edtCkFileTime,
 }
 
 void ReceivePipeline::ChatWindowNotify(const qv::AppNotifyMessage& msg) {
-  if (scanner_) scanner_->ApplicationMsg(msg);
+  if (scanner_) scanner_->HandleAppNotify(msg);
 }
 
 }  // namespace quorvel

@@ -44,9 +44,9 @@ class ReceivePipeline {
   std::optional<qv::LogOpenFailure> Reopen(const std::optional<qv::Text>& asideName);
 
   const std::shared_ptr<qv::ReceiveLog>& Log() const { return log_; }
-  // ListenFile's tick, which also marks rows left behind that are now
+  // Scan's tick, which also marks rows left behind that are now
   // complete; nothing before Open. What the tick saw of the client.
-  qv::ClientScan ListenFileTimer(const qv::Text& edtCkFileTime,
+  qv::ClientScan ScanTick(const qv::Text& edtCkFileTime,
                                  const std::function<void(std::uint32_t)>& setInterval);
   void ChatWindowNotify(const qv::AppNotifyMessage& msg);
 

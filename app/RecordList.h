@@ -22,7 +22,7 @@ class RecordList {
   void SetJournal(const qv::ReceivingJournal* journal) { journal_ = journal; }
   // The journal changed: its view, if shown, reads it again.
   void JournalChanged();
-  // What a double click on a record does with its "File" (DBGridEh1DblClick).
+  // What a double click on a record does with its "File" (OpenReceivedFile).
   void SetOpenFile(std::function<void(const qv::Text& file)> openFile) { openFile_ = std::move(openFile); }
   // Re-reads the count and drops the cached screen; today's count.
   std::int32_t Refresh();

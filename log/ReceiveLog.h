@@ -7,10 +7,10 @@
 // held. On a log that is not open every operation returns 0 or an empty
 // result and changes nothing. A failing statement raises ReceiveLogError.
 //
-// The main window's handlers stand on it: OpenReceiveLog opens it with Open;
-// ActRefreshExecute shows ReceivedCount, CountToday and the rows on screen
+// The main window stands on it: it opens the log with Open; its refresh of
+// the records shows ReceivedCount, CountToday and the rows on screen
 // (ReadReceivedRows / ReadRowsBefore), so a refresh after one completed file
-// reads one screen, not the whole list; BtnClearDBClick runs Clear.
+// reads one screen, not the whole list; its "clear" button runs Clear.
 #include <cstdint>
 #include <functional>
 #include <memory>

@@ -23,8 +23,8 @@ std::intptr_t KeyParam(Platform& p, std::uint32_t virtualKey) {
 
 namespace {
 
-TWinHandle TopWindowsFrom(Platform& p, HWnd first, const Text& classPart, const Text& titlePart, bool visibleOnly) {
-  TWinHandle result;
+WindowList TopWindowsFrom(Platform& p, HWnd first, const Text& classPart, const Text& titlePart, bool visibleOnly) {
+  WindowList result;
   for (HWnd w = first; w != 0; w = p.desktop.GetWindow(w, win::GW_HWNDNEXT)) {
     const Text cls = p.desktop.GetClassName(w, 255);
     const Text title = p.desktop.GetWindowText(w, 255);
@@ -36,11 +36,11 @@ TWinHandle TopWindowsFrom(Platform& p, HWnd first, const Text& classPart, const 
 
 }  // namespace
 
-TWinHandle GetTopWindows(Platform& p, const Text& classPart, const Text& titlePart, bool visibleOnly) {
+WindowList GetTopWindows(Platform& p, const Text& classPart, const Text& titlePart, bool visibleOnly) {
   return TopWindowsFrom(p, FirstWindowOfForegroundLevel(p), classPart, titlePart, visibleOnly);
 }
 
-TWinHandle GetAllTopWindows(Platform& p, const Text& classPart, const Text& titlePart, bool visibleOnly) {
+WindowList GetAllTopWindows(Platform& p, const Text& classPart, const Text& titlePart, bool visibleOnly) {
   return TopWindowsFrom(p, p.desktop.GetWindow(p.desktop.GetDesktopWindow(), win::GW_CHILD), classPart, titlePart,
                         visibleOnly);
 }

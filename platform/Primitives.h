@@ -10,17 +10,17 @@
 namespace qv {
 
 // Window handles in walk order, top of the z-order first.
-using TWinHandle = std::vector<HWnd>;
+using WindowList = std::vector<HWnd>;
 
 // Top-level windows from the first one at the foreground window's level,
 // filtered by exact, case-sensitive substrings of class and title (an empty
 // part does not filter).
-TWinHandle GetTopWindows(Platform& p, const Text& classPart, const Text& titlePart, bool visibleOnly);
+WindowList GetTopWindows(Platform& p, const Text& classPart, const Text& titlePart, bool visibleOnly);
 
 // The same filter over every top-level window from the top of the desktop:
 // topmost windows too, which lie above the foreground window's level when
 // that window is not topmost itself.
-TWinHandle GetAllTopWindows(Platform& p, const Text& classPart, const Text& titlePart, bool visibleOnly);
+WindowList GetAllTopWindows(Platform& p, const Text& classPart, const Text& titlePart, bool visibleOnly);
 
 // The topmost window of the foreground window's level. While the workstation
 // is locked there is no foreground window, and in front of a bare desktop it

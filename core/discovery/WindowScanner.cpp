@@ -23,7 +23,7 @@ std::uint32_t ScanIntervalMs(const Text& edtCkFileTime) {
   return static_cast<std::uint32_t>(seconds * 1000);
 }
 
-ClientScan WindowScanner::ListenFileTimer(const Text& edtCkFileTime,
+ClientScan WindowScanner::ScanTick(const Text& edtCkFileTime,
                                          const std::function<void(std::uint32_t)>& setInterval) {
   Platform& p = services_->platform;
   if (setInterval) setInterval(ScanIntervalMs(edtCkFileTime));
@@ -75,7 +75,7 @@ void WindowScanner::FollowClientProcesses(ClientScan& scan) {
   clientProcesses_ = std::move(now);
 }
 
-bool WindowScanner::ApplicationMsg(const AppNotifyMessage& msg) {
+bool WindowScanner::HandleAppNotify(const AppNotifyMessage& msg) {
   if (msg.wParam != kAppNotifyChatWindow) return false;
   Platform& p = services_->platform;
   const auto window = static_cast<HWnd>(msg.lParam);

@@ -25,14 +25,14 @@ class WindowScanner {
   WindowScanner(std::shared_ptr<const OfferSearchServices> services, HWnd mainWindow)
       : services_(std::move(services)), mainWindow_(mainWindow) {}
 
-  // One tick of ListenFile, on the main thread. setInterval gets the timer's
+  // One tick of Scan, on the main thread. setInterval gets the timer's
   // interval first (a changed value restarts the timer's countdown there).
   // What the tick saw of the client comes back.
-  ClientScan ListenFileTimer(const Text& edtCkFileTime, const std::function<void(std::uint32_t)>& setInterval);
+  ClientScan ScanTick(const Text& edtCkFileTime, const std::function<void(std::uint32_t)>& setInterval);
 
   // The kAppNotifyChatWindow branch of the main window's kAppNotify
   // handler; other codes are left alone. True when a search was started.
-  bool ApplicationMsg(const AppNotifyMessage& msg);
+  bool HandleAppNotify(const AppNotifyMessage& msg);
 
  private:
   // Whether the window is one of the client's chat windows, as the

@@ -61,7 +61,7 @@ class IHookLibrary {
   virtual void EndHook() = 0;
 };
 
-enum class FormTimer { ListenFile, TickTimer, AdNavTimer };
+enum class FormTimer { Scan, ShutdownClock, WebPanelCheck };
 
 class IFormTimers {
  public:

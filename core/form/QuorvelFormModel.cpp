@@ -16,7 +16,7 @@ QuorvelFormModel::QuorvelFormModel(FormServices services)
       settings_(s_.platform.files, s_.codePage, s_.timeFormat),
       planCaption_(Text(kPlanStart) + kPlanCaptionTail) {}
 
-bool QuorvelFormModel::FormCreate() {
+bool QuorvelFormModel::SetUp() {
   Platform& p = s_.platform;
   // Before anything touches a folder: a storage folder on a drive that is
   // gone must not raise a system box that blocks the save thread at an
@@ -48,7 +48,7 @@ bool QuorvelFormModel::FormCreate() {
   LoadNamedTexts(controls_, settings_, GetDesktopFolder(p), &loaded_);
   for (const Text name : {u"GlobalPath", u"GlobalStyle", u"GlobalFile"}) Refresh(name);
 
-  if (controls_[u"ckAutoStart"].checked) ActPlanExecute();
+  if (controls_[u"ckAutoStart"].checked) ToggleReceiving();
   return true;
 }
 
@@ -58,7 +58,7 @@ Text QuorvelFormModel::WebBaseAddress() {
 
 std::optional<Text> QuorvelFormModel::LoadControlSettings() {
   SettingsStores stores = Stores();
-  auto error = SetGetConfig(controls_, stores, false);
+  auto error = PassControlSettings(controls_, stores, false);
   RefreshAll();
   if (error) return error;
   // Only now: restoring the check box must not rewrite the autostart entry.
@@ -66,7 +66,7 @@ std::optional<Text> QuorvelFormModel::LoadControlSettings() {
   return std::nullopt;
 }
 
-bool QuorvelFormModel::FormCloseQuery() {
+bool QuorvelFormModel::MayClose() {
   if (Receiving()) {
     s_.view.MinimizeApplication();
     return false;
@@ -74,12 +74,12 @@ bool QuorvelFormModel::FormCloseQuery() {
   const int answer = s_.platform.notices.MessageBox(s_.view.MainWindow(), kCloseQuestion, kNoticeCaption,
                                                     win::MB_YESNO | win::MB_ICONWARNING);
   if (answer == win::IDYES) {
-    ActPlanExecute();
+    ToggleReceiving();
     s_.view.MinimizeApplication();
     return false;
   }
   // Something may have switched receiving on while the question was open.
-  if (Receiving()) ActPlanExecute();
+  if (Receiving()) ToggleReceiving();
   SettingsStores stores = Stores();
   if (auto error = SaveSettings(controls_, stores)) {
     ShowErrorBox(*error);
@@ -88,7 +88,7 @@ bool QuorvelFormModel::FormCloseQuery() {
   return true;
 }
 
-void QuorvelFormModel::ApplicationMsg(const AppNotifyMessage& msg) {
+void QuorvelFormModel::HandleAppNotify(const AppNotifyMessage& msg) {
   if (msg.wParam == kAppNotifyChatWindow && s_.callbacks.chatWindowNotify) s_.callbacks.chatWindowNotify(msg);
   if (msg.wParam == kAppNotifyActivate) {
     s_.view.RestoreApplication();
@@ -122,7 +122,7 @@ void QuorvelFormModel::UserSetChecked(const Text& name, bool checked) {
 
 void QuorvelFormModel::UserSelectEntry(const Text& name, int index) {
   controls_.SelectListEntry(name, index);
-  if (name == u"GlobalFile") GlobalFileChange();
+  if (name == u"GlobalFile") NameTemplateChanged();
 }
 
 void QuorvelFormModel::UserSetLines(const Text& name, const std::vector<Text>& lines) { controls_[name].lines = lines; }

@@ -61,23 +61,23 @@ class QuorvelFormModel {
   // the error box and skips the remaining steps; false then. A receive log
   // that does not open is no such error: the rest is set up, receiving
   // included, and ReceiveLogNotice tells the user.
-  bool FormCreate();
+  bool SetUp();
   // Once the window is up: tells the user, once, that the receive log did not
   // open, and carries out the remedy they choose (ReceiveLogNotice.h).
   void ReceiveLogNotice();
   bool LogOpen() const { return !logFailure_; }
   // Toggles receiving.
-  void ActPlanExecute();
+  void ToggleReceiving();
   // Enables the settings (true) or freezes them (false).
-  void EnabledEdit(bool inEdit);
+  void EnableSettings(bool inEdit);
   // Whether the window may close.
-  bool FormCloseQuery();
+  bool MayClose();
   // Keeps the file template ending in "<文件名>".
-  void GlobalFileChange();
-  void GlobalPathButtonClick();
-  void GlobalPathDblClick();
+  void NameTemplateChanged();
+  void ChooseStorageFolder();
+  void OpenStorageFolder();
   // kAppNotify.
-  void ApplicationMsg(const AppNotifyMessage& msg);
+  void HandleAppNotify(const AppNotifyMessage& msg);
   // What a scan tick saw of the client, while receiving.
   void ClientScanned(const ClientScan& scan);
   // Receiving's journal changed (records/ReceivingJournal.h): the status line

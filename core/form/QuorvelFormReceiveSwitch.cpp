@@ -6,7 +6,7 @@
 
 namespace qv {
 
-void QuorvelFormModel::ActPlanExecute() {
+void QuorvelFormModel::ToggleReceiving() {
   const int old = runFlag_;
   const Text title = s_.shared.runConfiguration.Get()->appTitle;
   if (old == 1) {
@@ -18,7 +18,7 @@ void QuorvelFormModel::ActPlanExecute() {
     ShowFileExtensions(s_.platform, s_.view.ApplicationWindow());
     s_.tray.ShowBalloon(title, kStartBalloon, kBalloonSeconds);
     const Text savePath = RunSavePath(controls_[u"GlobalPath"].text, controls_[u"GlobalStyle"].text);
-    GlobalFileChange();
+    NameTemplateChanged();
     ReplySettings reply;
     reply.replyOnStart = controls_[u"CkStart"].checked;
     reply.replyOnReceived = controls_[u"ckEnd"].checked;
@@ -28,21 +28,21 @@ void QuorvelFormModel::ActPlanExecute() {
     reply.failedReply = JoinLines(controls_[u"EdtFailMsg"].lines);
     s_.shared.runConfiguration.PublishRun(savePath, controls_[u"GlobalFile"].text, reply);
     s_.hook.StartHook(s_.platform.processes.GetCurrentProcessId());
-    s_.timers.SetInterval(FormTimer::ListenFile, kFirstScanDelayMs);
+    s_.timers.SetInterval(FormTimer::Scan, kFirstScanDelayMs);
     StartReceivingState();
     if (controls_[u"ckStartMin"].checked) s_.view.MinimizeApplication();
   }
 
   const bool starting = old == 0;
-  s_.timers.SetEnabled(FormTimer::ListenFile, starting);
-  s_.timers.SetEnabled(FormTimer::TickTimer, starting);
-  EnabledEdit(old == 1);
+  s_.timers.SetEnabled(FormTimer::Scan, starting);
+  s_.timers.SetEnabled(FormTimer::ShutdownClock, starting);
+  EnableSettings(old == 1);
   planCaption_ = Text(starting ? kPlanStop : kPlanStart) + kPlanCaptionTail;
   runFlag_ = 1 - old;
   s_.view.SetPlanButton(planCaption_, PlanColour(), runFlag_);
 }
 
-void QuorvelFormModel::EnabledEdit(bool inEdit) {
+void QuorvelFormModel::EnableSettings(bool inEdit) {
   for (auto& c : controls_.All()) {
     switch (c.kind) {
       case ControlKind::List:
@@ -64,7 +64,7 @@ void QuorvelFormModel::EnabledEdit(bool inEdit) {
   }
 }
 
-void QuorvelFormModel::GlobalFileChange() {
+void QuorvelFormModel::NameTemplateChanged() {
   ControlState& file = controls_[u"GlobalFile"];
   const Text wellFormed = WellFormedFileTemplate(file.text);
   if (wellFormed != file.text) controls_.SetListText(u"GlobalFile", wellFormed);

@@ -5,7 +5,7 @@
 
 namespace qv {
 
-void QuorvelFormModel::GlobalPathButtonClick() {
+void QuorvelFormModel::ChooseStorageFolder() {
   if (!s_.callbacks.chooseFolder) return;
   FolderChooserRequest request;
   request.startFolder = controls_[u"GlobalPath"].text;
@@ -24,6 +24,6 @@ void QuorvelFormModel::GlobalPathButtonClick() {
                                    win::MB_OK | win::MB_ICONWARNING);
 }
 
-void QuorvelFormModel::GlobalPathDblClick() { s_.platform.shell.ShellOpen(controls_[u"GlobalPath"].text); }
+void QuorvelFormModel::OpenStorageFolder() { s_.platform.shell.ShellOpen(controls_[u"GlobalPath"].text); }
 
 }  // namespace qv

@@ -67,7 +67,7 @@ ReceivedFileAction ReceivedFileActionFor(Platform& p, const Text& file) {
   return ReceivedFileAction::Open;
 }
 
-bool DBGridEh1DblClick(Platform& p, const Text& file) {
+bool OpenReceivedFile(Platform& p, const Text& file) {
   switch (ReceivedFileActionFor(p, file)) {
     case ReceivedFileAction::Open: return p.shell.ShellOpen(file);
     case ReceivedFileAction::ShowInFolder: return p.shell.ShowInFolder(file);

@@ -25,8 +25,8 @@ bool RunsCodeWhenOpened(const Text& fileName);
 // What a double click does with the record's "File".
 ReceivedFileAction ReceivedFileActionFor(Platform& p, const Text& file);
 
-// DBGridEh1DblClick for the record whose "File" column is file; true when
+// OpenReceivedFile for the record whose "File" column is file; true when
 // the shell was asked to open or show it.
-bool DBGridEh1DblClick(Platform& p, const Text& file);
+bool OpenReceivedFile(Platform& p, const Text& file);
 
 }  // namespace qv

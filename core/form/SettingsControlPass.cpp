@@ -14,31 +14,31 @@ void NoteLoaded(SettingsStores& stores, const Text& key) {
   if (stores.loaded) stores.loaded->insert(key);
 }
 
-std::optional<Text> PassControl(FormControls& controls, ControlState& c, SettingsStores& stores, bool iset) {
+std::optional<Text> PassControl(FormControls& controls, ControlState& c, SettingsStores& stores, bool saving) {
   const Text section = kSettingsSection;
-  if (iset && !WasLoaded(stores, c.name)) return std::nullopt;
+  if (saving && !WasLoaded(stores, c.name)) return std::nullopt;
   switch (c.kind) {
     case ControlKind::CheckBox:
-      if (iset) {
+      if (saving) {
         stores.ini.WriteBool(section, c.name, c.checked);
       } else if (stores.ini.ValueExists(section, c.name)) {
         controls.SetChecked(c.name, stores.ini.ReadBool(section, c.name, c.checked));
       }
-      if (!iset) NoteLoaded(stores, c.name);
+      if (!saving) NoteLoaded(stores, c.name);
       return std::nullopt;
     case ControlKind::List:
-      if (iset) {
+      if (saving) {
         stores.ini.WriteInteger(section, c.name, c.itemIndex);
       } else if (stores.ini.ValueExists(section, c.name)) {
         const int index = stores.ini.ReadInteger(section, c.name, c.itemIndex);
         if (index != c.itemIndex) controls.SelectListEntry(c.name, index);
       }
-      if (!iset) NoteLoaded(stores, c.name);
+      if (!saving) NoteLoaded(stores, c.name);
       return std::nullopt;
     case ControlKind::Memo: {
       if (c.name == kUnstoredMemo) return std::nullopt;
       const Text path = stores.appData + c.name + kMessageFileExtension;
-      if (iset) {
+      if (saving) {
         if (!WriteMessageFile(stores.files, stores.codePage, path, c.lines))
           return u"Cannot create file \"" + path + u"\"";
         return std::nullopt;
@@ -56,16 +56,16 @@ std::optional<Text> PassControl(FormControls& controls, ControlState& c, Setting
 
 }  // namespace
 
-std::optional<Text> SetGetConfig(FormControls& controls, SettingsStores& stores, bool iset) {
+std::optional<Text> PassControlSettings(FormControls& controls, SettingsStores& stores, bool saving) {
   // Read first: a save must never drop what the file holds beyond our keys.
   if (!stores.ini.EnsureLoaded()) return stores.ini.Error();
   for (auto& c : controls.All())
-    if (auto error = PassControl(controls, c, stores, iset)) return error;
+    if (auto error = PassControl(controls, c, stores, saving)) return error;
 
   const Text section = kSettingsSection;
   ControlState& group = controls[kShutdownGroup];
   ControlState& picker = controls[u"EdtShutTime"];
-  if (iset) {
+  if (saving) {
     if (WasLoaded(stores, kShutdownGroup)) stores.ini.WriteBool(section, kShutdownGroup, group.checked);
     if (WasLoaded(stores, u"EdtShutTime")) stores.ini.WriteTime(section, u"EdtShutTime", picker.time);
   } else {
@@ -94,7 +94,7 @@ void SaveNamedTexts(const FormControls& controls, SettingsFile& ini, const Loade
 
 std::optional<Text> SaveSettings(FormControls& controls, SettingsStores& stores) {
   if (stores.loaded && stores.loaded->empty()) return std::nullopt;
-  if (auto error = SetGetConfig(controls, stores, true)) return error;
+  if (auto error = PassControlSettings(controls, stores, true)) return error;
   SaveNamedTexts(controls, stores.ini, stores.loaded);
   if (!stores.ini.Flush()) return stores.ini.Error();
   return std::nullopt;

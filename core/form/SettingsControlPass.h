@@ -28,9 +28,9 @@ struct SettingsStores {
   LoadedSettings* loaded = nullptr;
 };
 
-// iset false loads the controls, iset true writes them into the settings in
+// saving false loads the controls, saving true writes them into the settings in
 // memory (the reply files are replaced at once). The error message, or none.
-std::optional<Text> SetGetConfig(FormControls& controls, SettingsStores& stores, bool iset);
+std::optional<Text> PassControlSettings(FormControls& controls, SettingsStores& stores, bool saving);
 
 // "GlobalPath", "GlobalStyle" and "GlobalFile" as texts. A present key with an
 // empty value gives the empty text, not the default.

@@ -31,7 +31,7 @@ Text AutostartCommand(const Text& exePath) {
   return u"\"" + exePath + u"\"";
 }
 
-bool ckAutoRunClick(Platform& p, HWnd owner, bool checked) {
+bool SetAutostart(Platform& p, HWnd owner, bool checked) {
   constexpr std::uint32_t kWarn = win::MB_OK | win::MB_ICONWARNING;
   p.notices.MessageBox(owner, kAutostartNotice, kNoticeCaption, kWarn);
   bool ok = false;

@@ -24,6 +24,6 @@ Text AutostartCommand(const Text& exePath);
 // the user may (it would start the program a second time, and for everyone).
 // Unchecking removes the entry from both. Returns whether the user's key now
 // says what the box says and, when unchecked, no machine entry is left.
-bool ckAutoRunClick(Platform& p, HWnd owner, bool checked);
+bool SetAutostart(Platform& p, HWnd owner, bool checked);
 
 }  // namespace qv

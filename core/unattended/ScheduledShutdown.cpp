@@ -21,7 +21,7 @@ Text ShutdownQuestion(std::int32_t delayTime) {
   return u"Quorvel：您设置的定时关机即将执行！倒计时 ( " + IntToText(delayTime) + u" ) 秒";
 }
 
-bool TickTimerTimer(Platform& p, const std::shared_ptr<const ShutdownSettings>& settings, HWnd owner) {
+bool ShutdownClockTick(Platform& p, const std::shared_ptr<const ShutdownSettings>& settings, HWnd owner) {
   if (!settings->enabled) return false;
   const LocalTime now = p.clock.Now();
   if (now.hour != settings->hour || now.minute != settings->minute || now.second != 0) return false;

@@ -29,7 +29,7 @@ std::int32_t ShutdownDelaySeconds(const Text& delayText);
 // One tick of the clock timer (main thread): starts the shutdown task on its
 // own thread when the time is exactly the set minute's second 00.
 // Returns whether a task was started.
-bool TickTimerTimer(Platform& p, const std::shared_ptr<const ShutdownSettings>& settings, HWnd owner);
+bool ShutdownClockTick(Platform& p, const std::shared_ptr<const ShutdownSettings>& settings, HWnd owner);
 
 // The shutdown task: the weekday rule, then TimeShutDown.
 void RunShutdownTask(Platform& p, const ShutdownSettings& settings, HWnd owner);

@@ -173,16 +173,16 @@ bool WebPanel::MayNavigate(const Text& url) const {
   return origin && *origin == *siteOrigin_;
 }
 
-void WebPanel::OvWebBrowserNavigateComplete(const Text& url) {
+void WebPanel::WebPanelNavigateComplete(const Text& url) {
   if (!MayNavigate(url)) FallBack();
 }
 
-void WebPanel::OvWebBrowserDocumentComplete() {
+void WebPanel::WebPanelDocumentComplete() {
   browser_.StyleBody();
   if (tag_ == 0) setCheckTimer_(true);
 }
 
-void WebPanel::AdNavTimerTimer() {
+void WebPanel::CheckWebPanelPage() {
   setCheckTimer_(false);
   DelayWithMessages(p_, 2000);
   const auto body = browser_.BodyOuterHtml();
@@ -190,7 +190,7 @@ void WebPanel::AdNavTimerTimer() {
   FallBack();
 }
 
-void WebPanel::RzLabel4Click() {
+void WebPanel::ShowWebPanelMainText() {
   const auto first = browser_.ElementInnerHtml(u"Div_Main");
   if (!first) {
     p_.notices.MessageBox(owner_, u"页面中没有 Div_Main 元素。", kApplicationTitle, win::MB_OK | win::MB_ICONERROR);

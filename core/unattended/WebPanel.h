@@ -52,7 +52,7 @@ std::string BuiltInPage();
 
 class WebPanel {
  public:
-  // setCheckTimer enables or disables AdNavTimer.
+  // setCheckTimer enables or disables WebPanelCheck.
   WebPanel(Platform& p, IWebBrowserView& browser, Text appData, Text baseAddress, HWnd owner,
            std::function<void(bool)> setCheckTimer);
 
@@ -62,10 +62,10 @@ class WebPanel {
   bool MayNavigate(const Text& url) const;
   // A navigation has ended at url (after any redirect): a page the strip
   // may not show gives way to the built-in page.
-  void OvWebBrowserNavigateComplete(const Text& url);
-  void OvWebBrowserDocumentComplete();
-  void AdNavTimerTimer();
-  void RzLabel4Click();
+  void WebPanelNavigateComplete(const Text& url);
+  void WebPanelDocumentComplete();
+  void CheckWebPanelPage();
+  void ShowWebPanelMainText();
   int Tag() const { return tag_; }    // 1 once the built-in page is in use
 
  private:

@@ -24,14 +24,14 @@ std::vector<Text> Texts(SimPlatform& s) {
 
 const Text kNotice = u"软件自动启动需要写入到注册表,如安全软件有提示,请点允许并信任!";
 
-TEST(ckAutoRunClick, CheckingWritesTheQuotedPathWhenItHasABlank) {
+TEST(SetAutostart, CheckingWritesTheQuotedPathWhenItHasABlank) {
   for (const auto& [exe, data] : std::vector<std::pair<Text, Text>>{
            {u"C:\\Program Files\\Quorvel\\Quorvel.exe", u"\"C:\\Program Files\\Quorvel\\Quorvel.exe\""},
            {u"D:\\Tools\\Quorvel.exe", u"D:\\Tools\\Quorvel.exe"}}) {
     SimPlatform s;
     s.registry.AddKey(RegRoot::LocalMachine, kRunKey);
     s.processes.SetCurrentProcess(100, exe);
-    EXPECT_TRUE(ckAutoRunClick(s, 0x10, true));
+    EXPECT_TRUE(SetAutostart(s, 0x10, true));
     const auto v = s.registry.GetValue(RegRoot::CurrentUser, kRunKey, u"OrvaneQuorvel");
     ASSERT_TRUE(v);
     EXPECT_EQ(v->type, win::REG_SZ);
@@ -40,21 +40,21 @@ TEST(ckAutoRunClick, CheckingWritesTheQuotedPathWhenItHasABlank) {
   }
 }
 
-TEST(ckAutoRunClick, UncheckingRemovesTheEntryOrReportsSuccessWithoutOne) {
+TEST(SetAutostart, UncheckingRemovesTheEntryOrReportsSuccessWithoutOne) {
   SimPlatform s;
   s.registry.SetValue(RegRoot::CurrentUser, kRunKey, u"OrvaneQuorvel", {win::REG_SZ, 0, u"x"});
-  EXPECT_TRUE(ckAutoRunClick(s, 0x10, false));
+  EXPECT_TRUE(SetAutostart(s, 0x10, false));
   EXPECT_FALSE(s.registry.GetValue(RegRoot::CurrentUser, kRunKey, u"OrvaneQuorvel"));
-  EXPECT_TRUE(ckAutoRunClick(s, 0x10, false));
+  EXPECT_TRUE(SetAutostart(s, 0x10, false));
   EXPECT_EQ(Texts(s), (std::vector<Text>{kNotice, u"操作成功!", kNotice, u"操作成功!"}));
 }
 
-TEST(ckAutoRunClick, ARefusedWriteShowsTheFailureAndWritesNothing) {
+TEST(SetAutostart, ARefusedWriteShowsTheFailureAndWritesNothing) {
   SimPlatform s;
   s.registry.AddKey(RegRoot::LocalMachine, kRunKey);
   s.registry.AddKey(RegRoot::CurrentUser, kRunKey);
   s.registry.DenyWrites(RegRoot::CurrentUser, kRunKey);
-  EXPECT_FALSE(ckAutoRunClick(s, 0x10, true));
+  EXPECT_FALSE(SetAutostart(s, 0x10, true));
   EXPECT_EQ(Texts(s), (std::vector<Text>{kNotice, u"写入自动启动到注册表失败,请退出安全软件后重试!"}));
   EXPECT_EQ(s.registry.WriteCount(), 0);
 }
@@ -62,7 +62,7 @@ TEST(ckAutoRunClick, ARefusedWriteShowsTheFailureAndWritesNothing) {
 // The entry is the user's, whatever the user's rights: the machine's key is
 // never written, and an entry an earlier version left there goes where the
 // user may remove it.
-TEST(ckAutoRunClick, TheUsersKeyHoldsTheEntryAndAnOldMachineEntryGoes) {
+TEST(SetAutostart, TheUsersKeyHoldsTheEntryAndAnOldMachineEntryGoes) {
   using Entry = std::optional<Text>;
   const Text exe = u"C:\\Users\\小王\\AppData\\Local\\Programs\\Quorvel\\Quorvel.exe";
   struct Case {
@@ -91,7 +91,7 @@ TEST(ckAutoRunClick, TheUsersKeyHoldsTheEntryAndAnOldMachineEntryGoes) {
     if (c.machineBefore) s.registry.SetValue(RegRoot::LocalMachine, kRunKey, kAutostartValue, {win::REG_SZ, 0, *c.machineBefore});
     if (c.userBefore) s.registry.SetValue(RegRoot::CurrentUser, kRunKey, kAutostartValue, {win::REG_SZ, 0, *c.userBefore});
     if (!c.machineWritable) s.registry.DenyWrites(RegRoot::LocalMachine, kRunKey);
-    EXPECT_EQ(ckAutoRunClick(s, 0x10, c.checked), c.ok);
+    EXPECT_EQ(SetAutostart(s, 0x10, c.checked), c.ok);
     const auto text = [&](RegRoot root) -> Entry {
       const auto v = s.registry.GetValue(root, kRunKey, kAutostartValue);
       if (!v) return std::nullopt;

@@ -149,7 +149,7 @@ struct Start {
 std::string WriteUserSettings(sim::SimPlatform& s, const LogFolder& folder) {
   {
     Start first(s, folder);
-    EXPECT_TRUE(first.run.m().FormCreate());
+    EXPECT_TRUE(first.run.m().SetUp());
     first.run.m().UserSetChecked(u"ckAutoStart", true);
     EXPECT_TRUE(first.run.CloseAnsweringNo());
   }
@@ -180,7 +180,7 @@ TEST(BadLog, NeverCostsTheSettingsAndLeavesTheFileAsItWas) {
 
       Start start(s, folder);
       FormRun& run = start.run;
-      EXPECT_TRUE(run.m().FormCreate());
+      EXPECT_TRUE(run.m().SetUp());
       EXPECT_FALSE(run.m().LogOpen());
       // Everything after the log is set up, and receiving starts as the settings say.
       EXPECT_EQ(run.c(u"GlobalPath").text, u"D:\\收件\\");
@@ -206,7 +206,7 @@ TEST(BadLog, NeverCostsTheSettingsAndLeavesTheFileAsItWas) {
         EXPECT_TRUE(run.m().QueryEndSession());
         run.m().EndSession(true);
       } else {
-        run.m().ActPlanExecute();
+        run.m().ToggleReceiving();
         EXPECT_TRUE(run.CloseAnsweringNo());
       }
       EXPECT_EQ(FileBytes(s, kSettingsPath), settings);
@@ -224,7 +224,7 @@ TEST(BadLog, NothingTheStartDidNotReadIsWrittenBack) {
   const std::string settings = WriteUserSettings(s, folder);
   s.files.DenyReads(kSettingsPath);
   Start start(s, folder);
-  EXPECT_FALSE(start.run.m().FormCreate());
+  EXPECT_FALSE(start.run.m().SetUp());
   s.files.AllowReads(kSettingsPath);
   // The file can be read by the time the program ends; still nothing of the
   // defaults the window showed goes into it.
@@ -244,7 +244,7 @@ TEST(BadLog, AnUnreadableLogIsKeptAsideAndAFreshOneTakesItsPlace) {
     const std::string old = ReadBytes(folder.LogFile());
 
     Start start(s, folder);
-    ASSERT_TRUE(start.run.m().FormCreate());
+    ASSERT_TRUE(start.run.m().SetUp());
     const std::int32_t beforeAnswer = start.log->InsertOffer(u"1", u"n", u"during the question");
     EXPECT_EQ(beforeAnswer, 0) << "no rows while the log is closed";
     s.notices.QueueAnswer(win::IDYES);
@@ -268,7 +268,7 @@ TEST(BadLog, ALockedLogIsAskedAgainWhileHeldAndOpensOnRetryOnceFree) {
   auto locker = MakeBad(folder, BadLog::Locked);
   {
     Start held(s, folder);
-    ASSERT_TRUE(held.run.m().FormCreate());
+    ASSERT_TRUE(held.run.m().SetUp());
     s.notices.QueueAnswer(win::IDRETRY);
     s.notices.QueueAnswer(win::IDCANCEL);
     held.run.m().ReceiveLogNotice();
@@ -277,7 +277,7 @@ TEST(BadLog, ALockedLogIsAskedAgainWhileHeldAndOpensOnRetryOnceFree) {
   }
   s.notices.Clear();
   Start freed(s, folder);
-  ASSERT_TRUE(freed.run.m().FormCreate());
+  ASSERT_TRUE(freed.run.m().SetUp());
   locker.reset();
   s.notices.QueueAnswer(win::IDRETRY);
   freed.run.m().ReceiveLogNotice();

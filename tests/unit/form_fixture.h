@@ -129,7 +129,7 @@ struct FormRun {
   // Closes while stopped, answering No: the settings are saved.
   bool CloseAnsweringNo() {
     s.notices.QueueAnswer(win::IDNO);
-    return model->FormCloseQuery();
+    return model->MayClose();
   }
 };
 

@@ -24,12 +24,12 @@ TEST(MainWindowSize, FollowsTheScreenDensityRoundingHalvesToEven) {
   }
 }
 
-TEST(FormCreate, RunsItsStepsInOrderAndSetsTheApplication) {
+TEST(SetUp, RunsItsStepsInOrderAndSetsTheApplication) {
   SimPlatform s;
   PrepareMachine(s);
   s.desktop.SetDpi(120);
   FormRun run(s);
-  ASSERT_TRUE(run.m().FormCreate());
+  ASSERT_TRUE(run.m().SetUp());
 
   // No system box may stop an unattended start on a storage folder whose
   // drive is gone; the mode is set before anything touches a folder.
@@ -53,14 +53,14 @@ TEST(FormCreate, RunsItsStepsInOrderAndSetsTheApplication) {
   EXPECT_TRUE(s.notices.Shown().empty());
 }
 
-TEST(FormCreate, AnUnreadableSettingsFileShowsTheErrorAndSkipsTheRest) {
+TEST(SetUp, AnUnreadableSettingsFileShowsTheErrorAndSkipsTheRest) {
   SimPlatform s;
   PrepareMachine(s);
   s.files.AddFile(kSettingsPath, "[SETTING]\r\nckAutoStart=1\r\n");
   s.files.DenyReads(kSettingsPath);
   FormRun run(s);
 
-  EXPECT_FALSE(run.m().FormCreate());
+  EXPECT_FALSE(run.m().SetUp());
   EXPECT_EQ(run.rec.events, (std::vector<std::string>{"no critical boxes", "size", "caption"}));
   ASSERT_EQ(s.notices.Shown().size(), 1u);
   EXPECT_EQ(s.notices.Shown()[0].text, u"Cannot open file \"" + kSettingsPath + u"\"");
@@ -70,22 +70,22 @@ TEST(FormCreate, AnUnreadableSettingsFileShowsTheErrorAndSkipsTheRest) {
   EXPECT_FALSE(run.m().Receiving());          // the auto start neither
 }
 
-TEST(FormCreate, AutoStartSwitchesReceivingOnBeforeTheWindowIsShown) {
+TEST(SetUp, AutoStartSwitchesReceivingOnBeforeTheWindowIsShown) {
   SimPlatform s;
   PrepareMachine(s);
   s.files.AddFile(kSettingsPath, "[SETTING]\r\nckAutoStart=1\r\nckStartMin=1\r\n");
   FormRun run(s);
-  ASSERT_TRUE(run.m().FormCreate());
+  ASSERT_TRUE(run.m().SetUp());
   EXPECT_TRUE(run.m().Receiving());
   EXPECT_EQ(run.rec.events.back(), "minimize");
   EXPECT_EQ(run.rec.startHooks, std::vector<std::uint32_t>{kOwnPid});
 }
 
-TEST(ActPlanExecute, SwitchingOnCapturesTheRunAndStartsTimersAndHook) {
+TEST(ToggleReceiving, SwitchingOnCapturesTheRunAndStartsTimersAndHook) {
   SimPlatform s;
   PrepareMachine(s);
   FormRun run(s);
-  ASSERT_TRUE(run.m().FormCreate());
+  ASSERT_TRUE(run.m().SetUp());
   run.shared.offerSearchThreads.Append(1);
   run.shared.offerSearchThreads.Append(2);
   run.m().UserSetChecked(u"CkStart", true);
@@ -94,7 +94,7 @@ TEST(ActPlanExecute, SwitchingOnCapturesTheRunAndStartsTimersAndHook) {
   run.m().UserSelectEntry(u"GlobalFile", 3);
   run.rec.events.clear();
 
-  run.m().ActPlanExecute();
+  run.m().ToggleReceiving();
 
   EXPECT_EQ(run.shared.offerSearchThreads.Count(), 0u);
   EXPECT_EQ(s.registry.GetValue(RegRoot::CurrentUser, u"Software\\Microsoft\\Windows\\CurrentVersion\\Explorer\\Advanced",
@@ -110,21 +110,21 @@ TEST(ActPlanExecute, SwitchingOnCapturesTheRunAndStartsTimersAndHook) {
   EXPECT_EQ(config->reply.startReply, u"收到\r\n<文件名>");
   EXPECT_EQ(config->reply.receivedReply, u"接收文件完成:\r\n<文件名>");
   EXPECT_EQ(run.rec.startHooks, std::vector<std::uint32_t>{kOwnPid});
-  EXPECT_EQ(run.rec.timerInterval[FormTimer::ListenFile], 1000u);
-  EXPECT_TRUE(run.rec.timerEnabled[FormTimer::ListenFile]);
-  EXPECT_TRUE(run.rec.timerEnabled[FormTimer::TickTimer]);
+  EXPECT_EQ(run.rec.timerInterval[FormTimer::Scan], 1000u);
+  EXPECT_TRUE(run.rec.timerEnabled[FormTimer::Scan]);
+  EXPECT_TRUE(run.rec.timerEnabled[FormTimer::ShutdownClock]);
   EXPECT_EQ(run.rec.planCaption, u"停止自动接收");
   EXPECT_EQ(run.rec.planColour, 0x559F55u);
   EXPECT_EQ(run.rec.planImage, 1);
   EXPECT_EQ(run.m().RunFlag(), 1);
   EXPECT_EQ(std::count(run.rec.events.begin(), run.rec.events.end(), "minimize"), 0);  // ckStartMin is off
 
-  run.m().ActPlanExecute();
+  run.m().ToggleReceiving();
 
   EXPECT_EQ(run.rec.balloons.back(), u"Quorvel v15.07.23|停止QQ自动文件接收.....|10");
   EXPECT_EQ(run.rec.endHooks, 1);
-  EXPECT_FALSE(run.rec.timerEnabled[FormTimer::ListenFile]);
-  EXPECT_FALSE(run.rec.timerEnabled[FormTimer::TickTimer]);
+  EXPECT_FALSE(run.rec.timerEnabled[FormTimer::Scan]);
+  EXPECT_FALSE(run.rec.timerEnabled[FormTimer::ShutdownClock]);
   EXPECT_EQ(run.rec.planCaption, u"开始自动接收");
   EXPECT_EQ(run.rec.planColour, 0x0000FFu);
   EXPECT_EQ(run.rec.planImage, 0);
@@ -142,18 +142,18 @@ TEST(RunSavePath, ABlankFolderTemplateLeavesTheStorageFolderAlone) {
   }
 }
 
-TEST(ActPlanExecute, TheEmptyFolderTemplateFromTheSettingsGivesTheStorageFolderAlone) {
+TEST(ToggleReceiving, TheEmptyFolderTemplateFromTheSettingsGivesTheStorageFolderAlone) {
   SimPlatform s;
   PrepareMachine(s);
   s.files.AddFile(kSettingsPath, TextToUtf8(u"\xFEFF[SETTING]\r\nGlobalPath=D:\\收件\\\r\nGlobalStyle=\r\n"));
   FormRun run(s);
-  ASSERT_TRUE(run.m().FormCreate());
+  ASSERT_TRUE(run.m().SetUp());
   EXPECT_EQ(run.c(u"GlobalStyle").itemIndex, 4);  // the empty entry
-  run.m().ActPlanExecute();
+  run.m().ToggleReceiving();
   EXPECT_EQ(run.shared.runConfiguration.Get()->savePath, u"D:\\收件\\");
 }
 
-TEST(GlobalFileChange, KeepsATemplateOnlyWhenNothingFollowsItsFirstFileName) {
+TEST(NameTemplateChanged, KeepsATemplateOnlyWhenNothingFollowsItsFirstFileName) {
   struct Case {
     Text stored;
     Text runTemplate;
@@ -173,27 +173,27 @@ TEST(GlobalFileChange, KeepsATemplateOnlyWhenNothingFollowsItsFirstFileName) {
     PrepareMachine(s);
     s.files.AddFile(kSettingsPath, TextToUtf8(u"\xFEFF[SETTING]\r\nGlobalFile=" + c.stored + u"\r\n"));
     FormRun run(s);
-    ASSERT_TRUE(run.m().FormCreate());
+    ASSERT_TRUE(run.m().SetUp());
     EXPECT_EQ(run.c(u"GlobalFile").text, c.stored);  // only switching on mends it
     // The drop-down list shows only its items: a kept template is one of them.
     const ControlState& shown = run.rec.shown.at(u"GlobalFile");
     ASSERT_GE(shown.itemIndex, 0) << TextToUtf8(c.stored);
     EXPECT_EQ(shown.items[static_cast<std::size_t>(shown.itemIndex)], c.stored);
-    run.m().ActPlanExecute();
+    run.m().ToggleReceiving();
     EXPECT_EQ(run.shared.runConfiguration.Get()->saveName, c.runTemplate) << TextToUtf8(c.stored);
     EXPECT_EQ(run.rec.shown.at(u"GlobalFile").text, c.runTemplate) << TextToUtf8(c.stored);
   }
 }
 
-TEST(EnabledEdit, FreezesEverySettingWhileReceivingAndReleasesTheWholeShutdownGroup) {
+TEST(EnableSettings, FreezesEverySettingWhileReceivingAndReleasesTheWholeShutdownGroup) {
   SimPlatform s;
   PrepareMachine(s);
   FormRun run(s);
-  ASSERT_TRUE(run.m().FormCreate());
+  ASSERT_TRUE(run.m().SetUp());
   EXPECT_FALSE(run.c(u"EdtShutWeek").enabled);  // the unchecked group holds its controls disabled
   EXPECT_FALSE(run.c(u"LblShutDelayAfter").enabled);
 
-  run.m().ActPlanExecute();
+  run.m().ToggleReceiving();
   for (const auto& c : run.m().Controls().All()) {
     const auto& shown = run.rec.shown.at(c.name);
     if (c.name == u"RevNum") {
@@ -206,7 +206,7 @@ TEST(EnabledEdit, FreezesEverySettingWhileReceivingAndReleasesTheWholeShutdownGr
     }
   }
 
-  run.m().ActPlanExecute();
+  run.m().ToggleReceiving();
   EXPECT_FALSE(run.c(kShutdownGroup).checked);
   for (const auto& c : run.m().Controls().All()) {
     const auto& shown = run.rec.shown.at(c.name);
@@ -219,7 +219,7 @@ TEST(ShutdownGroup, ItsCheckBoxEnablesTheControlsInside) {
   SimPlatform s;
   PrepareMachine(s);
   FormRun run(s);
-  ASSERT_TRUE(run.m().FormCreate());
+  ASSERT_TRUE(run.m().SetUp());
   run.m().UserSetChecked(kShutdownGroup, true);
   EXPECT_TRUE(run.rec.shown.at(u"EdtShutTime").enabled);
   EXPECT_TRUE(run.rec.shown.at(u"LblShutWeek").enabled);
@@ -229,7 +229,7 @@ TEST(ShutdownGroup, ItsCheckBoxEnablesTheControlsInside) {
   EXPECT_TRUE(run.rec.shown.at(u"ckStartMin").enabled);  // outside the group
 }
 
-TEST(FormCloseQuery, ClosesOnlyWhenStoppedAndAnsweredNo) {
+TEST(MayClose, ClosesOnlyWhenStoppedAndAnsweredNo) {
   struct Case {
     const char* label;
     bool receiving;
@@ -248,12 +248,12 @@ TEST(FormCloseQuery, ClosesOnlyWhenStoppedAndAnsweredNo) {
     SimPlatform s;
     PrepareMachine(s);
     FormRun run(s);
-    ASSERT_TRUE(run.m().FormCreate());
-    if (c.receiving) run.m().ActPlanExecute();
+    ASSERT_TRUE(run.m().SetUp());
+    if (c.receiving) run.m().ToggleReceiving();
     run.rec.events.clear();
     s.notices.QueueAnswer(c.answer);
 
-    EXPECT_EQ(run.m().FormCloseQuery(), c.mayClose) << c.label;
+    EXPECT_EQ(run.m().MayClose(), c.mayClose) << c.label;
 
     EXPECT_EQ(run.m().Receiving(), c.receivingAfter) << c.label;
     EXPECT_EQ(std::count(run.rec.events.begin(), run.rec.events.end(), "minimize"), c.mayClose ? 0 : 1) << c.label;
@@ -269,11 +269,11 @@ TEST(FormCloseQuery, ClosesOnlyWhenStoppedAndAnsweredNo) {
   }
 }
 
-TEST(FormCloseQuery, AFailedSaveKeepsTheWindowOpenAndSaysSo) {
+TEST(MayClose, AFailedSaveKeepsTheWindowOpenAndSaysSo) {
   SimPlatform s;
   PrepareMachine(s);
   FormRun run(s);
-  ASSERT_TRUE(run.m().FormCreate());
+  ASSERT_TRUE(run.m().SetUp());
   s.files.SetReadOnly(true);
   EXPECT_FALSE(run.CloseAnsweringNo());
   ASSERT_EQ(s.notices.Shown().size(), 2u);
@@ -281,7 +281,7 @@ TEST(FormCloseQuery, AFailedSaveKeepsTheWindowOpenAndSaysSo) {
   EXPECT_TRUE(ContainsText(s.notices.Shown()[1].text, u"EdtSatrtMsg.dat"));
 }
 
-TEST(GlobalPathButtonClick, PutsTheChosenFolderWithABackslashAndWarnsWhenItIsMissing) {
+TEST(ChooseStorageFolder, PutsTheChosenFolderWithABackslashAndWarnsWhenItIsMissing) {
   struct Case {
     const char* label;
     std::optional<Text> chosen;
@@ -299,10 +299,10 @@ TEST(GlobalPathButtonClick, PutsTheChosenFolderWithABackslashAndWarnsWhenItIsMis
     PrepareMachine(s);
     s.files.AddDirectory(u"D:\\收件");
     FormRun run(s);
-    ASSERT_TRUE(run.m().FormCreate());
+    ASSERT_TRUE(run.m().SetUp());
     run.chosenFolder = c.chosen;
 
-    run.m().GlobalPathButtonClick();
+    run.m().ChooseStorageFolder();
 
     ASSERT_EQ(run.folderRequests.size(), 1u) << c.label;
     EXPECT_EQ(run.folderRequests[0].startFolder, kDesktop + u"\\") << c.label;
@@ -317,33 +317,33 @@ TEST(GlobalPathButtonClick, PutsTheChosenFolderWithABackslashAndWarnsWhenItIsMis
   }
 }
 
-TEST(GlobalPathDblClick, OpensTheStorageFolder) {
+TEST(OpenStorageFolder, OpensTheStorageFolder) {
   SimPlatform s;
   PrepareMachine(s);
   FormRun run(s);
-  ASSERT_TRUE(run.m().FormCreate());
-  run.m().GlobalPathDblClick();
+  ASSERT_TRUE(run.m().SetUp());
+  run.m().OpenStorageFolder();
   EXPECT_EQ(s.shell.Opened(), std::vector<Text>{kDesktop + u"\\"});
 }
 
-TEST(ApplicationMsg, ASecondStartBringsTheWindowBackAndChatWindowsGoToTheScanner) {
+TEST(HandleAppNotify, ASecondStartBringsTheWindowBackAndChatWindowsGoToTheScanner) {
   SimPlatform s;
   PrepareMachine(s);
   FormRun run(s);
-  ASSERT_TRUE(run.m().FormCreate());
+  ASSERT_TRUE(run.m().SetUp());
   sim::SimWindowSpec app;
   app.className = u"TApplication";
   run.rec.appWindow = s.desktop.CreateWindow(app);
   run.rec.minimized = true;
   run.rec.events.clear();
 
-  run.m().ApplicationMsg(AppNotifyMessage::From(kAppNotify, kAppNotifyActivate, 0));
+  run.m().HandleAppNotify(AppNotifyMessage::From(kAppNotify, kAppNotifyActivate, 0));
   EXPECT_EQ(run.rec.events, (std::vector<std::string>{"restore", "normal", "show"}));
   EXPECT_EQ(s.desktop.GetForegroundWindow(), run.rec.appWindow);
 
   run.rec.events.clear();
-  run.m().ApplicationMsg(AppNotifyMessage::From(kAppNotify, 0x10000 + kAppNotifyChatWindow, 0x4242));
-  run.m().ApplicationMsg(AppNotifyMessage::From(kAppNotify, 583, 0x4343));
+  run.m().HandleAppNotify(AppNotifyMessage::From(kAppNotify, 0x10000 + kAppNotifyChatWindow, 0x4242));
+  run.m().HandleAppNotify(AppNotifyMessage::From(kAppNotify, 583, 0x4343));
   EXPECT_EQ(run.chatWindows, std::vector<std::int32_t>{0x4242});
   EXPECT_TRUE(run.rec.events.empty());
 }
@@ -352,8 +352,8 @@ TEST(SessionEnd, SavesTheSettingsWithoutAskingAndNeverHoldsTheSessionUp) {
   SimPlatform s;
   PrepareMachine(s);
   FormRun run(s);
-  ASSERT_TRUE(run.m().FormCreate());
-  run.m().ActPlanExecute();
+  ASSERT_TRUE(run.m().SetUp());
+  run.m().ToggleReceiving();
   run.m().UserSetChecked(u"ckEnd", true);
 
   EXPECT_TRUE(run.m().QueryEndSession());
@@ -369,7 +369,7 @@ TEST(AutoRun, RestoringTheCheckBoxDoesNotClickItButTheUserDoes) {
   PrepareMachine(s);
   s.files.AddFile(kSettingsPath, "[SETTING]\r\nckAutoRun=1\r\n");
   FormRun run(s);
-  ASSERT_TRUE(run.m().FormCreate());
+  ASSERT_TRUE(run.m().SetUp());
   EXPECT_TRUE(run.c(u"ckAutoRun").checked);
   EXPECT_TRUE(run.autoRunClicks.empty());
   run.m().UserSetChecked(u"ckAutoRun", false);

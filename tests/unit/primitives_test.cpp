@@ -63,7 +63,7 @@ TEST(GetTopWindows, WithoutAForegroundWindowEveryTopLevelWindowIsSeen) {
     const HWnd group = AddTop(s, u"TXGuiFoundation", u"张三等3人会话");
     const HWnd chat = AddTop(s, u"TXGuiFoundation", u"张三");
     if (desktopInFront) s.desktop.SetForeground(sim::SimDesktop::kDesktopWindow);
-    EXPECT_EQ(GetTopWindows(s, u"TXGui", u"", true), (TWinHandle{chat, group})) << desktopInFront;
+    EXPECT_EQ(GetTopWindows(s, u"TXGui", u"", true), (WindowList{chat, group})) << desktopInFront;
   }
   SimPlatform empty;
   EXPECT_TRUE(GetTopWindows(empty, u"", u"", false).empty());
@@ -74,7 +74,7 @@ TEST(GetTopWindows, MatchesOnlyTheFirst254CharactersOfATitle) {
   const HWnd w = AddTop(s, u"C", Text(254, u'x') + u"tail");
   s.desktop.SetForeground(w);
   EXPECT_TRUE(GetTopWindows(s, u"", u"tail", false).empty());
-  EXPECT_EQ(GetTopWindows(s, u"", Text(254, u'x'), false), TWinHandle{w});
+  EXPECT_EQ(GetTopWindows(s, u"", Text(254, u'x'), false), WindowList{w});
 }
 
 // What a chat input received, in order: characters as text, the rest as tags.

@@ -10,7 +10,7 @@
 namespace qv {
 namespace {
 
-TEST(DBGridEh1DblClick, OpensOnlyAnExistingFile) {
+TEST(OpenReceivedFile, OpensOnlyAnExistingFile) {
   struct Case {
     const char* what;
     Text file;
@@ -27,7 +27,7 @@ TEST(DBGridEh1DblClick, OpensOnlyAnExistingFile) {
     sim::SimPlatform s;
     s.files.AddFile(u"C:\\收件\\张三\\报告.docx", "x");
     s.files.AddDirectory(u"C:\\收件\\张三\\资料");
-    EXPECT_EQ(DBGridEh1DblClick(s, c.file), c.opened);
+    EXPECT_EQ(OpenReceivedFile(s, c.file), c.opened);
     EXPECT_EQ(s.shell.Opened(), c.opened ? std::vector<Text>{c.file} : std::vector<Text>{});
     EXPECT_TRUE(s.shell.ShownInFolder().empty());
   }
@@ -75,7 +75,7 @@ TEST(RunsCodeWhenOpened, TypesThatRunCodeAgainstDocuments) {
 
 // A type that runs code shows in its folder, selected; the shell is never
 // asked to open it. The system's own list counts as well.
-TEST(DBGridEh1DblClick, ShowsWhatRunsCodeInItsFolderAndOpensDocuments) {
+TEST(OpenReceivedFile, ShowsWhatRunsCodeInItsFolderAndOpensDocuments) {
   struct Case {
     Text file;
     ReceivedFileAction action;
@@ -93,7 +93,7 @@ TEST(DBGridEh1DblClick, ShowsWhatRunsCodeInItsFolderAndOpensDocuments) {
     s.shell.AddSystemDangerousType(u".QVRISK");
     s.files.AddFile(c.file, "x");
     EXPECT_EQ(ReceivedFileActionFor(s, c.file), c.action);
-    EXPECT_TRUE(DBGridEh1DblClick(s, c.file));
+    EXPECT_TRUE(OpenReceivedFile(s, c.file));
     const bool open = c.action == ReceivedFileAction::Open;
     EXPECT_EQ(s.shell.Opened(), open ? std::vector<Text>{c.file} : std::vector<Text>{});
     EXPECT_EQ(s.shell.ShownInFolder(), open ? std::vector<Text>{} : std::vector<Text>{c.file});

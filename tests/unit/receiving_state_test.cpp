@@ -22,7 +22,7 @@ struct ReceivingRun {
     PrepareMachine(s);
     s.power.SetRefusing(sleepRefused);
     run.emplace(s);
-    created = run->m().FormCreate();
+    created = run->m().SetUp();
   }
   QuorvelFormModel& m() { return run->m(); }
   std::vector<Text>& states() { return run->rec.states; }
@@ -41,14 +41,14 @@ TEST(ReceivingState, ThePcIsKeptAwakeExactlyWhileReceiving) {
   PrepareMachine(s);
   {
     FormRun run(s);
-    ASSERT_TRUE(run.m().FormCreate());
+    ASSERT_TRUE(run.m().SetUp());
     EXPECT_TRUE(s.power.Held().empty());
-    run.m().ActPlanExecute();
+    run.m().ToggleReceiving();
     EXPECT_EQ(s.power.Held(), std::vector<Text>{kAwakeReason});
-    run.m().ActPlanExecute();
+    run.m().ToggleReceiving();
     EXPECT_TRUE(s.power.Held().empty()) << "switched off";
     EXPECT_EQ(run.rec.states, (std::vector<Text>{kReceivingNormally, u""}));
-    run.m().ActPlanExecute();
+    run.m().ToggleReceiving();
     EXPECT_EQ(s.power.Held().size(), 1u);
   }
   EXPECT_TRUE(s.power.Held().empty()) << "the program ended while receiving";
@@ -58,10 +58,10 @@ TEST(ReceivingState, ThePcIsKeptAwakeExactlyWhileReceiving) {
 TEST(ReceivingState, ARefusedRequestIsShownAndReceivingGoesOn) {
   ReceivingRun r(true);
   ASSERT_TRUE(r.created);
-  r.m().ActPlanExecute();
+  r.m().ToggleReceiving();
   EXPECT_TRUE(r.m().Receiving());
   EXPECT_EQ(r.states(), std::vector<Text>{kSleepNotPreventedText});
-  EXPECT_TRUE(r.run->rec.timerEnabled[FormTimer::ListenFile]);
+  EXPECT_TRUE(r.run->rec.timerEnabled[FormTimer::Scan]);
 }
 
 TEST(ReceivingState, SaysWhenNoChatWindowOfTheClientCanBeFound) {
@@ -88,7 +88,7 @@ TEST(ReceivingState, SaysWhenNoChatWindowOfTheClientCanBeFound) {
   for (const auto& c : cases) {
     ReceivingRun r;
     ASSERT_TRUE(r.created) << c.label;
-    r.m().ActPlanExecute();
+    r.m().ToggleReceiving();
     for (const Scan& scan : c.scans) r.Scan(scan.process, scan.chatWindows);
     EXPECT_EQ(r.states().back(), c.shown) << c.label;
     EXPECT_LE(r.journal().Entries().size(), 1u) << c.label << ": one pause, however its words changed";
@@ -102,12 +102,12 @@ TEST(ReceivingState, SaysWhenNoChatWindowOfTheClientCanBeFound) {
 TEST(ReceivingState, TheJournalKeepsWhenTheClientWentAndCameBackAndASleepRefused) {
   ReceivingRun r(true);
   ASSERT_TRUE(r.created);
-  r.m().ActPlanExecute();
+  r.m().ToggleReceiving();
   r.Scan(Process::Running, 1);
   r.Scan(Process::NotRunning, 0, true);
   r.Scan(Process::NotRunning, 0);
   r.Scan(Process::Running, 1, false, true);
-  r.m().ActPlanExecute();
+  r.m().ToggleReceiving();
 
   struct Seen {
     PauseCause cause;
@@ -130,8 +130,8 @@ TEST(ReceivingState, TheJournalKeepsWhenTheClientWentAndCameBackAndASleepRefused
 TEST(ReceivingState, AScanNoLongerShowsAnythingOnceReceivingIsOff) {
   ReceivingRun r;
   ASSERT_TRUE(r.created);
-  r.m().ActPlanExecute();
-  r.m().ActPlanExecute();
+  r.m().ToggleReceiving();
+  r.m().ToggleReceiving();
   r.Scan(Process::NotRunning, 0, true);
   EXPECT_EQ(r.states().back(), u"");
 }
@@ -142,7 +142,7 @@ TEST(ReceivingState, APauseOfReceivingStandsFirstInTheStatusLineWhileItHolds) {
   r.journal().Pause(PauseCause::DiskFull);
   r.m().JournalChanged();
   EXPECT_TRUE(r.states().empty()) << "nothing shown while receiving is off";
-  r.m().ActPlanExecute();
+  r.m().ToggleReceiving();
   r.journal().Pause(PauseCause::StorageFolder);
   r.m().JournalChanged();
   r.journal().Resume(PauseCause::DiskFull);

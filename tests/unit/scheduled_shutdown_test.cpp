@@ -24,7 +24,7 @@ std::shared_ptr<const ShutdownSettings> Settings(int weekEntry, Text delay = u"3
 // 2026-12-13 is a Sunday, 2026-12-14 a Monday.
 LocalTime TimeOn(int day, int h, int m, int sec) { return {2026, 12, day, h, m, sec, 0, day == 13 ? 0 : day - 13}; }
 
-TEST(TickTimerTimer, FiresOnlyAtSecondZeroOfTheSetMinute) {
+TEST(ShutdownClockTick, FiresOnlyAtSecondZeroOfTheSetMinute) {
   struct Case {
     LocalTime now;
     bool enabled;
@@ -38,19 +38,19 @@ TEST(TickTimerTimer, FiresOnlyAtSecondZeroOfTheSetMinute) {
     SimPlatform s(c.now);
     auto settings = std::make_shared<ShutdownSettings>(*Settings(0));
     settings->enabled = c.enabled;
-    EXPECT_EQ(TickTimerTimer(s, settings, 0x10), c.fires) << c.now.hour << ":" << c.now.minute << ":" << c.now.second;
+    EXPECT_EQ(ShutdownClockTick(s, settings, 0x10), c.fires) << c.now.hour << ":" << c.now.minute << ":" << c.now.second;
     EXPECT_EQ(s.threads.Started(), c.fires ? 1 : 0);
   }
 }
 
-TEST(TickTimerTimer, ATickThatSkipsSecondZeroSkipsTheDay) {
+TEST(ShutdownClockTick, ATickThatSkipsSecondZeroSkipsTheDay) {
   LocalTime start = TimeOn(14, 8, 29, 59);
   start.millisecond = 600;
   SimPlatform s(start);
   const auto settings = Settings(0);
   int started = 0;
   for (int tick = 0; tick < 3; ++tick) {
-    started += TickTimerTimer(s, settings, 0x10) ? 1 : 0;
+    started += ShutdownClockTick(s, settings, 0x10) ? 1 : 0;
     s.clock.Advance(tick == 0 ? 1500 : 1000);  // jitter jumps from :59.6 over :00 to :01.1
   }
   EXPECT_EQ(started, 0);

@@ -191,7 +191,7 @@ TEST(WindowSettings, TheFirstCloseWritesTheFourteenKeysInOrderAndTheReplyFiles) 
   s.codePage.SetKind(SimCodePage::Kind::Chinese936);
   {
     FormRun run(s);
-    ASSERT_TRUE(run.m().FormCreate());
+    ASSERT_TRUE(run.m().SetUp());
     ASSERT_TRUE(run.CloseAnsweringNo());
   }
   const std::string expected =
@@ -213,9 +213,9 @@ TEST(WindowSettings, EverySettingSurvivesARestartChineseOnAWesternPCIncluded) {
   s.files.AddDirectory(u"D:\\客户资料");
   {
     FormRun run(s);
-    ASSERT_TRUE(run.m().FormCreate());
+    ASSERT_TRUE(run.m().SetUp());
     run.chosenFolder = u"D:\\客户资料";
-    run.m().GlobalPathButtonClick();
+    run.m().ChooseStorageFolder();
     run.m().UserSelectEntry(u"GlobalStyle", 4);  // the empty entry
     run.m().UserSelectEntry(u"GlobalFile", 1);
     run.m().UserSelectEntry(u"EdtCkFileTime", 4);
@@ -231,7 +231,7 @@ TEST(WindowSettings, EverySettingSurvivesARestartChineseOnAWesternPCIncluded) {
   EXPECT_EQ(FileBytes(s, kDataFolder + u"EdtFailMsg.dat"), "");
 
   FormRun again(s);
-  ASSERT_TRUE(again.m().FormCreate());
+  ASSERT_TRUE(again.m().SetUp());
   EXPECT_EQ(again.c(u"GlobalPath").text, u"D:\\客户资料\\");
   EXPECT_EQ(again.c(u"GlobalStyle").text, u"");  // not the default "<日期>\<昵称>"
   EXPECT_EQ(again.c(u"GlobalFile").text, u"<昵称>-<文件名>");
@@ -243,7 +243,7 @@ TEST(WindowSettings, EverySettingSurvivesARestartChineseOnAWesternPCIncluded) {
   EXPECT_EQ(again.c(u"EdtShutTime").time, (TimeOfDay{23, 5, 0}));
   EXPECT_EQ(again.c(u"EdtEndMsg").lines, (std::vector<Text>{u"张三:", u"", u"<文件名> 收到"}));
   EXPECT_TRUE(again.c(u"EdtFailMsg").lines.empty());
-  again.m().ActPlanExecute();
+  again.m().ToggleReceiving();
   EXPECT_EQ(again.shared.runConfiguration.Get()->savePath, u"D:\\客户资料\\");
 }
 
@@ -256,9 +256,9 @@ TEST(WindowSettings, TheFailureReplyAUserWroteIsKeptWhateverItSays) {
     s.codePage.SetKind(SimCodePage::Kind::Chinese936);
     s.files.AddFile(kDataFolder + u"EdtFailMsg.dat", *s.codePage.ToAnsi(written));
     FormRun run(s);
-    ASSERT_TRUE(run.m().FormCreate());
+    ASSERT_TRUE(run.m().SetUp());
     run.m().UserSetChecked(u"ckFail", true);
-    run.m().ActPlanExecute();
+    run.m().ToggleReceiving();
     EXPECT_EQ(run.shared.runConfiguration.Get()->reply.failedReply + u"\r\n", written);
   }
 }
@@ -271,7 +271,7 @@ TEST(WindowSettings, ForeignOrderKeysAndSectionsAreKeptAndCaseIsIgnored) {
                   "[setting]\r\nGLOBALPATH=D:\\\r\nckautostart=0x0\r\nOwnKey=mine\r\nCKEND=1\r\nedtcKFiletime=7\r\n");
   {
     FormRun run(s);
-    ASSERT_TRUE(run.m().FormCreate());
+    ASSERT_TRUE(run.m().SetUp());
     EXPECT_TRUE(run.c(u"ckEnd").checked);
     EXPECT_EQ(run.c(u"EdtCkFileTime").text, u"100");
     EXPECT_EQ(run.c(u"GlobalPath").text, u"D:\\");
@@ -294,7 +294,7 @@ TEST(WindowSettings, ValuesThatCannotBeReadFallBackToTheDefaults) {
   s.files.AddFile(kSettingsPath,
                   "[SETTING]\r\nEdtShutTime=21:15:00\r\nckEnd=yes\r\nEdtShutDelay=x\r\nEdtCkFileTime=99\r\n");
   FormRun run(s, finnish);
-  ASSERT_TRUE(run.m().FormCreate());
+  ASSERT_TRUE(run.m().SetUp());
   EXPECT_EQ(run.c(u"EdtShutTime").time, (TimeOfDay{15, 38, 0}));
   EXPECT_FALSE(run.c(u"ckEnd").checked);
   EXPECT_EQ(run.c(u"EdtShutDelay").text, u"30");
@@ -311,7 +311,7 @@ TEST(WindowSettings, ByteOrderMarkedFilesAreReadOnAnyCodePage) {
   s.files.AddFile(kSettingsPath, utf16);
   s.files.AddFile(kDataFolder + u"EdtSatrtMsg.dat", "\xEF\xBB\xBF" "Jos\xC3\xA9 \xE6\x94\xB6\r\n");
   FormRun run(s);
-  ASSERT_TRUE(run.m().FormCreate());
+  ASSERT_TRUE(run.m().SetUp());
   EXPECT_EQ(run.c(u"GlobalPath").text, u"D:\\José\\");
   EXPECT_EQ(run.c(u"EdtSatrtMsg").lines, std::vector<Text>{u"José 收"});
 }
@@ -324,7 +324,7 @@ TEST(WindowSettings, ACrashDuringTheSaveLeavesTheOldFilesWhole) {
   s.files.AddFile(kSettingsPath, oldIni);
   s.files.AddFile(kDataFolder + u"EdtSatrtMsg.dat", oldMsg);
   FormRun run(s);
-  ASSERT_TRUE(run.m().FormCreate());
+  ASSERT_TRUE(run.m().SetUp());
   run.m().UserSetChecked(u"ckEnd", false);
   run.m().UserSetLines(u"EdtSatrtMsg", {u"new"});
   s.files.CrashBeforeNextRename();

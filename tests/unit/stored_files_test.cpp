@@ -62,7 +62,7 @@ TEST(StoredFiles, EverySettingAndReplyFileOfAnEarlierBuildIsReadAndWrittenBackUn
   PutIntoDataFolder(s, kSettingsFolder);
 
   FormRun run(s);
-  ASSERT_TRUE(run.m().FormCreate());
+  ASSERT_TRUE(run.m().SetUp());
   EXPECT_TRUE(run.c(u"ckAutoRun").checked);
   EXPECT_TRUE(run.c(u"ckAutoStart").checked);
   EXPECT_EQ(run.c(u"EdtCkFileTime").text, u"10");
@@ -94,7 +94,7 @@ TEST(StoredFiles, EverySettingAndReplyFileOfAnEarlierBuildIsReadAndWrittenBackUn
 
   // A save writes every key and file back as it stood, the user's own
   // LogPassword line included.
-  run.m().ActPlanExecute();
+  run.m().ToggleReceiving();
   ASSERT_TRUE(run.CloseAnsweringNo());
   for (const char* name : {"Setting.ini", "EdtSatrtMsg.dat", "EdtEndMsg.dat", "EdtFailMsg.dat"})
     EXPECT_EQ(FileBytes(s, kDataFolder + Utf8ToText(name)), Bytes(kSettingsFolder + name)) << name;

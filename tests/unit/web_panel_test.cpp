@@ -53,7 +53,7 @@ TEST(WebPanel, WithoutASiteShowsTheBuiltInPageAtOnce) {
   EXPECT_NE(page->find("WebMain"), std::string::npos);
   EXPECT_NE(page->find("</html>\r\n"), std::string::npos);
   EXPECT_EQ(t.panel.Tag(), 1);
-  t.panel.OvWebBrowserDocumentComplete();
+  t.panel.WebPanelDocumentComplete();
   EXPECT_TRUE(t.timer.empty());  // never checks again
 }
 
@@ -61,11 +61,11 @@ TEST(WebPanel, KeepsTheSitePageWhenItIsTheExpectedOne) {
   Panel t(u"https://example.test");
   t.panel.Start();
   EXPECT_EQ(t.browser.navigated, (std::vector<Text>{u"https://example.test/static/Quorvel/index.htm?v=15.07.23"}));
-  t.panel.OvWebBrowserDocumentComplete();
+  t.panel.WebPanelDocumentComplete();
   EXPECT_EQ(t.timer, (std::vector<bool>{true}));
   EXPECT_EQ(t.browser.styled, 1);
   t.browser.body = u"<body onload=\"WebMain()\">hi</body>";
-  t.panel.AdNavTimerTimer();
+  t.panel.CheckWebPanelPage();
   EXPECT_EQ(t.timer, (std::vector<bool>{true, false}));
   EXPECT_EQ(t.s.clock.ElapsedMs(), 2000u);
   EXPECT_EQ(t.browser.navigated.size(), 1u);
@@ -76,11 +76,11 @@ TEST(WebPanel, FallsBackOnceWhenTheSitePageIsWrongOrMissing) {
   for (const std::optional<Text>& body : {std::optional<Text>{u"<body>404</body>"}, std::optional<Text>{}}) {
     Panel t(u"https://example.test");
     t.panel.Start();
-    t.panel.OvWebBrowserDocumentComplete();
+    t.panel.WebPanelDocumentComplete();
     t.browser.body = body;
-    t.panel.AdNavTimerTimer();
+    t.panel.CheckWebPanelPage();
     EXPECT_EQ(t.browser.navigated.back(), u"file:///C:/Users/me/AppData/Roaming/Orvane/OvLog.dat");
-    t.panel.OvWebBrowserDocumentComplete();
+    t.panel.WebPanelDocumentComplete();
     EXPECT_EQ(t.timer, (std::vector<bool>{true, false}));
   }
 }
@@ -88,7 +88,7 @@ TEST(WebPanel, FallsBackOnceWhenTheSitePageIsWrongOrMissing) {
 TEST(WebPanel, LabelClickWithoutDivMainShowsAnErrorAndChangesNothing) {
   Panel t(u"https://example.test");
   t.panel.Start();
-  t.panel.RzLabel4Click();
+  t.panel.ShowWebPanelMainText();
   ASSERT_EQ(t.s.notices.Shown().size(), 1u);
   EXPECT_EQ(t.s.notices.Shown()[0].flags & win::MB_ICONERROR, win::MB_ICONERROR);
   EXPECT_EQ(t.browser.navigated.size(), 1u);
@@ -100,7 +100,7 @@ TEST(WebPanel, LabelClickShowsDivMainAndFallsBackWhenTheSecondReadFails) {
   t.panel.Start();
   t.browser.inner = u"<b>hello</b>";
   t.browser.innerReads = 1;
-  t.panel.RzLabel4Click();
+  t.panel.ShowWebPanelMainText();
   ASSERT_EQ(t.s.notices.Shown().size(), 1u);
   EXPECT_EQ(t.s.notices.Shown()[0].text, u"<b>hello</b>");
   EXPECT_EQ(t.s.notices.Shown()[0].caption, u"Orvane软件");
@@ -185,10 +185,10 @@ TEST(WebPanel, NavigatesOnlyWithinTheSitesOriginOrToItsOwnPage) {
 TEST(WebPanel, APageThatEndsUpElsewhereGivesWayToTheBuiltInPage) {
   Panel t(u"https://ad.example.test");
   t.panel.Start();
-  t.panel.OvWebBrowserNavigateComplete(u"https://ad.example.test/static/Quorvel/index.htm?v=15.07.23");
+  t.panel.WebPanelNavigateComplete(u"https://ad.example.test/static/Quorvel/index.htm?v=15.07.23");
   EXPECT_EQ(t.browser.navigated.size(), 1u);
   EXPECT_EQ(t.panel.Tag(), 0);
-  t.panel.OvWebBrowserNavigateComplete(u"https://evil.test/landing");
+  t.panel.WebPanelNavigateComplete(u"https://evil.test/landing");
   EXPECT_EQ(t.browser.navigated.back(), u"file:///C:/Users/me/AppData/Roaming/Orvane/OvLog.dat");
   EXPECT_EQ(t.panel.Tag(), 1);
 }
@@ -215,7 +215,7 @@ TEST(WebPanel, TheSiteIsASettingThatSavingKeeps) {
     test::PrepareMachine(s);
     s.files.AddFile(test::kSettingsPath, c.settings);
     test::FormRun run(s);
-    ASSERT_TRUE(run.m().FormCreate());
+    ASSERT_TRUE(run.m().SetUp());
     EXPECT_EQ(run.m().WebBaseAddress(), c.address);
     ASSERT_TRUE(run.CloseAnsweringNo());
     const std::string saved = test::FileBytes(s, test::kSettingsPath);

@@ -28,13 +28,13 @@ struct ScanDesk : ClientDesk {
     sim.desktop.SetHandler(main, [this](const sim::SimMessage& m) -> std::intptr_t {
       if (m.msg == kAppNotify) {
         announced.push_back(static_cast<HWnd>(m.lParam));
-        scanner->ApplicationMsg(AppNotifyMessage::From(m.msg, m.wParam, m.lParam));
+        scanner->HandleAppNotify(AppNotifyMessage::From(m.msg, m.wParam, m.lParam));
       }
       return 0;
     });
   }
   ClientScan Tick(const Text& interval = u"6") {
-    const ClientScan scan = scanner->ListenFileTimer(interval, [this](std::uint32_t ms) { intervals.push_back(ms); });
+    const ClientScan scan = scanner->ScanTick(interval, [this](std::uint32_t ms) { intervals.push_back(ms); });
     sim.desktop.PumpMessages();
     return scan;
   }
@@ -175,7 +175,7 @@ TEST(WindowScanner, AnnouncesInListOrderAfterTheTick) {
   ScanDesk d;
   const HWnd lower = d.AddChat(u"李四", Pane(u"root", {}));
   const HWnd upper = d.AddChat(u"张三", Pane(u"root", {}));
-  d.scanner->ListenFileTimer(u"6", nullptr);
+  d.scanner->ScanTick(u"6", nullptr);
   EXPECT_TRUE(d.announced.empty());  // posted, handled only once the tick is over
   d.sim.desktop.PumpMessages();
   EXPECT_EQ(d.announced, (std::vector<HWnd>{upper, lower}));
@@ -221,7 +221,7 @@ TEST(WindowScanner, OnePopupSearchPerPopupWhileItRuns) {
   EXPECT_EQ(d.sim.threads.Started(), 2) << "a later tick searches it again";
 }
 
-TEST(ApplicationMsg, StartsASearchOnlyForTheClientsChatWindows) {
+TEST(HandleAppNotify, StartsASearchOnlyForTheClientsChatWindows) {
   struct Case {
     const char* label;
     Text cls;
@@ -251,7 +251,7 @@ TEST(ApplicationMsg, StartsASearchOnlyForTheClientsChatWindows) {
   }
 }
 
-TEST(ApplicationMsg, ReadsOnlyTheLowWordOfTheCode) {
+TEST(HandleAppNotify, ReadsOnlyTheLowWordOfTheCode) {
   struct Case {
     std::uintptr_t wParam;
     bool started;
@@ -259,15 +259,15 @@ TEST(ApplicationMsg, ReadsOnlyTheLowWordOfTheCode) {
   for (const auto& c : std::vector<Case>{{582, true}, {0x10246, true}, {583, false}, {2449, false}}) {
     ScanDesk d;
     const HWnd chat = d.AddChat(u"张三", Pane(u"root", {}));
-    EXPECT_EQ(d.scanner->ApplicationMsg(AppNotifyMessage::From(kAppNotify, c.wParam, chat)), c.started) << c.wParam;
+    EXPECT_EQ(d.scanner->HandleAppNotify(AppNotifyMessage::From(kAppNotify, c.wParam, chat)), c.started) << c.wParam;
     EXPECT_EQ(d.sim.threads.Pending(), c.started ? 1 : 0) << c.wParam;
   }
 }
 
-TEST(ApplicationMsg, DropsAWindowThatClosedMeanwhile) {
+TEST(HandleAppNotify, DropsAWindowThatClosedMeanwhile) {
   ScanDesk d;
   const HWnd chat = d.AddChat(u"张三", Pane(u"root", {}));
-  d.scanner->ListenFileTimer(u"6", nullptr);
+  d.scanner->ScanTick(u"6", nullptr);
   d.sim.desktop.DestroyWindow(chat);
   d.sim.desktop.PumpMessages();
   EXPECT_EQ(d.announced, std::vector<HWnd>{chat});

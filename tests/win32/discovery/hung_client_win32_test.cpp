@@ -108,7 +108,7 @@ class ScanWindow {
   void OnTimer() {
     Tick tick;
     tick.announcementsHandled = waitingAfterAnnouncement.size();
-    scanner_->ListenFileTimer(u"1", [this](std::uint32_t ms) {
+    scanner_->ScanTick(u"1", [this](std::uint32_t ms) {
       if (ms != interval_ && ::SetTimer(window_, kScanTimer, ms, nullptr)) interval_ = ms;
     });
     tick.threads = ThreadsOfThisProcess();
@@ -121,7 +121,7 @@ class ScanWindow {
   }
 
   void OnNotify(WPARAM wParam, LPARAM lParam) {
-    scanner_->ApplicationMsg(qv::AppNotifyMessage::From(qv::kAppNotify, wParam, lParam));
+    scanner_->HandleAppNotify(qv::AppNotifyMessage::From(qv::kAppNotify, wParam, lParam));
     waitingAfterAnnouncement.push_back(desk_.waiting->Count());
   }
 

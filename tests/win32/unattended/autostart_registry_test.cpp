@@ -123,7 +123,7 @@ TEST_F(AutostartRegistryTest, ClickWritesOrRemovesTheUsersRunEntryAndReportsSucc
     SCOPED_TRACE(c.what);
     ASSERT_TRUE(SetRunEntry(c.machineBefore));
     ASSERT_TRUE(SetRunEntry(c.userBefore, HKEY_CURRENT_USER));
-    EXPECT_TRUE(qv::ckAutoRunClick(seams_->platform, 0, c.checked));
+    EXPECT_TRUE(qv::SetAutostart(seams_->platform, 0, c.checked));
     EXPECT_EQ(RunEntry(HKEY_CURRENT_USER), c.userAfter);
     EXPECT_EQ(RunEntry(), std::nullopt) << "the machine's key";
     const auto shown = seams_->notices.Shown();
@@ -144,10 +144,10 @@ TEST_F(AutostartRegistryTest, WithoutRightsToTheMachineKeyTheUsersKeyHoldsTheEnt
   qv::Platform user{p.desktop, p.input, p.clock, p.accessibility, p.processes, p.files, userRights, p.shell, p.notices,
                     p.threads};
   seams_->notices.AnswerAtOnce(IDOK);
-  EXPECT_TRUE(qv::ckAutoRunClick(user, 0, true));
+  EXPECT_TRUE(qv::SetAutostart(user, 0, true));
   EXPECT_EQ(RunEntry(HKEY_CURRENT_USER), OwnCommand());
   EXPECT_EQ(RunEntry(), std::nullopt);
-  EXPECT_TRUE(qv::ckAutoRunClick(user, 0, false));
+  EXPECT_TRUE(qv::SetAutostart(user, 0, false));
   EXPECT_EQ(RunEntry(HKEY_CURRENT_USER), std::nullopt);
   const auto shown = seams_->notices.Shown();
   ASSERT_EQ(shown.size(), 4u);
@@ -158,7 +158,7 @@ TEST_F(AutostartRegistryTest, WithoutRightsToTheMachineKeyTheUsersKeyHoldsTheEnt
 TEST_F(AutostartRegistryTest, RealBoxesAskFirstThenReportAndTheEntryIsWrittenBetween) {
   // 0 running, 1 failed, 2 succeeded; shared, as the worker may outlive a failed case.
   auto outcome = std::make_shared<std::atomic<int>>(0);
-  seams_->threads.Start([p = &seams_->platform, outcome] { *outcome = qv::ckAutoRunClick(*p, 0, true) ? 2 : 1; });
+  seams_->threads.Start([p = &seams_->platform, outcome] { *outcome = qv::SetAutostart(*p, 0, true) ? 2 : 1; });
   const DWORD self = ::GetCurrentProcessId();
   const std::wstring expected[] = {W(qv::kAutostartNotice), W(qv::kAutostartDone)};
   for (const std::wstring& text : expected) {

@@ -1,4 +1,4 @@
-#include "app/unTrayIco.h"
+#include "app/TrayIcon.h"
 
 #include <shellapi.h>
 
@@ -36,7 +36,7 @@ NOTIFYICONDATAW IconData(HWND window) {
 
 }  // namespace
 
-TTrayIco::TTrayIco(HWND window, HWND application, Actions actions)
+TrayIcon::TrayIcon(HWND window, HWND application, Actions actions)
     : window_(window),
       application_(application),
       actions_(std::move(actions)),
@@ -45,27 +45,27 @@ TTrayIco::TTrayIco(HWND window, HWND application, Actions actions)
   Add();
 }
 
-TTrayIco::~TTrayIco() {
+TrayIcon::~TrayIcon() {
   NOTIFYICONDATAW data = IconData(window_);
   ::Shell_NotifyIconW(NIM_DELETE, &data);
 }
 
-void TTrayIco::Add() {
+void TrayIcon::Add() {
   NOTIFYICONDATAW data = IconData(window_);
   data.uFlags = NIF_MESSAGE | NIF_ICON | NIF_TIP;
-  data.uCallbackMessage = WM_TRAY_ICON;
+  data.uCallbackMessage = kTrayIconMessage;
   data.hIcon = icon_;
   CopyText(data.szTip, Tip());
   ::Shell_NotifyIconW(NIM_ADD, &data);
 }
 
-qv::Text TTrayIco::Tip() const {
+qv::Text TrayIcon::Tip() const {
   qv::Text tip = qv::win32::FromW(kHint);
   if (!tipDetail_.empty()) tip += u"\n" + tipDetail_;
   return tip;
 }
 
-void TTrayIco::SetTipDetail(const qv::Text& detail) {
+void TrayIcon::SetTipDetail(const qv::Text& detail) {
   if (detail == tipDetail_) return;
   tipDetail_ = detail;
   NOTIFYICONDATAW data = IconData(window_);
@@ -74,7 +74,7 @@ void TTrayIco::SetTipDetail(const qv::Text& detail) {
   ::Shell_NotifyIconW(NIM_MODIFY, &data);
 }
 
-void TTrayIco::ShowBalloon(const qv::Text& title, const qv::Text& text, int seconds) {
+void TrayIcon::ShowBalloon(const qv::Text& title, const qv::Text& text, int seconds) {
   NOTIFYICONDATAW data = IconData(window_);
   data.uFlags = NIF_INFO;
   data.dwInfoFlags = NIIF_INFO;
@@ -84,21 +84,21 @@ void TTrayIco::ShowBalloon(const qv::Text& title, const qv::Text& text, int seco
   ::Shell_NotifyIconW(NIM_MODIFY, &data);
 }
 
-void TTrayIco::MinimizeToTrayClick() {
+void TrayIcon::MinimizeToTray() {
   ShowBalloon(kMinimizedTitle, kMinimizedText, kMinimizedSeconds);
   ::ShowWindow(window_, SW_HIDE);
   if (::IsWindowVisible(application_)) ::ShowWindow(application_, SW_HIDE);
 }
 
-void TTrayIco::ShowHidleExecute() {
+void TrayIcon::ToggleWindowShown() {
   if (::IsWindowVisible(window_)) {
-    MinimizeToTrayClick();
+    MinimizeToTray();
     return;
   }
   if (actions_.restore) actions_.restore();
 }
 
-void TTrayIco::ShowMenu() {
+void TrayIcon::ShowMenu() {
   HMENU menu = ::CreatePopupMenu();
   if (!menu) return;
   // BtnAbout: a picture only; choosing it does nothing.
@@ -115,26 +115,26 @@ void TTrayIco::ShowMenu() {
       ::TrackPopupMenu(menu, TPM_RIGHTBUTTON | TPM_RETURNCMD | TPM_NONOTIFY, at.x, at.y, 0, window_, nullptr));
   ::DestroyMenu(menu);
   ::PostMessageW(window_, WM_NULL, 0, 0);
-  if (chosen == kMenuShowHide) ShowHidleExecute();
+  if (chosen == kMenuShowHide) ToggleWindowShown();
   if (chosen == kMenuExit && actions_.exit) actions_.exit();
 }
 
-bool TTrayIco::HandleMessage(UINT msg, WPARAM, LPARAM lParam) {
+bool TrayIcon::HandleMessage(UINT msg, WPARAM, LPARAM lParam) {
   if (msg == taskbarCreated_ && taskbarCreated_ != 0) {
     Add();
     return true;
   }
-  if (msg == WM_TRAY_ICON) {
+  if (msg == kTrayIconMessage) {
     if (lParam == WM_LBUTTONDBLCLK) {
       if (::IsIconic(application_)) ::ShowWindow(application_, SW_RESTORE);
-      ShowHidleExecute();
+      ToggleWindowShown();
     } else if (lParam == WM_RBUTTONUP) {
       ShowMenu();
     }
     return true;
   }
-  if (msg == WM_TRAY_LEGACY) {
-    if (lParam == WM_LBUTTONDOWN) ShowHidleExecute();
+  if (msg == kLegacyTrayMessage) {
+    if (lParam == WM_LBUTTONDOWN) ToggleWindowShown();
     if (lParam == WM_RBUTTONDOWN) ShowMenu();
     return true;
   }

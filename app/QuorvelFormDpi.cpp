@@ -2,7 +2,7 @@
 // not the system's, and when it moves to a monitor with other scaling
 // (WM_DPICHANGED), the window takes the size for that density and every
 // control is placed and sized again.
-#include "app/unQuorvelForm.h"
+#include "app/QuorvelForm.h"
 
 #include <commctrl.h>
 
@@ -13,7 +13,7 @@
 
 namespace quorvel {
 
-int TQuorvelForm::WindowDpi() const {
+int QuorvelForm::WindowDpi() const {
   // Windows 10 1607 and later; earlier ones have one density for all monitors.
   using GetDpiForWindowFn = UINT(WINAPI*)(HWND);
   static const auto getDpiForWindow = reinterpret_cast<GetDpiForWindowFn>(
@@ -22,7 +22,7 @@ int TQuorvelForm::WindowDpi() const {
   return dpi ? static_cast<int>(dpi) : qv::GetScreenDpi(platform_);
 }
 
-void TQuorvelForm::FitToWindowDpi() {
+void QuorvelForm::FitToWindowDpi() {
   const int dpi = WindowDpi();
   if (dpi != qv::GetScreenDpi(platform_)) {
     const qv::WindowSize size = qv::MainWindowSize(dpi);
@@ -32,7 +32,7 @@ void TQuorvelForm::FitToWindowDpi() {
   Relayout(dpi);
 }
 
-void TQuorvelForm::OnDpiChanged(int dpi, const RECT& suggested) {
+void QuorvelForm::OnDpiChanged(int dpi, const RECT& suggested) {
   const qv::WindowSize size = qv::MainWindowSize(dpi);
   // The fixed size first: the move below is held to it.
   fixedSize_ = SIZE{size.width, size.height};
@@ -41,7 +41,7 @@ void TQuorvelForm::OnDpiChanged(int dpi, const RECT& suggested) {
   Relayout(dpi);
 }
 
-void TQuorvelForm::Relayout(int windowDpi) {
+void QuorvelForm::Relayout(int windowDpi) {
   RECT client{};
   ::GetClientRect(handle_, &client);
   const int dpi = qv::LayoutDpi(windowDpi, {client.right - client.left, client.bottom - client.top});

@@ -9,28 +9,28 @@
 
 namespace quorvel {
 
-inline constexpr UINT WM_TRAY_ICON = WM_APP + 1;
+inline constexpr UINT kTrayIconMessage = WM_APP + 1;
 // The tray-style notification that older tools post; handled like the icon's.
-inline constexpr UINT WM_TRAY_LEGACY = 0x0402;
+inline constexpr UINT kLegacyTrayMessage = 0x0402;
 
-class TTrayIco {
+class TrayIcon {
  public:
   struct Actions {
-    std::function<void()> restore;  // the second branch of ShowHidleExecute
+    std::function<void()> restore;  // the second branch of ToggleWindowShown
     std::function<void()> exit;     // the menu's "退出": asks the window to close
   };
 
-  TTrayIco(HWND window, HWND application, Actions actions);
-  ~TTrayIco();
-  TTrayIco(const TTrayIco&) = delete;
-  TTrayIco& operator=(const TTrayIco&) = delete;
+  TrayIcon(HWND window, HWND application, Actions actions);
+  ~TrayIcon();
+  TrayIcon(const TrayIcon&) = delete;
+  TrayIcon& operator=(const TrayIcon&) = delete;
 
   void ShowBalloon(const qv::Text& title, const qv::Text& text, int seconds);
   // The icon's tip: the program's name, and below it how receiving stands
   // (nothing more for an empty text).
   void SetTipDetail(const qv::Text& detail);
-  void MinimizeToTrayClick();
-  void ShowHidleExecute();
+  void MinimizeToTray();
+  void ToggleWindowShown();
 
   // The icon's and the menu's messages, and the shell's restart; true when handled.
   bool HandleMessage(UINT msg, WPARAM wParam, LPARAM lParam);

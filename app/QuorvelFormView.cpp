@@ -1,6 +1,6 @@
 // What the model tells the main window to show, the tray balloons, the hook
 // library and the three timers.
-#include "app/unQuorvelForm.h"
+#include "app/QuorvelForm.h"
 
 #include <commctrl.h>
 
@@ -13,11 +13,11 @@ namespace quorvel {
 using qv::win32::FromHwnd;
 using qv::win32::W;
 
-qv::HWnd TQuorvelForm::MainWindow() { return FromHwnd(handle_); }
+qv::HWnd QuorvelForm::MainWindow() { return FromHwnd(handle_); }
 
-qv::HWnd TQuorvelForm::ApplicationWindow() { return FromHwnd(application_.Handle()); }
+qv::HWnd QuorvelForm::ApplicationWindow() { return FromHwnd(application_.Handle()); }
 
-void TQuorvelForm::SetWindowSize(int width, int height) {
+void QuorvelForm::SetWindowSize(int width, int height) {
   RECT desktop{};
   ::SystemParametersInfoW(SPI_GETWORKAREA, 0, &desktop, 0);
   const int x = desktop.left + (desktop.right - desktop.left - width) / 2;
@@ -25,21 +25,21 @@ void TQuorvelForm::SetWindowSize(int width, int height) {
   ::SetWindowPos(handle_, nullptr, x, y, width, height, SWP_NOZORDER | SWP_NOACTIVATE);
 }
 
-void TQuorvelForm::FixWindowSize() {
+void QuorvelForm::FixWindowSize() {
   RECT r{};
   ::GetWindowRect(handle_, &r);
   fixedSize_ = SIZE{r.right - r.left, r.bottom - r.top};
 }
 
-void TQuorvelForm::SetCaption(const qv::Text& caption) { ::SetWindowTextW(handle_, W(caption)); }
+void QuorvelForm::SetCaption(const qv::Text& caption) { ::SetWindowTextW(handle_, W(caption)); }
 
-void TQuorvelForm::ShowControl(const qv::ControlState& control) {
+void QuorvelForm::ShowControl(const qv::ControlState& control) {
   controls_.Show(control);
   if (control.name == u"RevNum") ShowRevNum();  // the count comes from the log, not the table
   if (control.name == u"GlobalPath") ::EnableWindow(pathButton_, control.enabled && !control.readOnly);
 }
 
-void TQuorvelForm::ShowPage(const qv::Text& pageName) {
+void QuorvelForm::ShowPage(const qv::Text& pageName) {
   const auto& pages = ControlHost::Pages();
   for (std::size_t i = 0; i < pages.size(); ++i)
     if (pages[i] == pageName) ::SendMessageW(tab_, TCM_SETCURSEL, i, 0);
@@ -47,52 +47,52 @@ void TQuorvelForm::ShowPage(const qv::Text& pageName) {
   records_.SetVisible(pageName == pages.back());
 }
 
-void TQuorvelForm::SetPlanButton(const qv::Text& caption, std::uint32_t captionColour, int imageIndex) {
+void QuorvelForm::SetPlanButton(const qv::Text& caption, std::uint32_t captionColour, int imageIndex) {
   plan_.Set(caption, captionColour, imageIndex);
 }
 
-void TQuorvelForm::MinimizeApplication() {
+void QuorvelForm::MinimizeApplication() {
   hiddenToTray_ = true;
-  if (tray_) tray_->MinimizeToTrayClick();
+  if (tray_) tray_->MinimizeToTray();
 }
 
-void TQuorvelForm::RestoreApplication() {
+void QuorvelForm::RestoreApplication() {
   hiddenToTray_ = false;
   application_.Restore();
 }
 
-bool TQuorvelForm::IsMinimized() { return ::IsIconic(handle_) != FALSE; }
+bool QuorvelForm::IsMinimized() { return ::IsIconic(handle_) != FALSE; }
 
-void TQuorvelForm::ShowNormal() { ::ShowWindow(handle_, SW_RESTORE); }
+void QuorvelForm::ShowNormal() { ::ShowWindow(handle_, SW_RESTORE); }
 
-void TQuorvelForm::Show() {
+void QuorvelForm::Show() {
   hiddenToTray_ = false;
   ::ShowWindow(handle_, SW_SHOW);
 }
 
-void TQuorvelForm::ShowAtStart() {
+void QuorvelForm::ShowAtStart() {
   if (hiddenToTray_ || !handle_) return;
   ::ShowWindow(application_.Handle(), SW_SHOWNA);
   ::ShowWindow(handle_, SW_SHOWNORMAL);
   ::UpdateWindow(handle_);
 }
 
-void TQuorvelForm::SuppressCriticalErrorBoxes() { ::SetErrorMode(SEM_FAILCRITICALERRORS); }
+void QuorvelForm::SuppressCriticalErrorBoxes() { ::SetErrorMode(SEM_FAILCRITICALERRORS); }
 
-void TQuorvelForm::ShowReceivingState(const qv::Text& text) {
+void QuorvelForm::ShowReceivingState(const qv::Text& text) {
   ::SetWindowTextW(stateLine_, qv::win32::W(text));
   if (tray_) tray_->SetTipDetail(text);
 }
 
-void TQuorvelForm::ShowBalloon(const qv::Text& title, const qv::Text& text, int seconds) {
+void QuorvelForm::ShowBalloon(const qv::Text& title, const qv::Text& text, int seconds) {
   if (tray_) tray_->ShowBalloon(title, text, seconds);
 }
 
-void TQuorvelForm::StartHook(std::uint32_t processId) { ::StartHook(processId); }
+void QuorvelForm::StartHook(std::uint32_t processId) { ::StartHook(processId); }
 
-void TQuorvelForm::EndHook() { ::EndHook(); }
+void QuorvelForm::EndHook() { ::EndHook(); }
 
-void TQuorvelForm::SetEnabled(qv::FormTimer timer, bool enabled) {
+void QuorvelForm::SetEnabled(qv::FormTimer timer, bool enabled) {
   const auto index = static_cast<std::size_t>(timer);
   TimerState& state = timers_[index];
   state.enabled = enabled;
@@ -102,7 +102,7 @@ void TQuorvelForm::SetEnabled(qv::FormTimer timer, bool enabled) {
     ::KillTimer(handle_, index + 1);
 }
 
-void TQuorvelForm::SetInterval(qv::FormTimer timer, std::uint32_t milliseconds) {
+void QuorvelForm::SetInterval(qv::FormTimer timer, std::uint32_t milliseconds) {
   const auto index = static_cast<std::size_t>(timer);
   TimerState& state = timers_[index];
   if (state.interval == milliseconds) return;

@@ -1,6 +1,6 @@
 #pragma once
-// The main window, TQuorvelForm: the program's one window. A second start of
-// the program finds it by its class name and asks it to show itself. Its
+// The main window: the program's one window. A second start of the program
+// finds it by its window class "TQuorvelForm" and asks it to show itself. Its
 // rules live in QuorvelFormModel; this class only builds the real controls,
 // shows what the model says and forwards what the user and the timers do.
 #include <array>
@@ -15,7 +15,7 @@
 #include "app/ReceivePipeline.h"
 #include "app/RecordList.h"
 #include "app/WebBrowserHost.h"
-#include "app/unTrayIco.h"
+#include "app/TrayIcon.h"
 #include "core/form/FormView.h"
 #include "core/form/QuorvelFormModel.h"
 #include "core/records/SharedRecords.h"
@@ -26,15 +26,15 @@
 
 namespace quorvel {
 
-class TQuorvelForm final : public qv::IFormView,
+class QuorvelForm final : public qv::IFormView,
                            public qv::ITrayBalloons,
                            public qv::IHookLibrary,
                            public qv::IFormTimers {
  public:
-  TQuorvelForm(TApplication& application, qv::Platform& platform);
-  ~TQuorvelForm() override;
-  TQuorvelForm(const TQuorvelForm&) = delete;
-  TQuorvelForm& operator=(const TQuorvelForm&) = delete;
+  QuorvelForm(Application& application, qv::Platform& platform);
+  ~QuorvelForm() override;
+  QuorvelForm(const QuorvelForm&) = delete;
+  QuorvelForm& operator=(const QuorvelForm&) = delete;
 
   HWND Handle() const { return handle_; }
   // The first showing, unless the set-up has already hidden the window to the
@@ -83,7 +83,7 @@ class TQuorvelForm final : public qv::IFormView,
                                         DWORD_PTR self);
   LRESULT HandleMessage(UINT msg, WPARAM wParam, LPARAM lParam);
 
-  void FormCreate();
+  void SetUp();
   void BuildControls();
   qv::FormServices Services();
   void OnCommand(int id, int code);
@@ -96,7 +96,7 @@ class TQuorvelForm final : public qv::IFormView,
   void StartWebPanel();
   void RefreshRecords();
   void ShowRevNum();
-  // Density (unQuorvelFormDpi.cpp): the layout follows the window's monitor,
+  // Density (QuorvelFormDpi.cpp): the layout follows the window's monitor,
   // at start and on WM_DPICHANGED.
   int WindowDpi() const;
   void FitToWindowDpi();
@@ -104,7 +104,7 @@ class TQuorvelForm final : public qv::IFormView,
   void Relayout(int windowDpi);
 
   OleApartment ole_;
-  TApplication& application_;
+  Application& application_;
   qv::Platform& platform_;
   qv::win32::Win32CodePage codePage_;
   std::shared_ptr<qv::SharedState> shared_ = std::make_shared<qv::SharedState>();
@@ -119,7 +119,7 @@ class TQuorvelForm final : public qv::IFormView,
   ControlHost controls_;
   PlanButton plan_;
   RecordList records_;
-  std::unique_ptr<TTrayIco> tray_;
+  std::unique_ptr<TrayIcon> tray_;
   ReceivePipeline pipeline_;
   std::int32_t todayCount_ = 0;
   bool hiddenToTray_ = false;

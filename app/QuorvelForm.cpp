@@ -1,4 +1,4 @@
-#include "app/unQuorvelForm.h"
+#include "app/QuorvelForm.h"
 
 #include <commctrl.h>
 
@@ -65,13 +65,13 @@ qv::LongTimeFormat UserTimeFormat() {
 
 }  // namespace
 
-TQuorvelForm::OleApartment::OleApartment() : joined(SUCCEEDED(::OleInitialize(nullptr))) {}
+QuorvelForm::OleApartment::OleApartment() : joined(SUCCEEDED(::OleInitialize(nullptr))) {}
 
-TQuorvelForm::OleApartment::~OleApartment() {
+QuorvelForm::OleApartment::~OleApartment() {
   if (joined) ::OleUninitialize();
 }
 
-TQuorvelForm::TQuorvelForm(TApplication& application, qv::Platform& platform)
+QuorvelForm::QuorvelForm(Application& application, qv::Platform& platform)
     : application_(application), platform_(platform) {
   model_ = std::make_unique<qv::QuorvelFormModel>(Services());
   // The platform lives as long as the process; the journal may outlive this window.
@@ -85,18 +85,18 @@ TQuorvelForm::TQuorvelForm(TApplication& application, qv::Platform& platform)
   application_.SetMainForm(handle_);
 }
 
-TQuorvelForm::~TQuorvelForm() {
+QuorvelForm::~QuorvelForm() {
   refresher_.reset();
   if (handle_) ::DestroyWindow(handle_);
 }
 
-qv::FormServices TQuorvelForm::Services() {
+qv::FormServices QuorvelForm::Services() {
   qv::FormCallbacks callbacks;
   callbacks.openLog = [this] { return OpenLog(); };
   callbacks.reopenLog = [this](const std::optional<Text>& asideName) { return ReopenLog(asideName); };
   callbacks.startWebPanel = [this] { StartWebPanel(); };
   callbacks.chooseFolder = [this](const qv::FolderChooserRequest& request) { return ChooseFolder(handle_, request); };
-  callbacks.autoRunClick = [this](bool checked) { qv::ckAutoRunClick(platform_, FromHwnd(handle_), checked); };
+  callbacks.autoRunClick = [this](bool checked) { qv::SetAutostart(platform_, FromHwnd(handle_), checked); };
   callbacks.chatWindowNotify = [this](const qv::AppNotifyMessage& msg) {
     pipeline_.ChatWindowNotify(msg);
   };
@@ -104,23 +104,23 @@ qv::FormServices TQuorvelForm::Services() {
                           UserTimeFormat()};
 }
 
-void TQuorvelForm::FormCreate() {
+void QuorvelForm::SetUp() {
   dpi_ = qv::GetScreenDpi(platform_);
   BuildControls();
-  tray_ = std::make_unique<TTrayIco>(handle_, application_.Handle(),
-                                     TTrayIco::Actions{[this] { RestoreFromTray(); }, [this] { TryClose(); }});
+  tray_ = std::make_unique<TrayIcon>(handle_, application_.Handle(),
+                                     TrayIcon::Actions{[this] { RestoreFromTray(); }, [this] { TryClose(); }});
   SetPlanButton(model_->PlanCaption(), model_->PlanColour(), model_->RunFlag());
   // A posted message: the journal is written on worker threads, and a window
   // that is gone by then takes nothing.
   const HWND window = handle_;
   shared_->journal.SetListener([window] { ::PostMessageW(window, kJournalChangedMessage, 0, 0); });
-  model_->FormCreate();
+  model_->SetUp();
   FitToWindowDpi();
   application_.SetOnMinimize([this] { MinimizeApplication(); });
   ::PostMessageW(handle_, kLogNoticeMessage, 0, 0);
 }
 
-void TQuorvelForm::BuildControls() {
+void QuorvelForm::BuildControls() {
   HINSTANCE instance = application_.Instance();
   font_ = MakeFormFont(dpi_);
   const auto setFont = [this](HWND w) { ::SendMessageW(w, WM_SETFONT, reinterpret_cast<WPARAM>(font_.Get()), FALSE); };
@@ -158,12 +158,12 @@ void TQuorvelForm::BuildControls() {
   plan_.Create(handle_, instance, ScaleRect(kPlanButtonArea, dpi_), font_.Get(), kPlanButtonId, dpi_);
   records_.Create(handle_, instance, pageArea, font_.Get(), kRecordListId, dpi_, [this] { RefreshRecords(); });
   records_.SetJournal(&shared_->journal);
-  records_.SetOpenFile([this](const Text& file) { qv::DBGridEh1DblClick(platform_, file); });
+  records_.SetOpenFile([this](const Text& file) { qv::OpenReceivedFile(platform_, file); });
   // The pages' controls are the tab's siblings and must paint over it.
   ::SetWindowPos(tab_, HWND_BOTTOM, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
 }
 
-std::optional<qv::LogOpenFailure> TQuorvelForm::OpenLog() {
+std::optional<qv::LogOpenFailure> QuorvelForm::OpenLog() {
   refresher_ = std::make_shared<std::function<void()>>([this] { RefreshRecords(); });
   std::weak_ptr<std::function<void()>> weak = refresher_;
   auto refresh = [weak] {
@@ -176,22 +176,22 @@ std::optional<qv::LogOpenFailure> TQuorvelForm::OpenLog() {
   return failure;
 }
 
-std::optional<qv::LogOpenFailure> TQuorvelForm::ReopenLog(const std::optional<Text>& asideName) {
+std::optional<qv::LogOpenFailure> QuorvelForm::ReopenLog(const std::optional<Text>& asideName) {
   auto failure = pipeline_.Reopen(asideName);
   RefreshRecords();
   return failure;
 }
 
-void TQuorvelForm::StartWebPanel() {
+void QuorvelForm::StartWebPanel() {
   RECT strip = ScaleRect(kStripArea, dpi_);
   WebBrowserHost::Events events;
   events.documentComplete = [this] {
-    if (webPanel_) webPanel_->OvWebBrowserDocumentComplete();
+    if (webPanel_) webPanel_->WebPanelDocumentComplete();
   };
   // Until the panel stands, nothing is loaded.
   events.mayNavigate = [this](const Text& url) { return webPanel_ && webPanel_->MayNavigate(url); };
   events.navigateComplete = [this](const Text& url) {
-    if (webPanel_) webPanel_->OvWebBrowserNavigateComplete(url);
+    if (webPanel_) webPanel_->WebPanelNavigateComplete(url);
   };
   web_ = WebBrowserHost::Create(handle_, strip, std::move(events));
   // Without a browser engine the strip stays empty and says nothing.
@@ -199,24 +199,24 @@ void TQuorvelForm::StartWebPanel() {
   webPanel_ = std::make_unique<qv::WebPanel>(platform_, *web_, shared_->runConfiguration.Get()->appData,
                                              model_->WebBaseAddress(),
                                              FromHwnd(handle_),
-                                             [this](bool on) { SetEnabled(qv::FormTimer::AdNavTimer, on); });
+                                             [this](bool on) { SetEnabled(qv::FormTimer::WebPanelCheck, on); });
   webPanel_->Start();
 }
 
-void TQuorvelForm::RefreshRecords() {
+void QuorvelForm::RefreshRecords() {
   todayCount_ = records_.Refresh();
   ShowRevNum();
 }
 
-void TQuorvelForm::ShowRevNum() {
+void QuorvelForm::ShowRevNum() {
   ::SetWindowTextW(controls_.Window(u"RevNum"), std::to_wstring(todayCount_).c_str());
 }
 
-void TQuorvelForm::TryClose() {
-  if (model_->FormCloseQuery()) ::DestroyWindow(handle_);
+void QuorvelForm::TryClose() {
+  if (model_->MayClose()) ::DestroyWindow(handle_);
 }
 
-void TQuorvelForm::RestoreFromTray() {
+void QuorvelForm::RestoreFromTray() {
   hiddenToTray_ = false;
   application_.Restore();
   if (::IsIconic(handle_)) ::ShowWindow(handle_, SW_RESTORE);
@@ -224,10 +224,10 @@ void TQuorvelForm::RestoreFromTray() {
   ::SetForegroundWindow(application_.Handle());
 }
 
-void TQuorvelForm::OnCommand(int id, int code) {
-  if (id == kPlanButtonId && code == BN_CLICKED) return model_->ActPlanExecute();
-  if (id == kPathButtonId && code == BN_CLICKED) return model_->GlobalPathButtonClick();
-  if (id == kPathFieldDoubleClickId) return model_->GlobalPathDblClick();
+void QuorvelForm::OnCommand(int id, int code) {
+  if (id == kPlanButtonId && code == BN_CLICKED) return model_->ToggleReceiving();
+  if (id == kPathButtonId && code == BN_CLICKED) return model_->ChooseStorageFolder();
+  if (id == kPathFieldDoubleClickId) return model_->OpenStorageFolder();
   const auto name = controls_.NameOf(id);
   if (!name) return;
   const qv::ControlKind kind = model_->Controls()[*name].kind;
@@ -247,7 +247,7 @@ void TQuorvelForm::OnCommand(int id, int code) {
   }
 }
 
-bool TQuorvelForm::OnNotify(const NMHDR& header, LRESULT* result) {
+bool QuorvelForm::OnNotify(const NMHDR& header, LRESULT* result) {
   if (records_.HandleNotify(header, result)) return true;
   if (header.hwndFrom == tab_ && header.code == TCN_SELCHANGE) {
     const int index = static_cast<int>(::SendMessageW(tab_, TCM_GETCURSEL, 0, 0));
@@ -265,14 +265,14 @@ bool TQuorvelForm::OnNotify(const NMHDR& header, LRESULT* result) {
   return false;
 }
 
-void TQuorvelForm::OnTimer(UINT_PTR id) {
+void QuorvelForm::OnTimer(UINT_PTR id) {
   switch (static_cast<qv::FormTimer>(id - 1)) {
-    case qv::FormTimer::ListenFile:
-      model_->ClientScanned(pipeline_.ListenFileTimer(
+    case qv::FormTimer::Scan:
+      model_->ClientScanned(pipeline_.ScanTick(
           model_->Controls()[u"EdtCkFileTime"].text,
-          [this](std::uint32_t ms) { SetInterval(qv::FormTimer::ListenFile, ms); }));
+          [this](std::uint32_t ms) { SetInterval(qv::FormTimer::Scan, ms); }));
       break;
-    case qv::FormTimer::TickTimer: {
+    case qv::FormTimer::ShutdownClock: {
       const auto& c = model_->Controls();
       auto settings = std::make_shared<qv::ShutdownSettings>();
       settings->enabled = c[qv::kShutdownGroup].checked;
@@ -280,20 +280,20 @@ void TQuorvelForm::OnTimer(UINT_PTR id) {
       settings->minute = c[u"EdtShutTime"].time.minute;
       settings->weekEntry = c[u"EdtShutWeek"].itemIndex;
       settings->delayText = c[u"EdtShutDelay"].text;
-      qv::TickTimerTimer(platform_, settings, FromHwnd(handle_));
+      qv::ShutdownClockTick(platform_, settings, FromHwnd(handle_));
       break;
     }
-    case qv::FormTimer::AdNavTimer:
-      if (webPanel_) webPanel_->AdNavTimerTimer();
+    case qv::FormTimer::WebPanelCheck:
+      if (webPanel_) webPanel_->CheckWebPanelPage();
       break;
   }
 }
 
-LRESULT TQuorvelForm::HandleMessage(UINT msg, WPARAM wParam, LPARAM lParam) {
+LRESULT QuorvelForm::HandleMessage(UINT msg, WPARAM wParam, LPARAM lParam) {
   if (tray_ && tray_->HandleMessage(msg, wParam, lParam)) return 0;
   switch (msg) {
     case WM_CREATE:
-      FormCreate();
+      SetUp();
       return 0;
     case WM_COMMAND:
       OnCommand(LOWORD(wParam), HIWORD(wParam));
@@ -345,7 +345,7 @@ LRESULT TQuorvelForm::HandleMessage(UINT msg, WPARAM wParam, LPARAM lParam) {
       TryClose();
       return 0;
     case qv::kAppNotify:
-      model_->ApplicationMsg(qv::AppNotifyMessage::From(msg, wParam, lParam));
+      model_->HandleAppNotify(qv::AppNotifyMessage::From(msg, wParam, lParam));
       return 0;
     case kJournalChangedMessage:
       // The status line and the tip name what holds receiving back; the
@@ -375,24 +375,24 @@ LRESULT TQuorvelForm::HandleMessage(UINT msg, WPARAM wParam, LPARAM lParam) {
   return ::DefWindowProcW(handle_, msg, wParam, lParam);
 }
 
-LRESULT CALLBACK TQuorvelForm::PathFieldProc(HWND window, UINT msg, WPARAM wParam, LPARAM lParam, UINT_PTR,
+LRESULT CALLBACK QuorvelForm::PathFieldProc(HWND window, UINT msg, WPARAM wParam, LPARAM lParam, UINT_PTR,
                                              DWORD_PTR self) {
   if (msg == WM_LBUTTONDBLCLK) {
     // Posted, so that the handler runs in the form's own error guard.
-    ::PostMessageW(reinterpret_cast<TQuorvelForm*>(self)->handle_, WM_COMMAND,
+    ::PostMessageW(reinterpret_cast<QuorvelForm*>(self)->handle_, WM_COMMAND,
                    MAKEWPARAM(kPathFieldDoubleClickId, 0), 0);
     return 0;
   }
   return ::DefSubclassProc(window, msg, wParam, lParam);
 }
 
-LRESULT CALLBACK TQuorvelForm::WindowProc(HWND window, UINT msg, WPARAM wParam, LPARAM lParam) {
+LRESULT CALLBACK QuorvelForm::WindowProc(HWND window, UINT msg, WPARAM wParam, LPARAM lParam) {
   if (msg == WM_NCCREATE) {
-    auto* self = static_cast<TQuorvelForm*>(reinterpret_cast<CREATESTRUCTW*>(lParam)->lpCreateParams);
+    auto* self = static_cast<QuorvelForm*>(reinterpret_cast<CREATESTRUCTW*>(lParam)->lpCreateParams);
     self->handle_ = window;
     ::SetWindowLongPtrW(window, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(self));
   }
-  auto* self = reinterpret_cast<TQuorvelForm*>(::GetWindowLongPtrW(window, GWLP_USERDATA));
+  auto* self = reinterpret_cast<QuorvelForm*>(::GetWindowLongPtrW(window, GWLP_USERDATA));
   if (!self) return ::DefWindowProcW(window, msg, wParam, lParam);
   if (msg == WM_NCDESTROY) {
     // The window is gone; the object may live on until the end of wWinMain.
