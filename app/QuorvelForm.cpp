@@ -205,10 +205,10 @@ void QuorvelForm::StartWebPanel() {
 
 void QuorvelForm::RefreshRecords() {
   todayCount_ = records_.Refresh();
-  ShowRevNum();
+  ShowTodayCount();
 }
 
-void QuorvelForm::ShowRevNum() {
+void QuorvelForm::ShowTodayCount() {
   ::SetWindowTextW(controls_.Window(u"RevNum"), std::to_wstring(todayCount_).c_str());
 }
 

@@ -95,7 +95,7 @@ class QuorvelForm final : public qv::IFormView,
   std::optional<qv::LogOpenFailure> ReopenLog(const std::optional<qv::Text>& asideName);
   void StartWebPanel();
   void RefreshRecords();
-  void ShowRevNum();
+  void ShowTodayCount();
   // Density (QuorvelFormDpi.cpp): the layout follows the window's monitor,
   // at start and on WM_DPICHANGED.
   int WindowDpi() const;

@@ -35,7 +35,7 @@ void QuorvelForm::SetCaption(const qv::Text& caption) { ::SetWindowTextW(handle_
 
 void QuorvelForm::ShowControl(const qv::ControlState& control) {
   controls_.Show(control);
-  if (control.name == u"RevNum") ShowRevNum();  // the count comes from the log, not the table
+  if (control.name == u"RevNum") ShowTodayCount();  // the count comes from the log, not the table
   if (control.name == u"GlobalPath") ::EnableWindow(pathButton_, control.enabled && !control.readOnly);
 }
 

@@ -120,10 +120,10 @@ std::optional<qv::LogOpenFailure> ReceivePipeline::Failure() const {
   return log_ ? qv::OpenFailureOf(*log_, appData_ + qv::kLogFileName) : std::nullopt;
 }
 
-qv::ClientScan ReceivePipeline::ScanTick(const qv::Text& edtCkFileTime,
+qv::ClientScan ReceivePipeline::ScanTick(const qv::Text& scanIntervalText,
                                                 const std::function<void(std::uint32_t)>& setInterval) {
   qv::ClientScan scan;
-  if (scanner_) scan = scanner_->ScanTick(edtCkFileTime, setInterval);
+  if (scanner_) scan = scanner_->ScanTick(scanIntervalText, setInterval);
   if (platform_ && scan.processEnded) KeepRowsOfEndedClient(*platform_);
   // Rows that waited for a failing log are written once it answers, by a
   // worker: the window never waits out the busy time-out of a log another

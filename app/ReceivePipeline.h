@@ -46,7 +46,7 @@ class ReceivePipeline {
   const std::shared_ptr<qv::ReceiveLog>& Log() const { return log_; }
   // Scan's tick, which also marks rows left behind that are now
   // complete; nothing before Open. What the tick saw of the client.
-  qv::ClientScan ScanTick(const qv::Text& edtCkFileTime,
+  qv::ClientScan ScanTick(const qv::Text& scanIntervalText,
                                  const std::function<void(std::uint32_t)>& setInterval);
   void ChatWindowNotify(const qv::AppNotifyMessage& msg);
 

@@ -83,7 +83,7 @@ bool StartsLikePlainSqlite(const std::filesystem::path& file) {
 ReceiveLog::ReceiveLog() = default;
 
 ReceiveLog::~ReceiveLog() {
-  std::lock_guard lock(LogLock);
+  std::lock_guard lock(logLock_);
   sqlite3_close_v2(db_);
 }
 
@@ -114,7 +114,7 @@ void ReceiveLog::Fail(LogFailure failure, std::string message) {
 }
 
 void ReceiveLog::OpenFile(const Text& dataFolder, const std::string& password, LogOpenMode mode) {
-  std::lock_guard lock(LogLock);
+  std::lock_guard lock(logLock_);
   const Text path = DataFilePath(dataFolder, kLogFileName);
   const std::filesystem::path fsPath = ToFsPath(path);
   const std::string shownPath = ToSqliteFileName(path);
@@ -199,7 +199,7 @@ bool ReceiveLog::TryOpen(const Text& dataFolder, const std::string& key, LogOpen
 }
 
 void ReceiveLog::ExplainFailure(std::string message) {
-  std::lock_guard lock(LogLock);
+  std::lock_guard lock(logLock_);
   if (!db_) failureMessage_ = std::move(message);
 }
 
@@ -211,7 +211,7 @@ bool ReceiveLog::SetAsideAndOpenFresh(const Text& dataFolder, const std::string&
 bool ReceiveLog::SetAside(const Text& dataFolder, const Text& asideName) {
   if (IsOpen()) return false;
   {
-    std::lock_guard lock(LogLock);
+    std::lock_guard lock(logLock_);
     const Text log = DataFilePath(dataFolder, kLogFileName);
     const Text aside = DataFilePath(dataFolder, asideName);
     // The companions go first and come back if the file itself cannot move: a
@@ -251,7 +251,7 @@ bool ReceiveLog::SetAside(const Text& dataFolder, const Text& asideName) {
 }
 
 bool ReceiveLog::ChangeKey(const std::string& key) {
-  std::lock_guard lock(LogLock);
+  std::lock_guard lock(logLock_);
   if (!db_ || key.empty()) return false;
   if (sqlite3_rekey_v2(db_, "main", key.data(), static_cast<int>(key.size())) != SQLITE_OK) return false;
   // The pages under the new key go into the file itself at once; the
@@ -261,7 +261,7 @@ bool ReceiveLog::ChangeKey(const std::string& key) {
 }
 
 bool ReceiveLog::CopyTo(const Text& file) {
-  std::lock_guard lock(LogLock);
+  std::lock_guard lock(logLock_);
   if (!db_) return false;
   // Everything committed into the file itself, so that the file alone is
   // the whole log; a reader that holds the write-ahead log makes this fail.
@@ -275,7 +275,7 @@ bool ReceiveLog::CopyTo(const Text& file) {
 }
 
 bool ReceiveLog::IsOpen() const {
-  std::lock_guard lock(LogLock);
+  std::lock_guard lock(logLock_);
   return db_ != nullptr;
 }
 
@@ -287,7 +287,7 @@ std::int32_t ReceiveLog::CountReceivedLocked() {
 
 std::int32_t ReceiveLog::InsertOffer(const Text& qq, const Text& nick, const Text& name) {
   const LocalTime now = now_ ? now_() : LocalTime{};
-  std::lock_guard lock(LogLock);
+  std::lock_guard lock(logLock_);
   if (!db_) return 0;
   SqliteStatement insert(db_, "INSERT INTO RevFile(State,iDate,QQ,Nick,Path,Name,File) VALUES(?,?,?,?,?,?,?)");
   insert.Bind(1, std::int64_t{0})
@@ -304,7 +304,7 @@ std::int32_t ReceiveLog::InsertOffer(const Text& qq, const Text& nick, const Tex
 }
 
 EarlierTarget ReceiveLog::FindEarlierTarget(const Text& qq, const Text& name) {
-  std::lock_guard lock(LogLock);
+  std::lock_guard lock(logLock_);
   if (!db_) return {};
   SqliteStatement find(db_, "SELECT ID id,File FROM RevFile WHERE File<>'' AND QQ=? AND Name=? ORDER BY ID DESC LIMIT 1");
   find.Bind(1, qq).Bind(2, name);
@@ -314,7 +314,7 @@ EarlierTarget ReceiveLog::FindEarlierTarget(const Text& qq, const Text& name) {
 
 std::vector<EarlierTarget> ReceiveLog::FindUnfinishedTargets(const Text& qq, const Text& nick, const Text& name,
                                                           int limit) {
-  std::lock_guard lock(LogLock);
+  std::lock_guard lock(logLock_);
   std::vector<EarlierTarget> found;
   if (!db_) return found;
   SqliteStatement find(db_,
@@ -326,7 +326,7 @@ std::vector<EarlierTarget> ReceiveLog::FindUnfinishedTargets(const Text& qq, con
 }
 
 void ReceiveLog::SetTarget(std::int32_t id, const Text& path, const Text& file) {
-  std::lock_guard lock(LogLock);
+  std::lock_guard lock(logLock_);
   if (!db_) return;
   SqliteStatement update(db_, "UPDATE RevFile SET Path=?,File=? WHERE ID=?");
   update.Bind(1, path).Bind(2, file).Bind(3, std::int64_t{id});
@@ -334,7 +334,7 @@ void ReceiveLog::SetTarget(std::int32_t id, const Text& path, const Text& file) 
 }
 
 void ReceiveLog::MarkReceived(std::int32_t id) {
-  std::lock_guard lock(LogLock);
+  std::lock_guard lock(logLock_);
   if (!db_) return;
   // Only a row that changes state changes the count.
   SqliteStatement update(db_, "UPDATE RevFile SET State=1 WHERE ID=? AND State IS NOT 1");
@@ -344,7 +344,7 @@ void ReceiveLog::MarkReceived(std::int32_t id) {
 }
 
 void ReceiveLog::RecordFailure(std::int32_t id, int tries, bool givenUp, const Text& reason) {
-  std::lock_guard lock(LogLock);
+  std::lock_guard lock(logLock_);
   if (!db_ || !hasTries_) return;
   SqliteStatement note(db_,
                        "INSERT OR REPLACE INTO RevFileTry(ID,iDate,Name,Tries,GivenUp,Reason) "
@@ -354,7 +354,7 @@ void ReceiveLog::RecordFailure(std::int32_t id, int tries, bool givenUp, const T
 }
 
 void ReceiveLog::AddNote(std::int32_t id, const Text& note) {
-  std::lock_guard lock(LogLock);
+  std::lock_guard lock(logLock_);
   if (!db_ || !hasTries_ || note.empty()) return;
   // The tries row counts only when it belongs to this RevFile row (the same
   // ID, date and name), as for the listing.
@@ -369,7 +369,7 @@ void ReceiveLog::AddNote(std::int32_t id, const Text& note) {
 }
 
 void ReceiveLog::Clear() {
-  std::lock_guard lock(LogLock);
+  std::lock_guard lock(logLock_);
   if (!db_) return;
   ExecSql(db_, "DELETE FROM RevFile");
   if (hasTries_) ExecSql(db_, "DELETE FROM RevFileTry");
@@ -378,7 +378,7 @@ void ReceiveLog::Clear() {
 
 std::int32_t ReceiveLog::CountToday() {
   const LocalTime now = now_ ? now_() : LocalTime{};
-  std::lock_guard lock(LogLock);
+  std::lock_guard lock(logLock_);
   if (!db_) return 0;
   SqliteStatement count(db_, "SELECT COUNT(*) DNum FROM RevFile WHERE State=1 AND iDate>=? AND iDate<=?");
   count.Bind(1, std::string_view(FormatLogMidnight(now))).Bind(2, std::string_view(FormatLogTime(now)));
@@ -386,7 +386,7 @@ std::int32_t ReceiveLog::CountToday() {
 }
 
 std::int32_t ReceiveLog::ReceivedCount() {
-  std::lock_guard lock(LogLock);
+  std::lock_guard lock(logLock_);
   return db_ ? receivedCount_ : 0;
 }
 
@@ -396,7 +396,7 @@ std::string ReceiveLog::RowQueryLocked(RowScope scope, const char* rest) const {
 
 std::int32_t ReceiveLog::CountRows(RowScope scope) {
   if (scope == RowScope::Received) return ReceivedCount();
-  std::lock_guard lock(LogLock);
+  std::lock_guard lock(logLock_);
   if (!db_) return 0;
   SqliteStatement count(db_, std::string("SELECT COUNT(*) FROM RevFile r WHERE ") + ScopeFilter(scope));
   return count.Step() ? static_cast<std::int32_t>(count.Int(0)) : 0;
@@ -409,7 +409,7 @@ std::vector<ReceiveRow> ReceiveLog::ReadReceivedRows(std::int32_t offset, std::i
 std::vector<ReceiveRow> ReceiveLog::ReadRows(RowScope scope, std::int32_t offset, std::int32_t count) {
   std::vector<ReceiveRow> rows;
   if (offset < 0 || count <= 0) return rows;
-  std::lock_guard lock(LogLock);
+  std::lock_guard lock(logLock_);
   if (!db_) return rows;
   SqliteStatement page(db_, RowQueryLocked(scope, " ORDER BY r.ID DESC LIMIT ? OFFSET ?"));
   page.Bind(1, std::int64_t{count}).Bind(2, std::int64_t{offset});
@@ -420,7 +420,7 @@ std::vector<ReceiveRow> ReceiveLog::ReadRows(RowScope scope, std::int32_t offset
 std::vector<ReceiveRow> ReceiveLog::ReadRowsBefore(RowScope scope, std::int64_t beforeId, std::int32_t count) {
   std::vector<ReceiveRow> rows;
   if (count <= 0) return rows;
-  std::lock_guard lock(LogLock);
+  std::lock_guard lock(logLock_);
   if (!db_) return rows;
   SqliteStatement page(db_, RowQueryLocked(scope, " AND r.ID<? ORDER BY r.ID DESC LIMIT ?"));
   page.Bind(1, beforeId).Bind(2, std::int64_t{count});
@@ -440,7 +440,7 @@ void ReceiveLog::ForEachRow(RowScope scope, const std::function<void(const Recei
 }
 
 std::string ReceiveLog::CheckIntegrity() {
-  std::lock_guard lock(LogLock);
+  std::lock_guard lock(logLock_);
   if (!db_) return {};
   SqliteStatement check(db_, "PRAGMA integrity_check");
   std::string result;

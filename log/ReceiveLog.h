@@ -2,7 +2,7 @@
 // The receive log: one encrypted SQLite file "ovData.dll" in the data folder,
 // one row per file offer that the system began to accept.
 //
-// Every operation takes LogLock for its whole use of the connection and for
+// Every operation takes logLock_ for its whole use of the connection and for
 // nothing else: it is the innermost lock, and no callback runs while it is
 // held. On a log that is not open every operation returns 0 or an empty
 // result and changes nothing. A failing statement raises ReceiveLogError.
@@ -122,7 +122,7 @@ class ReceiveLog {
   // Rows newest first whose ID is below beforeId: the next page after a row
   // already shown, at the same cost wherever it lies.
   std::vector<ReceiveRow> ReadRowsBefore(RowScope scope, std::int64_t beforeId, std::int32_t count);
-  // Every row newest first, read in pages; fn runs without LogLock held.
+  // Every row newest first, read in pages; fn runs without logLock_ held.
   void ForEachRow(RowScope scope, const std::function<void(const ReceiveRow&)>& fn);
   // SQLite's integrity check: "ok" or the problems found; empty when closed.
   std::string CheckIntegrity();
@@ -133,7 +133,7 @@ class ReceiveLog {
   std::int32_t CountReceivedLocked();
   std::string RowQueryLocked(RowScope scope, const char* rest) const;
 
-  mutable std::mutex LogLock;
+  mutable std::mutex logLock_;
   sqlite3* db_ = nullptr;
   ClockFn now_;
   std::int32_t receivedCount_ = 0;

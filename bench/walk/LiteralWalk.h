@@ -30,7 +30,7 @@ class LiteralWalk {
   std::vector<FoundOffer> Run() {
     std::shared_ptr<IAccessible> root;
     if (p_.accessibility.AccessibleObjectFromWindow(window_, win::OBJID_CLIENT, root) != kS_OK || !root) return {};
-    GetChildTree(root, 1, 0, Text{});
+    SearchChildren(root, 1, 0, Text{});
     return offers_;
   }
   // Elements handed to the walk: each one had its name read.
@@ -65,7 +65,7 @@ class LiteralWalk {
     }
   }
 
-  void GetChildTree(const std::shared_ptr<IAccessible>& parent, int treeDepth, std::int32_t enclosingRole, Text offeredName) {
+  void SearchChildren(const std::shared_ptr<IAccessible>& parent, int treeDepth, std::int32_t enclosingRole, Text offeredName) {
     EnumChildren(parent, [&](const AccElement& e, bool hasObject) {
       ++visited_;
       Text name;
@@ -86,7 +86,7 @@ class LiteralWalk {
         }
         if (roleText == qq::kLinkRoleText) return false;
       }
-      if (hasObject) GetChildTree(e.object, treeDepth + 1, enclosingRole, offeredName);
+      if (hasObject) SearchChildren(e.object, treeDepth + 1, enclosingRole, offeredName);
       return true;
     });
   }

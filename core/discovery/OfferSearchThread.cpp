@@ -88,7 +88,7 @@ void OfferSearchThread::Search() {
     // Released before the apartment is left, as COM requires.
     std::shared_ptr<IAccessible> root;
     if (p.accessibility.AccessibleObjectFromWindow(chatWindow_, win::OBJID_CLIENT, root) != kS_OK || !root) return;
-    GetChildTree(root, GetAccChildCount(*root), 1, 0, Text{});
+    SearchChildren(root, GetAccChildCount(*root), 1, 0, Text{});
   }
   if (batch_.empty() || !services_->saver) return;
   auto done = std::make_shared<std::atomic<bool>>(false);
@@ -99,7 +99,7 @@ void OfferSearchThread::Search() {
 
 // The walk's rules, and which of the client's answers it asks for, are the
 // offer walk's; this thread only records what it finds.
-void OfferSearchThread::GetChildTree(const std::shared_ptr<IAccessible>& parent, std::int32_t childCount,
+void OfferSearchThread::SearchChildren(const std::shared_ptr<IAccessible>& parent, std::int32_t childCount,
                                   std::int32_t treeDepth, std::int32_t enclosingRole, Text offeredName) {
   OfferWalk walk(services_->platform.accessibility, *services_->roleTexts,
                  [this](const AccElement& control, const Text& file, const Text& action) {

@@ -52,7 +52,7 @@ class OfferSearchThread {
   void Search();
   // The walk from one level down: the first childCount children of parent.
   // enclosingRole and offeredName come down from the enclosing levels and never go back up.
-  void GetChildTree(const std::shared_ptr<IAccessible>& parent, std::int32_t childCount, std::int32_t treeDepth,
+  void SearchChildren(const std::shared_ptr<IAccessible>& parent, std::int32_t childCount, std::int32_t treeDepth,
                     std::int32_t enclosingRole, Text offeredName);
   enum class Recorded { Offer, Skipped, Unplaced };
   // Skipped: the run's ledger keeps the offer out of this batch (given up, or

@@ -19,17 +19,17 @@ Seconds At(int year, int month, int day, int hour, int minute, int second) {
          std::chrono::seconds{second};
 }
 
-std::optional<Seconds> Parse(const Text& iDate) {
+std::optional<Seconds> Parse(const Text& rowDate) {
   int y = 0, mo = 0, d = 0, h = 0, mi = 0, s = 0;
-  if (std::sscanf(TextToUtf8(iDate).c_str(), "%4d-%2d-%2d %2d:%2d:%2d", &y, &mo, &d, &h, &mi, &s) != 6) return {};
+  if (std::sscanf(TextToUtf8(rowDate).c_str(), "%4d-%2d-%2d %2d:%2d:%2d", &y, &mo, &d, &h, &mi, &s) != 6) return {};
   if (mo < 1 || mo > 12 || d < 1 || d > 31) return {};
   return At(y, mo, d, h, mi, s);
 }
 
 }  // namespace
 
-bool RecentEnoughToTakeOver(const Text& iDate, const LocalTime& now) {
-  const auto stamp = Parse(iDate);
+bool RecentEnoughToTakeOver(const Text& rowDate, const LocalTime& now) {
+  const auto stamp = Parse(rowDate);
   if (!stamp || now.month < 1) return false;
   const Seconds current = At(now.year, now.month, now.day, now.hour, now.minute, now.second);
   return *stamp <= current && current - *stamp <= std::chrono::hours{24};

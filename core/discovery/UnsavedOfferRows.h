@@ -17,7 +17,7 @@ namespace qv {
 // enough to be taken over: written within the day before now. An older row
 // belongs to an offer of another day; a new offer of the same name gets a row
 // stamped with its own date.
-bool RecentEnoughToTakeOver(const Text& iDate, const LocalTime& now);
+bool RecentEnoughToTakeOver(const Text& rowDate, const LocalTime& now);
 
 class UnsavedOfferRows {
  public:

@@ -8,9 +8,9 @@
 
 namespace qv {
 
-std::uint32_t ScanIntervalMs(const Text& edtCkFileTime) {
+std::uint32_t ScanIntervalMs(const Text& scanIntervalText) {
   constexpr std::uint32_t kDefaultSeconds = 5;
-  const Text& text = edtCkFileTime;
+  const Text& text = scanIntervalText;
   std::size_t i = (!text.empty() && (text[0] == u'-' || text[0] == u'+')) ? 1 : 0;
   if (i == text.size()) return kDefaultSeconds * 1000;
   std::int64_t seconds = 0;
@@ -23,10 +23,10 @@ std::uint32_t ScanIntervalMs(const Text& edtCkFileTime) {
   return static_cast<std::uint32_t>(seconds * 1000);
 }
 
-ClientScan WindowScanner::ScanTick(const Text& edtCkFileTime,
+ClientScan WindowScanner::ScanTick(const Text& scanIntervalText,
                                          const std::function<void(std::uint32_t)>& setInterval) {
   Platform& p = services_->platform;
-  if (setInterval) setInterval(ScanIntervalMs(edtCkFileTime));
+  if (setInterval) setInterval(ScanIntervalMs(scanIntervalText));
   ClientScan scan;
   FollowClientProcesses(scan);
   // Every level of the z-order: a chat the user pinned on top is a chat too.

@@ -18,7 +18,7 @@ namespace qv {
 
 // The scan interval chosen in EdtCkFileTime, in milliseconds; 5 s for a text
 // that is not a whole number.
-std::uint32_t ScanIntervalMs(const Text& edtCkFileTime);
+std::uint32_t ScanIntervalMs(const Text& scanIntervalText);
 
 class WindowScanner {
  public:
@@ -28,7 +28,7 @@ class WindowScanner {
   // One tick of Scan, on the main thread. setInterval gets the timer's
   // interval first (a changed value restarts the timer's countdown there).
   // What the tick saw of the client comes back.
-  ClientScan ScanTick(const Text& edtCkFileTime, const std::function<void(std::uint32_t)>& setInterval);
+  ClientScan ScanTick(const Text& scanIntervalText, const std::function<void(std::uint32_t)>& setInterval);
 
   // The kAppNotifyChatWindow branch of the main window's kAppNotify
   // handler; other codes are left alone. True when a search was started.

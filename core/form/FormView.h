@@ -27,7 +27,7 @@ class IFormView {
   // read-only, visible).
   virtual void ShowControl(const ControlState& control) = 0;
   virtual void ShowPage(const Text& pageName) = 0;
-  // BtnPlan: caption (that of the action ActPlan), caption colour as
+  // The receive button BtnPlan: its caption, the caption colour as
   // 0x00BBGGRR, and the index into its two pictures.
   virtual void SetPlanButton(const Text& caption, std::uint32_t captionColour, int imageIndex) = 0;
 

@@ -96,7 +96,7 @@ class QuorvelFormModel {
   void UserSetLines(const Text& name, const std::vector<Text>& lines);
   void UserSetTime(const Text& name, const TimeOfDay& time);
 
-  // ActPlan's tag: 0 stopped, 1 receiving; also BtnPlan's picture.
+  // 0 stopped, 1 receiving; also the picture of the receive button (BtnPlan).
   int RunFlag() const { return runFlag_; }
   bool Receiving() const { return runFlag_ == 1; }
   const Text& PlanCaption() const { return planCaption_; }

@@ -139,7 +139,7 @@ void SaveAutomationThread::SaveOneByOne() {
       // Resumed at its click already. Clicking its place again could press
       // what the client shows there now (a cancel button); a dialog it
       // opened after all is filled for it.
-      if (ChatHasDialog(p, offer.chatWindow)) SaveFilePro(offer);
+      if (ChatHasDialog(p, offer.chatWindow)) SaveOneOffer(offer);
       continue;
     }
     // A dialog that opened too late for the offer before would take this
@@ -157,7 +157,7 @@ void SaveAutomationThread::SaveOneByOne() {
       return WhereToClick(offer, accepted[{offer.action, offer.offeredName}], ignored);
     };
     const OfferClick click{*at, whereNow};
-    if (SaveFilePro(offer, &click)) ++accepted[{offer.action, offer.offeredName}];
+    if (SaveOneOffer(offer, &click)) ++accepted[{offer.action, offer.offeredName}];
   }
 }
 

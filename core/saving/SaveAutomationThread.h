@@ -47,7 +47,7 @@ class SaveAutomationThread {
   // when the offer was saved. With the click given, the offer is clicked once
   // more where its control is now, when that is elsewhere and the click
   // opened no dialog of it.
-  bool SaveFilePro(const Offer& offer, const OfferClick* click = nullptr);
+  bool SaveOneOffer(const Offer& offer, const OfferClick* click = nullptr);
   // Each: none when the offer was saved, else why not.
   std::optional<OfferFailure> FillSaveAsDialog(const Offer& offer, HWnd dialog);
   std::optional<OfferFailure> FillBrowseFolderDialog(const Offer& offer, HWnd dialog);

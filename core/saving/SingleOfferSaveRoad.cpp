@@ -12,7 +12,7 @@
 
 namespace qv {
 
-bool SaveAutomationThread::SaveFilePro(const Offer& offer, const OfferClick* click) {
+bool SaveAutomationThread::SaveOneOffer(const Offer& offer, const OfferClick* click) {
   Platform& p = services_->platform;
   const HWnd foreground = p.desktop.GetForegroundWindow();
   bool saved = false;

@@ -83,7 +83,7 @@ struct LedgerSave : SaveFixture {
   }
 };
 
-TEST(SaveFilePro, TheDialogDecidesWhetherTheOfferIsAFileOrAFolder) {
+TEST(SaveOneOffer, TheDialogDecidesWhetherTheOfferIsAFileOrAFolder) {
   struct Case {
     const char* label;
     Text offered;
@@ -108,7 +108,7 @@ TEST(SaveFilePro, TheDialogDecidesWhetherTheOfferIsAFileOrAFolder) {
   }
 }
 
-TEST(SaveFilePro, AFolderOfferNeverMergesIntoAFolderOfItsName) {
+TEST(SaveOneOffer, AFolderOfferNeverMergesIntoAFolderOfItsName) {
   // The client creates the offered folder under its own name, whatever the
   // file-name template makes of it.
   LedgerSave f;
@@ -120,7 +120,7 @@ TEST(SaveFilePro, AFolderOfferNeverMergesIntoAFolderOfItsName) {
   EXPECT_EQ(f.rig.log->Targets().at(0).file, Text(kFolder) + u"photos(1)\\photos");
 }
 
-TEST(SaveFilePro, AnOfferThatCannotBeGivenATargetIsGivenUpAtOnceWithItsReason) {
+TEST(SaveOneOffer, AnOfferThatCannotBeGivenATargetIsGivenUpAtOnceWithItsReason) {
   struct Case {
     const char* label;
     Text offered;
@@ -148,7 +148,7 @@ TEST(SaveFilePro, AnOfferThatCannotBeGivenATargetIsGivenUpAtOnceWithItsReason) {
   }
 }
 
-TEST(SaveFilePro, AnOfferThatKeepsFailingIsTriedThreeTimesThenGivenUp) {
+TEST(SaveOneOffer, AnOfferThatKeepsFailingIsTriedThreeTimesThenGivenUp) {
   LedgerSave f;
   for (int scan = 0; scan < 4; ++scan) {
     // The client shows a name of its own in the box: no box of this offer.
@@ -167,7 +167,7 @@ TEST(SaveFilePro, AnOfferThatKeepsFailingIsTriedThreeTimesThenGivenUp) {
   EXPECT_EQ(f.client.Opened().size(), 3u);
 }
 
-TEST(SaveFilePro, AFailedOfferNeitherStopsNorDelaysTheClicksOfTheOthers) {
+TEST(SaveOneOffer, AFailedOfferNeitherStopsNorDelaysTheClicksOfTheOthers) {
   LedgerSave f;
   std::vector<Offer> batch;
   for (int i = 0; i < 5; ++i) {
@@ -188,7 +188,7 @@ TEST(SaveFilePro, AFailedOfferNeitherStopsNorDelaysTheClicksOfTheOthers) {
   EXPECT_EQ(f.rig.log->Received(), (std::vector<std::int32_t>{10, 12, 13, 14}));
 }
 
-TEST(SaveFilePro, ADialogSlowToOpenStillTakesItsOwnOfferNotTheNext) {
+TEST(SaveOneOffer, ADialogSlowToOpenStillTakesItsOwnOfferNotTheNext) {
   // On a busy machine the client may take seconds to show a dialog; a folder
   // dialog names no offer, so one met by the next offer's click would be
   // filled for that offer.
@@ -280,7 +280,7 @@ struct RelayoutSave : LedgerSave {
   }
 };
 
-TEST(SaveFilePro, ClicksEachControlWhereTheClientShowsItNow) {
+TEST(SaveOneOffer, ClicksEachControlWhereTheClientShowsItNow) {
   RelayoutSave f;
   const std::vector<Text> names = {u"f0.txt", u"f1.txt", u"f2.txt"};
   f.Show(names);
@@ -300,7 +300,7 @@ TEST(SaveFilePro, ClicksEachControlWhereTheClientShowsItNow) {
   EXPECT_TRUE(f.rig.log->Failures().empty());
 }
 
-TEST(SaveFilePro, AClickTheChatMovedAwayFromIsMadeOnceMoreWhereTheControlIsNow) {
+TEST(SaveOneOffer, AClickTheChatMovedAwayFromIsMadeOnceMoreWhereTheControlIsNow) {
   // A finished transfer's row leaves just as the click arrives: the rows
   // below close up, and the click lands where the control was, on nothing
   // or on the next offer's control.
@@ -339,7 +339,7 @@ TEST(SaveFilePro, AClickTheChatMovedAwayFromIsMadeOnceMoreWhereTheControlIsNow) 
   }
 }
 
-TEST(SaveFilePro, AControlThatIsGoneIsNotClickedAndTheReasonIsKept) {
+TEST(SaveOneOffer, AControlThatIsGoneIsNotClickedAndTheReasonIsKept) {
   RelayoutSave f;
   f.Show({u"f0.txt"});
   f.list->children.clear();  // the client took the offer away (accepted by hand, say)
@@ -349,7 +349,7 @@ TEST(SaveFilePro, AControlThatIsGoneIsNotClickedAndTheReasonIsKept) {
             (std::vector<FakeTargetLog::Failure>{{4, 1, false, u"聊天窗口中已没有该文件的接收按钮"}}));
 }
 
-TEST(SaveFilePro, AConfirmTheClientTakesOnlyAfterTheFillLimitIsWatchedNotFailed) {
+TEST(SaveOneOffer, AConfirmTheClientTakesOnlyAfterTheFillLimitIsWatchedNotFailed) {
   // On a busy machine the client may close its dialog after the fill limit
   // although it took the Enter pressed long before: the close posted then
   // comes too late, and the offer is being received.
@@ -393,7 +393,7 @@ TEST(SaveFilePro, AConfirmTheClientTakesOnlyAfterTheFillLimitIsWatchedNotFailed)
   }
 }
 
-TEST(SaveFilePro, ABatchTheClientTakesOnlyAfterTheFillLimitIsWatchedNotFailed) {
+TEST(SaveOneOffer, ABatchTheClientTakesOnlyAfterTheFillLimitIsWatchedNotFailed) {
   // The folder dialog of six offers, taken by a busy client only after the
   // fill limit: every file comes, so every row must say where.
   for (const bool clientTakesIt : {true, false}) {

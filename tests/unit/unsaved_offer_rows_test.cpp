@@ -41,7 +41,7 @@ TEST(UnsavedOfferRows, ARowHandedOverTwiceIsStillHandedOutOnce) {
 
 TEST(UnsavedOfferRows, OnlyARowOfTheDayBeforeIsTakenOver) {
   const LocalTime now{2026, 3, 1, 8, 30, 0, 0, 0};
-  for (const auto& [iDate, taken] : std::vector<std::pair<Text, bool>>{
+  for (const auto& [rowDate, taken] : std::vector<std::pair<Text, bool>>{
            {u"2026-03-01 08:29:59", true},
            {u"2026-02-28 08:30:00", true},  // across the month's end
            {u"2026-02-28 08:29:59", false},
@@ -49,7 +49,7 @@ TEST(UnsavedOfferRows, OnlyARowOfTheDayBeforeIsTakenOver) {
            {u"2026-03-01 08:30:01", false},  // stamped after now: a clock set back
            {u"", false},
            {u"not a date", false}})
-    EXPECT_EQ(RecentEnoughToTakeOver(iDate, now), taken) << TextToUtf8(iDate);
+    EXPECT_EQ(RecentEnoughToTakeOver(rowDate, now), taken) << TextToUtf8(rowDate);
 }
 
 TEST(UnsavedOfferRows, TheLogsOfferPortTakesALeftRowBeforeWritingANewOne) {
