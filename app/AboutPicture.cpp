@@ -50,7 +50,7 @@ GdiObject<HBITMAP> MakeAboutPicture() {
   RECT caption{margin * 2 + icon, 0, width - margin, height};
   ::SetBkMode(dc.Get(), TRANSPARENT);
   ::SetTextColor(dc.Get(), RGB(0x0F, 0x4C, 0x9E));
-  ::DrawTextW(dc.Get(), qv::win32::W(qv::AppTitle()), -1, &caption, DT_LEFT | DT_VCENTER | DT_SINGLELINE | DT_NOPREFIX);
+  ::DrawTextW(dc.Get(), quorvel::win32::W(quorvel::AppTitle()), -1, &caption, DT_LEFT | DT_VCENTER | DT_SINGLELINE | DT_NOPREFIX);
   return picture;
 }
 

@@ -8,16 +8,16 @@
 
 namespace quorvel {
 
-using qv::ControlKind;
-using qv::Text;
-using qv::win32::FromW;
-using qv::win32::W;
+using quorvel::ControlKind;
+using quorvel::Text;
+using quorvel::win32::FromW;
+using quorvel::win32::W;
 
 namespace {
 
 Text PageOf(const Text& container) {
-  if (container == qv::kShutdownGroup) return qv::kTabSoftSetting;
-  if (container == qv::kTabSoftSetting || container == qv::kTabMsg) return container;
+  if (container == quorvel::kShutdownGroup) return quorvel::kTabSoftSetting;
+  if (container == quorvel::kTabSoftSetting || container == quorvel::kTabMsg) return container;
   return Text();
 }
 
@@ -33,7 +33,7 @@ struct Made {
   HWND frame = nullptr;
 };
 
-Made MakeControl(HWND parent, HINSTANCE instance, const qv::ControlState& c, RECT r, int id) {
+Made MakeControl(HWND parent, HINSTANCE instance, const quorvel::ControlState& c, RECT r, int id) {
   const DWORD child = WS_CHILD | WS_CLIPSIBLINGS;
   const auto make = [&](DWORD exStyle, const wchar_t* cls, const Text& text, DWORD style, const RECT& at) {
     return ::CreateWindowExW(exStyle, cls, W(text), child | style, at.left, at.top, at.right - at.left,
@@ -72,12 +72,12 @@ Made MakeControl(HWND parent, HINSTANCE instance, const qv::ControlState& c, REC
 }  // namespace
 
 const std::vector<Text>& ControlHost::Pages() {
-  static const std::vector<Text> kPages = {qv::kTabSoftSetting, qv::kTabMsg, u"TabSheet5"};
+  static const std::vector<Text> kPages = {quorvel::kTabSoftSetting, quorvel::kTabMsg, u"TabSheet5"};
   return kPages;
 }
 
 void ControlHost::Create(HWND parent, HINSTANCE instance, const RECT& pageArea, int dpi, HFONT font,
-                         const qv::FormControls& controls) {
+                         const quorvel::FormControls& controls) {
   int id = kFirstControlId;
   for (const auto& c : controls.All()) {
     Entry entry;
@@ -120,7 +120,7 @@ void ControlHost::Layout(const RECT& pageArea, int dpi, HFONT font) {
   }
 }
 
-void ControlHost::Show(const qv::ControlState& c) {
+void ControlHost::Show(const quorvel::ControlState& c) {
   Entry* entry = Find(c.name);
   if (!entry || !entry->window) return;
   HWND w = entry->window;
@@ -142,7 +142,7 @@ void ControlHost::Show(const qv::ControlState& c) {
       ::SendMessageW(w, CB_SETCURSEL, static_cast<WPARAM>(c.itemIndex), 0);
       break;
     case ControlKind::Memo: {
-      const Text text = qv::JoinLines(c.lines);
+      const Text text = quorvel::JoinLines(c.lines);
       if (WindowText(w) != text) ::SetWindowTextW(w, W(text));
       break;
     }
@@ -197,7 +197,7 @@ int ControlHost::Selection(const Text& name) const {
   return static_cast<int>(::SendMessageW(Window(name), CB_GETCURSEL, 0, 0));
 }
 
-std::vector<Text> ControlHost::Lines(const Text& name) const { return qv::SplitLines(WindowText(Window(name))); }
+std::vector<Text> ControlHost::Lines(const Text& name) const { return quorvel::SplitLines(WindowText(Window(name))); }
 
 ControlHost::Entry* ControlHost::Find(const Text& name) {
   for (auto& entry : entries_)

@@ -17,42 +17,42 @@ inline constexpr int kFirstControlId = 1000;
 class ControlHost {
  public:
   // The tab control's pages, left to right.
-  static const std::vector<qv::Text>& Pages();
+  static const std::vector<quorvel::Text>& Pages();
 
   void Create(HWND parent, HINSTANCE instance, const RECT& pageArea, int dpi, HFONT font,
-              const qv::FormControls& controls);
+              const quorvel::FormControls& controls);
   // Places every control again for another density (WM_DPICHANGED).
   void Layout(const RECT& pageArea, int dpi, HFONT font);
-  void Show(const qv::ControlState& state);
-  void SelectPage(const qv::Text& page);
-  const qv::Text& CurrentPage() const { return currentPage_; }
+  void Show(const quorvel::ControlState& state);
+  void SelectPage(const quorvel::Text& page);
+  const quorvel::Text& CurrentPage() const { return currentPage_; }
 
   // The control behind a command id, or none.
-  std::optional<qv::Text> NameOf(int id) const;
-  HWND Window(const qv::Text& name) const;
+  std::optional<quorvel::Text> NameOf(int id) const;
+  HWND Window(const quorvel::Text& name) const;
 
   // What the user has put into a control.
-  bool Checked(const qv::Text& name) const;
-  int Selection(const qv::Text& name) const;
-  std::vector<qv::Text> Lines(const qv::Text& name) const;
+  bool Checked(const quorvel::Text& name) const;
+  int Selection(const quorvel::Text& name) const;
+  std::vector<quorvel::Text> Lines(const quorvel::Text& name) const;
   // Programmatic changes of a memo must not read as the user's.
   bool Updating() const { return updating_; }
 
  private:
   struct Entry {
-    qv::Text name;
-    qv::Text page;  // empty: on every page
+    quorvel::Text name;
+    quorvel::Text page;  // empty: on every page
     HWND window = nullptr;
     HWND frame = nullptr;  // a check group's box
     bool visible = true;
   };
   void ApplyVisibility(Entry& entry);
   static RECT Place(const RECT& designRect, const Entry& entry, const RECT& pageArea, int dpi);
-  Entry* Find(const qv::Text& name);
-  const Entry* Find(const qv::Text& name) const;
+  Entry* Find(const quorvel::Text& name);
+  const Entry* Find(const quorvel::Text& name) const;
 
   std::vector<Entry> entries_;
-  qv::Text currentPage_;
+  quorvel::Text currentPage_;
   bool updating_ = false;
 };
 

@@ -20,19 +20,19 @@ struct ItemList {
 
 }  // namespace
 
-std::optional<qv::Text> ChooseFolder(HWND owner, const qv::FolderChooserRequest& request) {
+std::optional<quorvel::Text> ChooseFolder(HWND owner, const quorvel::FolderChooserRequest& request) {
   BROWSEINFOW info{};
   info.hwndOwner = owner;
-  info.lpszTitle = qv::win32::W(request.title);
+  info.lpszTitle = quorvel::win32::W(request.title);
   info.ulFlags = BIF_RETURNONLYFSDIRS | BIF_NEWDIALOGSTYLE;
   info.lpfn = StartIn;
-  info.lParam = request.startFolder.empty() ? 0 : reinterpret_cast<LPARAM>(qv::win32::W(request.startFolder));
+  info.lParam = request.startFolder.empty() ? 0 : reinterpret_cast<LPARAM>(quorvel::win32::W(request.startFolder));
   ItemList chosen;
   chosen.items = ::SHBrowseForFolderW(&info);
   if (!chosen.items) return std::nullopt;
   wchar_t path[MAX_PATH] = L"";
   if (!::SHGetPathFromIDListW(chosen.items, path)) return std::nullopt;
-  return qv::win32::FromW(path);
+  return quorvel::win32::FromW(path);
 }
 
 }  // namespace quorvel

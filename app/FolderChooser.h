@@ -8,6 +8,6 @@
 namespace quorvel {
 
 // The chosen folder, or none when the user cancels.
-std::optional<qv::Text> ChooseFolder(HWND owner, const qv::FolderChooserRequest& request);
+std::optional<quorvel::Text> ChooseFolder(HWND owner, const quorvel::FolderChooserRequest& request);
 
 }  // namespace quorvel

@@ -4,9 +4,9 @@
 
 namespace quorvel {
 
-RECT ControlRect(const qv::Text& name) {
+RECT ControlRect(const quorvel::Text& name) {
   // Lists are given their dropped-down height.
-  static const std::map<qv::Text, RECT> kPlaces = {
+  static const std::map<quorvel::Text, RECT> kPlaces = {
       {u"LblGlobalPath", {4, 10, 78, 28}},
       {u"GlobalPath", {78, 7, 282, 29}},
       {u"RzLabel4", {316, 10, 396, 28}},

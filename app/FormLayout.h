@@ -19,7 +19,7 @@ inline constexpr RECT kStateLineArea{280, 70, 622, 86};
 inline constexpr int kStateLineId = 904;
 
 // The named control's rectangle; an empty one for a name without a place.
-RECT ControlRect(const qv::Text& name);
+RECT ControlRect(const quorvel::Text& name);
 
 // Pixel lengths scaled from 96 dpi.
 RECT ScaleRect(const RECT& rect, int dpi);

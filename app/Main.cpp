@@ -38,11 +38,11 @@ int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, PWSTR, int) {
   // answering, a reply may still be typed. They hold this object by reference
   // until they end, so it is never torn down: the process ends below, which
   // stops them first, while it still stands.
-  qv::win32::Win32Platform platform;
+  quorvel::win32::Win32Platform platform;
   int exitCode = 0;
   {
     quorvel::Application application(instance);
-    application.SetTitle(qv::win32::W(qv::kApplicationTitle));
+    application.SetTitle(quorvel::win32::W(quorvel::kApplicationTitle));
     quorvel::QuorvelForm form(application, platform.platform());
     form.ShowAtStart();
     exitCode = application.Run();

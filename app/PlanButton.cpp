@@ -29,11 +29,11 @@ void PlanButton::Layout(const RECT& area, HFONT font, int dpi) {
   ::InvalidateRect(button_, nullptr, TRUE);
 }
 
-void PlanButton::Set(const qv::Text& caption, std::uint32_t colour, int imageIndex) {
+void PlanButton::Set(const quorvel::Text& caption, std::uint32_t colour, int imageIndex) {
   caption_ = caption;
   colour_ = colour;
   imageIndex_ = imageIndex;
-  ::SetWindowTextW(button_, qv::win32::W(caption_));
+  ::SetWindowTextW(button_, quorvel::win32::W(caption_));
   ::InvalidateRect(button_, nullptr, TRUE);
 }
 
@@ -62,7 +62,7 @@ void PlanButton::Draw(const DRAWITEMSTRUCT& item) const {
   SelectedObject font(dc, font_);
   ::SetBkMode(dc, TRANSPARENT);
   ::SetTextColor(dc, static_cast<COLORREF>(colour_));
-  ::DrawTextW(dc, qv::win32::W(caption_), -1, &text, DT_CENTER | DT_VCENTER | DT_SINGLELINE | DT_NOPREFIX);
+  ::DrawTextW(dc, quorvel::win32::W(caption_), -1, &text, DT_CENTER | DT_VCENTER | DT_SINGLELINE | DT_NOPREFIX);
   if (item.itemState & ODS_FOCUS) {
     RECT focus = r;
     ::InflateRect(&focus, -3, -3);

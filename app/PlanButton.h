@@ -13,7 +13,7 @@ class PlanButton {
   void Create(HWND parent, HINSTANCE instance, const RECT& area, HFONT font, int id, int dpi);
   // Placed again for another density.
   void Layout(const RECT& area, HFONT font, int dpi);
-  void Set(const qv::Text& caption, std::uint32_t colour, int imageIndex);
+  void Set(const quorvel::Text& caption, std::uint32_t colour, int imageIndex);
   // WM_DRAWITEM for this button.
   void Draw(const DRAWITEMSTRUCT& item) const;
   HWND Handle() const { return button_; }
@@ -22,7 +22,7 @@ class PlanButton {
   HWND button_ = nullptr;
   HFONT font_ = nullptr;
   int dpi_ = 96;
-  qv::Text caption_;
+  quorvel::Text caption_;
   std::uint32_t colour_ = 0;
   int imageIndex_ = 0;
 };

@@ -14,10 +14,10 @@
 
 namespace quorvel {
 
-using qv::Text;
-using qv::win32::FromHwnd;
-using qv::win32::FromW;
-using qv::win32::W;
+using quorvel::Text;
+using quorvel::win32::FromHwnd;
+using quorvel::win32::FromW;
+using quorvel::win32::W;
 
 namespace {
 
@@ -45,7 +45,7 @@ void RegisterFormClass(HINSTANCE instance, WNDPROC windowProc) {
   wc.hCursor = ::LoadCursorW(nullptr, IDC_ARROW);
   wc.hbrBackground = static_cast<HBRUSH>(::GetStockObject(WHITE_BRUSH));
   // A second start finds the running instance by this class name alone.
-  wc.lpszClassName = W(qv::kMainWindowClass);
+  wc.lpszClassName = W(quorvel::kMainWindowClass);
   ::RegisterClassExW(&wc);
 }
 
@@ -55,8 +55,8 @@ Text LocaleText(LCTYPE type, const Text& fallback) {
   return FromW(text);
 }
 
-qv::LongTimeFormat UserTimeFormat() {
-  qv::LongTimeFormat format;
+quorvel::LongTimeFormat UserTimeFormat() {
+  quorvel::LongTimeFormat format;
   format.picture = LocaleText(LOCALE_STIMEFORMAT, format.picture);
   format.am = LocaleText(LOCALE_S1159, format.am);
   format.pm = LocaleText(LOCALE_S2359, format.pm);
@@ -71,15 +71,15 @@ QuorvelForm::OleApartment::~OleApartment() {
   if (joined) ::OleUninitialize();
 }
 
-QuorvelForm::QuorvelForm(Application& application, qv::Platform& platform)
+QuorvelForm::QuorvelForm(Application& application, quorvel::Platform& platform)
     : application_(application), platform_(platform) {
-  model_ = std::make_unique<qv::QuorvelFormModel>(Services());
+  model_ = std::make_unique<quorvel::QuorvelFormModel>(Services());
   // The platform lives as long as the process; the journal may outlive this window.
-  qv::Platform* platformAddress = &platform_;
+  quorvel::Platform* platformAddress = &platform_;
   shared_->journal.SetTimeSource([platformAddress] { return platformAddress->clock.Now(); });
   RegisterFormClass(application_.Instance(), WindowProc);
   // Owned by the application window, so the taskbar button stays that window's.
-  ::CreateWindowExW(0, W(qv::kMainWindowClass), L"",
+  ::CreateWindowExW(0, W(quorvel::kMainWindowClass), L"",
                     WS_OVERLAPPED | WS_CAPTION | WS_SYSMENU | WS_MINIMIZEBOX, CW_USEDEFAULT,
                     CW_USEDEFAULT, 650, 420, application_.Handle(), nullptr, application_.Instance(), this);
   application_.SetMainForm(handle_);
@@ -90,22 +90,22 @@ QuorvelForm::~QuorvelForm() {
   if (handle_) ::DestroyWindow(handle_);
 }
 
-qv::FormServices QuorvelForm::Services() {
-  qv::FormCallbacks callbacks;
+quorvel::FormServices QuorvelForm::Services() {
+  quorvel::FormCallbacks callbacks;
   callbacks.openLog = [this] { return OpenLog(); };
   callbacks.reopenLog = [this](const std::optional<Text>& asideName) { return ReopenLog(asideName); };
   callbacks.startWebPanel = [this] { StartWebPanel(); };
-  callbacks.chooseFolder = [this](const qv::FolderChooserRequest& request) { return ChooseFolder(handle_, request); };
-  callbacks.autoRunClick = [this](bool checked) { qv::SetAutostart(platform_, FromHwnd(handle_), checked); };
-  callbacks.chatWindowNotify = [this](const qv::AppNotifyMessage& msg) {
+  callbacks.chooseFolder = [this](const quorvel::FolderChooserRequest& request) { return ChooseFolder(handle_, request); };
+  callbacks.autoRunClick = [this](bool checked) { quorvel::SetAutostart(platform_, FromHwnd(handle_), checked); };
+  callbacks.chatWindowNotify = [this](const quorvel::AppNotifyMessage& msg) {
     pipeline_.ChatWindowNotify(msg);
   };
-  return qv::FormServices{platform_, codePage_, *shared_, *this, *this, *this, *this, std::move(callbacks),
+  return quorvel::FormServices{platform_, codePage_, *shared_, *this, *this, *this, *this, std::move(callbacks),
                           UserTimeFormat()};
 }
 
 void QuorvelForm::SetUp() {
-  dpi_ = qv::GetScreenDpi(platform_);
+  dpi_ = quorvel::GetScreenDpi(platform_);
   BuildControls();
   tray_ = std::make_unique<TrayIcon>(handle_, application_.Handle(),
                                      TrayIcon::Actions{[this] { RestoreFromTray(); }, [this] { TryClose(); }});
@@ -158,12 +158,12 @@ void QuorvelForm::BuildControls() {
   plan_.Create(handle_, instance, ScaleRect(kPlanButtonArea, dpi_), font_.Get(), kPlanButtonId, dpi_);
   records_.Create(handle_, instance, pageArea, font_.Get(), kRecordListId, dpi_, [this] { RefreshRecords(); });
   records_.SetJournal(&shared_->journal);
-  records_.SetOpenFile([this](const Text& file) { qv::OpenReceivedFile(platform_, file); });
+  records_.SetOpenFile([this](const Text& file) { quorvel::OpenReceivedFile(platform_, file); });
   // The pages' controls are the tab's siblings and must paint over it.
   ::SetWindowPos(tab_, HWND_BOTTOM, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
 }
 
-std::optional<qv::LogOpenFailure> QuorvelForm::OpenLog() {
+std::optional<quorvel::LogOpenFailure> QuorvelForm::OpenLog() {
   refresher_ = std::make_shared<std::function<void()>>([this] { RefreshRecords(); });
   std::weak_ptr<std::function<void()>> weak = refresher_;
   auto refresh = [weak] {
@@ -176,7 +176,7 @@ std::optional<qv::LogOpenFailure> QuorvelForm::OpenLog() {
   return failure;
 }
 
-std::optional<qv::LogOpenFailure> QuorvelForm::ReopenLog(const std::optional<Text>& asideName) {
+std::optional<quorvel::LogOpenFailure> QuorvelForm::ReopenLog(const std::optional<Text>& asideName) {
   auto failure = pipeline_.Reopen(asideName);
   RefreshRecords();
   return failure;
@@ -196,10 +196,10 @@ void QuorvelForm::StartWebPanel() {
   web_ = WebBrowserHost::Create(handle_, strip, std::move(events));
   // Without a browser engine the strip stays empty and says nothing.
   if (!web_) return;
-  webPanel_ = std::make_unique<qv::WebPanel>(platform_, *web_, shared_->runConfiguration.Get()->appData,
+  webPanel_ = std::make_unique<quorvel::WebPanel>(platform_, *web_, shared_->runConfiguration.Get()->appData,
                                              model_->WebBaseAddress(),
                                              FromHwnd(handle_),
-                                             [this](bool on) { SetEnabled(qv::FormTimer::WebPanelCheck, on); });
+                                             [this](bool on) { SetEnabled(quorvel::FormTimer::WebPanelCheck, on); });
   webPanel_->Start();
 }
 
@@ -230,16 +230,16 @@ void QuorvelForm::OnCommand(int id, int code) {
   if (id == kPathFieldDoubleClickId) return model_->OpenStorageFolder();
   const auto name = controls_.NameOf(id);
   if (!name) return;
-  const qv::ControlKind kind = model_->Controls()[*name].kind;
+  const quorvel::ControlKind kind = model_->Controls()[*name].kind;
   switch (kind) {
-    case qv::ControlKind::CheckBox:
-    case qv::ControlKind::CheckGroup:
+    case quorvel::ControlKind::CheckBox:
+    case quorvel::ControlKind::CheckGroup:
       if (code == BN_CLICKED) model_->UserSetChecked(*name, controls_.Checked(*name));
       break;
-    case qv::ControlKind::List:
+    case quorvel::ControlKind::List:
       if (code == CBN_SELCHANGE) model_->UserSelectEntry(*name, controls_.Selection(*name));
       break;
-    case qv::ControlKind::Memo:
+    case quorvel::ControlKind::Memo:
       if (code == EN_CHANGE && !controls_.Updating()) model_->UserSetLines(*name, controls_.Lines(*name));
       break;
     default:
@@ -266,24 +266,24 @@ bool QuorvelForm::OnNotify(const NMHDR& header, LRESULT* result) {
 }
 
 void QuorvelForm::OnTimer(UINT_PTR id) {
-  switch (static_cast<qv::FormTimer>(id - 1)) {
-    case qv::FormTimer::Scan:
+  switch (static_cast<quorvel::FormTimer>(id - 1)) {
+    case quorvel::FormTimer::Scan:
       model_->ClientScanned(pipeline_.ScanTick(
           model_->Controls()[u"EdtCkFileTime"].text,
-          [this](std::uint32_t ms) { SetInterval(qv::FormTimer::Scan, ms); }));
+          [this](std::uint32_t ms) { SetInterval(quorvel::FormTimer::Scan, ms); }));
       break;
-    case qv::FormTimer::ShutdownClock: {
+    case quorvel::FormTimer::ShutdownClock: {
       const auto& c = model_->Controls();
-      auto settings = std::make_shared<qv::ShutdownSettings>();
-      settings->enabled = c[qv::kShutdownGroup].checked;
+      auto settings = std::make_shared<quorvel::ShutdownSettings>();
+      settings->enabled = c[quorvel::kShutdownGroup].checked;
       settings->hour = c[u"EdtShutTime"].time.hour;
       settings->minute = c[u"EdtShutTime"].time.minute;
       settings->weekEntry = c[u"EdtShutWeek"].itemIndex;
       settings->delayText = c[u"EdtShutDelay"].text;
-      qv::ShutdownClockTick(platform_, settings, FromHwnd(handle_));
+      quorvel::ShutdownClockTick(platform_, settings, FromHwnd(handle_));
       break;
     }
-    case qv::FormTimer::WebPanelCheck:
+    case quorvel::FormTimer::WebPanelCheck:
       if (webPanel_) webPanel_->CheckWebPanelPage();
       break;
   }
@@ -344,8 +344,8 @@ LRESULT QuorvelForm::HandleMessage(UINT msg, WPARAM wParam, LPARAM lParam) {
     case WM_CLOSE:
       TryClose();
       return 0;
-    case qv::kAppNotify:
-      model_->HandleAppNotify(qv::AppNotifyMessage::From(msg, wParam, lParam));
+    case quorvel::kAppNotify:
+      model_->HandleAppNotify(quorvel::AppNotifyMessage::From(msg, wParam, lParam));
       return 0;
     case kJournalChangedMessage:
       // The status line and the tip name what holds receiving back; the

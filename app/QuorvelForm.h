@@ -26,12 +26,12 @@
 
 namespace quorvel {
 
-class QuorvelForm final : public qv::IFormView,
-                           public qv::ITrayBalloons,
-                           public qv::IHookLibrary,
-                           public qv::IFormTimers {
+class QuorvelForm final : public quorvel::IFormView,
+                           public quorvel::ITrayBalloons,
+                           public quorvel::IHookLibrary,
+                           public quorvel::IFormTimers {
  public:
-  QuorvelForm(Application& application, qv::Platform& platform);
+  QuorvelForm(Application& application, quorvel::Platform& platform);
   ~QuorvelForm() override;
   QuorvelForm(const QuorvelForm&) = delete;
   QuorvelForm& operator=(const QuorvelForm&) = delete;
@@ -43,29 +43,29 @@ class QuorvelForm final : public qv::IFormView,
 
 
   // IFormView
-  qv::HWnd MainWindow() override;
-  qv::HWnd ApplicationWindow() override;
+  quorvel::HWnd MainWindow() override;
+  quorvel::HWnd ApplicationWindow() override;
   void SetWindowSize(int width, int height) override;
   void FixWindowSize() override;
-  void SetCaption(const qv::Text& caption) override;
-  void ShowControl(const qv::ControlState& control) override;
-  void ShowPage(const qv::Text& pageName) override;
-  void SetPlanButton(const qv::Text& caption, std::uint32_t captionColour, int imageIndex) override;
+  void SetCaption(const quorvel::Text& caption) override;
+  void ShowControl(const quorvel::ControlState& control) override;
+  void ShowPage(const quorvel::Text& pageName) override;
+  void SetPlanButton(const quorvel::Text& caption, std::uint32_t captionColour, int imageIndex) override;
   void MinimizeApplication() override;
   void RestoreApplication() override;
   bool IsMinimized() override;
   void ShowNormal() override;
   void Show() override;
   void SuppressCriticalErrorBoxes() override;
-  void ShowReceivingState(const qv::Text& text) override;
+  void ShowReceivingState(const quorvel::Text& text) override;
   // ITrayBalloons
-  void ShowBalloon(const qv::Text& title, const qv::Text& text, int seconds) override;
+  void ShowBalloon(const quorvel::Text& title, const quorvel::Text& text, int seconds) override;
   // IHookLibrary
   void StartHook(std::uint32_t processId) override;
   void EndHook() override;
   // IFormTimers
-  void SetEnabled(qv::FormTimer timer, bool enabled) override;
-  void SetInterval(qv::FormTimer timer, std::uint32_t milliseconds) override;
+  void SetEnabled(quorvel::FormTimer timer, bool enabled) override;
+  void SetInterval(quorvel::FormTimer timer, std::uint32_t milliseconds) override;
 
  private:
   struct OleApartment {
@@ -85,14 +85,14 @@ class QuorvelForm final : public qv::IFormView,
 
   void SetUp();
   void BuildControls();
-  qv::FormServices Services();
+  quorvel::FormServices Services();
   void OnCommand(int id, int code);
   bool OnNotify(const NMHDR& header, LRESULT* result);
   void OnTimer(UINT_PTR id);
   void TryClose();
   void RestoreFromTray();
-  std::optional<qv::LogOpenFailure> OpenLog();
-  std::optional<qv::LogOpenFailure> ReopenLog(const std::optional<qv::Text>& asideName);
+  std::optional<quorvel::LogOpenFailure> OpenLog();
+  std::optional<quorvel::LogOpenFailure> ReopenLog(const std::optional<quorvel::Text>& asideName);
   void StartWebPanel();
   void RefreshRecords();
   void ShowTodayCount();
@@ -105,10 +105,10 @@ class QuorvelForm final : public qv::IFormView,
 
   OleApartment ole_;
   Application& application_;
-  qv::Platform& platform_;
-  qv::win32::Win32CodePage codePage_;
-  std::shared_ptr<qv::SharedState> shared_ = std::make_shared<qv::SharedState>();
-  std::unique_ptr<qv::QuorvelFormModel> model_;
+  quorvel::Platform& platform_;
+  quorvel::win32::Win32CodePage codePage_;
+  std::shared_ptr<quorvel::SharedState> shared_ = std::make_shared<quorvel::SharedState>();
+  std::unique_ptr<quorvel::QuorvelFormModel> model_;
   HWND handle_ = nullptr;
   HWND tab_ = nullptr;
   HWND pathButton_ = nullptr;
@@ -126,7 +126,7 @@ class QuorvelForm final : public qv::IFormView,
   // Workers reach the record refresh through this; it dies with the window.
   std::shared_ptr<std::function<void()>> refresher_;
   std::unique_ptr<WebBrowserHost> web_;
-  std::unique_ptr<qv::WebPanel> webPanel_;
+  std::unique_ptr<quorvel::WebPanel> webPanel_;
   std::array<TimerState, 3> timers_{};
 };
 

@@ -19,13 +19,13 @@ int QuorvelForm::WindowDpi() const {
   static const auto getDpiForWindow = reinterpret_cast<GetDpiForWindowFn>(
       reinterpret_cast<void*>(::GetProcAddress(::GetModuleHandleW(L"user32.dll"), "GetDpiForWindow")));
   const UINT dpi = getDpiForWindow && handle_ ? getDpiForWindow(handle_) : 0;
-  return dpi ? static_cast<int>(dpi) : qv::GetScreenDpi(platform_);
+  return dpi ? static_cast<int>(dpi) : quorvel::GetScreenDpi(platform_);
 }
 
 void QuorvelForm::FitToWindowDpi() {
   const int dpi = WindowDpi();
-  if (dpi != qv::GetScreenDpi(platform_)) {
-    const qv::WindowSize size = qv::MainWindowSize(dpi);
+  if (dpi != quorvel::GetScreenDpi(platform_)) {
+    const quorvel::WindowSize size = quorvel::MainWindowSize(dpi);
     fixedSize_ = SIZE{size.width, size.height};
     SetWindowSize(size.width, size.height);
   }
@@ -33,7 +33,7 @@ void QuorvelForm::FitToWindowDpi() {
 }
 
 void QuorvelForm::OnDpiChanged(int dpi, const RECT& suggested) {
-  const qv::WindowSize size = qv::MainWindowSize(dpi);
+  const quorvel::WindowSize size = quorvel::MainWindowSize(dpi);
   // The fixed size first: the move below is held to it.
   fixedSize_ = SIZE{size.width, size.height};
   ::SetWindowPos(handle_, nullptr, suggested.left, suggested.top, size.width, size.height,
@@ -44,7 +44,7 @@ void QuorvelForm::OnDpiChanged(int dpi, const RECT& suggested) {
 void QuorvelForm::Relayout(int windowDpi) {
   RECT client{};
   ::GetClientRect(handle_, &client);
-  const int dpi = qv::LayoutDpi(windowDpi, {client.right - client.left, client.bottom - client.top});
+  const int dpi = quorvel::LayoutDpi(windowDpi, {client.right - client.left, client.bottom - client.top});
   if (dpi == dpi_) return;
   dpi_ = dpi;
   GdiObject<HFONT> font = MakeFormFont(dpi);

@@ -10,12 +10,12 @@
 
 namespace quorvel {
 
-using qv::win32::FromHwnd;
-using qv::win32::W;
+using quorvel::win32::FromHwnd;
+using quorvel::win32::W;
 
-qv::HWnd QuorvelForm::MainWindow() { return FromHwnd(handle_); }
+quorvel::HWnd QuorvelForm::MainWindow() { return FromHwnd(handle_); }
 
-qv::HWnd QuorvelForm::ApplicationWindow() { return FromHwnd(application_.Handle()); }
+quorvel::HWnd QuorvelForm::ApplicationWindow() { return FromHwnd(application_.Handle()); }
 
 void QuorvelForm::SetWindowSize(int width, int height) {
   RECT desktop{};
@@ -31,15 +31,15 @@ void QuorvelForm::FixWindowSize() {
   fixedSize_ = SIZE{r.right - r.left, r.bottom - r.top};
 }
 
-void QuorvelForm::SetCaption(const qv::Text& caption) { ::SetWindowTextW(handle_, W(caption)); }
+void QuorvelForm::SetCaption(const quorvel::Text& caption) { ::SetWindowTextW(handle_, W(caption)); }
 
-void QuorvelForm::ShowControl(const qv::ControlState& control) {
+void QuorvelForm::ShowControl(const quorvel::ControlState& control) {
   controls_.Show(control);
   if (control.name == u"RevNum") ShowTodayCount();  // the count comes from the log, not the table
   if (control.name == u"GlobalPath") ::EnableWindow(pathButton_, control.enabled && !control.readOnly);
 }
 
-void QuorvelForm::ShowPage(const qv::Text& pageName) {
+void QuorvelForm::ShowPage(const quorvel::Text& pageName) {
   const auto& pages = ControlHost::Pages();
   for (std::size_t i = 0; i < pages.size(); ++i)
     if (pages[i] == pageName) ::SendMessageW(tab_, TCM_SETCURSEL, i, 0);
@@ -47,7 +47,7 @@ void QuorvelForm::ShowPage(const qv::Text& pageName) {
   records_.SetVisible(pageName == pages.back());
 }
 
-void QuorvelForm::SetPlanButton(const qv::Text& caption, std::uint32_t captionColour, int imageIndex) {
+void QuorvelForm::SetPlanButton(const quorvel::Text& caption, std::uint32_t captionColour, int imageIndex) {
   plan_.Set(caption, captionColour, imageIndex);
 }
 
@@ -79,12 +79,12 @@ void QuorvelForm::ShowAtStart() {
 
 void QuorvelForm::SuppressCriticalErrorBoxes() { ::SetErrorMode(SEM_FAILCRITICALERRORS); }
 
-void QuorvelForm::ShowReceivingState(const qv::Text& text) {
-  ::SetWindowTextW(stateLine_, qv::win32::W(text));
+void QuorvelForm::ShowReceivingState(const quorvel::Text& text) {
+  ::SetWindowTextW(stateLine_, quorvel::win32::W(text));
   if (tray_) tray_->SetTipDetail(text);
 }
 
-void QuorvelForm::ShowBalloon(const qv::Text& title, const qv::Text& text, int seconds) {
+void QuorvelForm::ShowBalloon(const quorvel::Text& title, const quorvel::Text& text, int seconds) {
   if (tray_) tray_->ShowBalloon(title, text, seconds);
 }
 
@@ -92,7 +92,7 @@ void QuorvelForm::StartHook(std::uint32_t processId) { ::StartHook(processId); }
 
 void QuorvelForm::EndHook() { ::EndHook(); }
 
-void QuorvelForm::SetEnabled(qv::FormTimer timer, bool enabled) {
+void QuorvelForm::SetEnabled(quorvel::FormTimer timer, bool enabled) {
   const auto index = static_cast<std::size_t>(timer);
   TimerState& state = timers_[index];
   state.enabled = enabled;
@@ -102,7 +102,7 @@ void QuorvelForm::SetEnabled(qv::FormTimer timer, bool enabled) {
     ::KillTimer(handle_, index + 1);
 }
 
-void QuorvelForm::SetInterval(qv::FormTimer timer, std::uint32_t milliseconds) {
+void QuorvelForm::SetInterval(quorvel::FormTimer timer, std::uint32_t milliseconds) {
   const auto index = static_cast<std::size_t>(timer);
   TimerState& state = timers_[index];
   if (state.interval == milliseconds) return;

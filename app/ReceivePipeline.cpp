@@ -21,72 +21,72 @@ namespace quorvel {
 ReceivePipeline::ReceivePipeline() = default;
 ReceivePipeline::~ReceivePipeline() = default;
 
-std::optional<qv::LogOpenFailure> ReceivePipeline::Open(qv::Platform& platform,
-                                                        std::shared_ptr<qv::SharedState> shared,
-                                                        const qv::Text& appData, qv::HWnd mainWindow,
+std::optional<quorvel::LogOpenFailure> ReceivePipeline::Open(quorvel::Platform& platform,
+                                                        std::shared_ptr<quorvel::SharedState> shared,
+                                                        const quorvel::Text& appData, quorvel::HWnd mainWindow,
                                                         std::function<void()> refreshRecords,
-                                                        qv::ICodePage& codePage) {
+                                                        quorvel::ICodePage& codePage) {
   appData_ = appData;
   refreshRecords_ = refreshRecords;
-  qv::IFileSystem& files = platform.files;
-  keys_ = std::make_unique<qv::ReceiveLogKeys>(
-      appData, [&files, &codePage, appData] { return qv::ReadLogPasswordSetting(files, codePage, appData); },
+  quorvel::IFileSystem& files = platform.files;
+  keys_ = std::make_unique<quorvel::ReceiveLogKeys>(
+      appData, [&files, &codePage, appData] { return quorvel::ReadLogPasswordSetting(files, codePage, appData); },
       platform.dataProtection, [&platform] { return platform.clock.Now(); },
-      [&files](const qv::Text& path, const std::string& bytes) { return files.WriteFileAtomic(path, bytes); });
-  std::shared_ptr<qv::ReceiveLog> log = keys_->Open();
-  unsaved_ = std::make_shared<qv::UnsavedOfferRows>();
-  auto direct = std::make_shared<qv::LogPorts>(log, unsaved_);
+      [&files](const quorvel::Text& path, const std::string& bytes) { return files.WriteFileAtomic(path, bytes); });
+  std::shared_ptr<quorvel::ReceiveLog> log = keys_->Open();
+  unsaved_ = std::make_shared<quorvel::UnsavedOfferRows>();
+  auto direct = std::make_shared<quorvel::LogPorts>(log, unsaved_);
   // The workers' statements wait while the log fails, and receiving goes on.
-  auto ports = std::make_shared<qv::QueuedLogPorts>(direct, direct,
-                                                    std::shared_ptr<qv::ReceivingJournal>(shared, &shared->journal),
+  auto ports = std::make_shared<quorvel::QueuedLogPorts>(direct, direct,
+                                                    std::shared_ptr<quorvel::ReceivingJournal>(shared, &shared->journal),
                                                     [&platform] { return platform.clock.GetTickCount(); });
   queued_ = ports;
 
-  auto roleTexts = std::make_shared<qv::RoleTextCache>();
-  auto save = std::make_shared<const qv::SaveServices>(qv::SaveServices{
+  auto roleTexts = std::make_shared<quorvel::RoleTextCache>();
+  auto save = std::make_shared<const quorvel::SaveServices>(quorvel::SaveServices{
       platform, shared, ports,
-      [&platform](qv::HWnd window, const std::set<qv::Text>& names) {
-        return qv::ListedNamesInWindow(platform, window, names);
+      [&platform](quorvel::HWnd window, const std::set<quorvel::Text>& names) {
+        return quorvel::ListedNamesInWindow(platform, window, names);
       },
-      refreshRecords, std::make_shared<qv::TargetClaims>(),
-      [&platform, roleTexts](qv::HWnd window) { return qv::LocateOfferControls(platform, *roleTexts, window); },
-      [&platform, roleTexts](qv::HWnd window) { return qv::ListShownOffers(platform, *roleTexts, window); }});
-  auto offers = std::make_shared<const qv::OfferSearchServices>(qv::OfferSearchServices{
-      platform, shared, ports, std::make_shared<qv::SaveThreadStarter>(save), roleTexts,
-      std::make_shared<qv::WaitingSearches>()});
+      refreshRecords, std::make_shared<quorvel::TargetClaims>(),
+      [&platform, roleTexts](quorvel::HWnd window) { return quorvel::LocateOfferControls(platform, *roleTexts, window); },
+      [&platform, roleTexts](quorvel::HWnd window) { return quorvel::ListShownOffers(platform, *roleTexts, window); }});
+  auto offers = std::make_shared<const quorvel::OfferSearchServices>(quorvel::OfferSearchServices{
+      platform, shared, ports, std::make_shared<quorvel::SaveThreadStarter>(save), roleTexts,
+      std::make_shared<quorvel::WaitingSearches>()});
 
   log_ = log;
   platform_ = &platform;
-  scanner_ = std::make_unique<qv::WindowScanner>(offers, mainWindow);
+  scanner_ = std::make_unique<quorvel::WindowScanner>(offers, mainWindow);
   TakeOverRowsLeftBehind(platform);
   return Failure();
 }
 
-void ReceivePipeline::TakeOverRowsLeftBehind(qv::Platform& platform) {
+void ReceivePipeline::TakeOverRowsLeftBehind(quorvel::Platform& platform) {
   if (!log_ || !log_->IsOpen()) return;
-  std::vector<qv::RecordedTarget> saving;
-  const qv::LocalTime now = platform.clock.Now();
+  std::vector<quorvel::RecordedTarget> saving;
+  const quorvel::LocalTime now = platform.clock.Now();
   try {
-    log_->ForEachRow(qv::RowScope::Unfinished, [&](const qv::ReceiveRow& row) {
-      if (qv::TargetBegun(platform, row.file))
+    log_->ForEachRow(quorvel::RowScope::Unfinished, [&](const quorvel::ReceiveRow& row) {
+      if (quorvel::TargetBegun(platform, row.file))
         saving.push_back({row.id, row.file, row.qq, row.nick});
-      else if (!row.givenUp && qv::RecentEnoughToTakeOver(row.date, now))
+      else if (!row.givenUp && quorvel::RecentEnoughToTakeOver(row.date, now))
         unsaved_->Add(row.id, row.qq, row.nick, row.name);
     });
   } catch (const std::exception&) {
     // A log that fails here fails again for the refresh, which shows it.
     return;
   }
-  leftBehind_ = qv::TransfersLeftBehind(std::move(saving));
+  leftBehind_ = quorvel::TransfersLeftBehind(std::move(saving));
   MarkLeftBehindComplete(platform);
 }
 
-void ReceivePipeline::KeepRowsOfEndedClient(qv::Platform& platform) {
+void ReceivePipeline::KeepRowsOfEndedClient(quorvel::Platform& platform) {
   if (!log_ || !log_->IsOpen() || !unsaved_) return;
-  const qv::LocalTime now = platform.clock.Now();
+  const quorvel::LocalTime now = platform.clock.Now();
   try {
-    log_->ForEachRow(qv::RowScope::Unfinished, [&](const qv::ReceiveRow& row) {
-      if (!row.givenUp && !qv::TargetBegun(platform, row.file) && qv::RecentEnoughToTakeOver(row.date, now))
+    log_->ForEachRow(quorvel::RowScope::Unfinished, [&](const quorvel::ReceiveRow& row) {
+      if (!row.givenUp && !quorvel::TargetBegun(platform, row.file) && quorvel::RecentEnoughToTakeOver(row.date, now))
         unsaved_->Add(row.id, row.qq, row.nick, row.name);
     });
   } catch (const std::exception&) {
@@ -94,18 +94,18 @@ void ReceivePipeline::KeepRowsOfEndedClient(qv::Platform& platform) {
   }
 }
 
-bool ReceivePipeline::MarkLeftBehindComplete(qv::Platform& platform) {
+bool ReceivePipeline::MarkLeftBehindComplete(quorvel::Platform& platform) {
   if (leftBehind_.Empty() || !log_ || !log_->IsOpen()) return false;
-  qv::LogPorts rows(log_);
+  quorvel::LogPorts rows(log_);
   try {
-    return qv::MarkDeliveredRows(platform, leftBehind_, rows) > 0;
+    return quorvel::MarkDeliveredRows(platform, leftBehind_, rows) > 0;
   } catch (const std::exception&) {
     // As above: the refresh shows a failing log.
     return true;
   }
 }
 
-std::optional<qv::LogOpenFailure> ReceivePipeline::Reopen(const std::optional<qv::Text>& asideName) {
+std::optional<quorvel::LogOpenFailure> ReceivePipeline::Reopen(const std::optional<quorvel::Text>& asideName) {
   if (!log_ || !keys_) return std::nullopt;
   // The password may have been put into the settings meanwhile.
   if (asideName)
@@ -116,20 +116,20 @@ std::optional<qv::LogOpenFailure> ReceivePipeline::Reopen(const std::optional<qv
   return Failure();
 }
 
-std::optional<qv::LogOpenFailure> ReceivePipeline::Failure() const {
-  return log_ ? qv::OpenFailureOf(*log_, appData_ + qv::kLogFileName) : std::nullopt;
+std::optional<quorvel::LogOpenFailure> ReceivePipeline::Failure() const {
+  return log_ ? quorvel::OpenFailureOf(*log_, appData_ + quorvel::kLogFileName) : std::nullopt;
 }
 
-qv::ClientScan ReceivePipeline::ScanTick(const qv::Text& scanIntervalText,
+quorvel::ClientScan ReceivePipeline::ScanTick(const quorvel::Text& scanIntervalText,
                                                 const std::function<void(std::uint32_t)>& setInterval) {
-  qv::ClientScan scan;
+  quorvel::ClientScan scan;
   if (scanner_) scan = scanner_->ScanTick(scanIntervalText, setInterval);
   if (platform_ && scan.processEnded) KeepRowsOfEndedClient(*platform_);
   // Rows that waited for a failing log are written once it answers, by a
   // worker: the window never waits out the busy time-out of a log another
   // program holds.
   if (queued_ && platform_) {
-    qv::IThreads& threads = platform_->threads;
+    quorvel::IThreads& threads = platform_->threads;
     queued_->StartWritingWaiting(threads, [&threads, refresh = refreshRecords_] {
       if (refresh) threads.Synchronize(refresh);
     });
@@ -138,7 +138,7 @@ qv::ClientScan ReceivePipeline::ScanTick(const qv::Text& scanIntervalText,
   return scan;
 }
 
-void ReceivePipeline::ChatWindowNotify(const qv::AppNotifyMessage& msg) {
+void ReceivePipeline::ChatWindowNotify(const quorvel::AppNotifyMessage& msg) {
   if (scanner_) scanner_->HandleAppNotify(msg);
 }
 

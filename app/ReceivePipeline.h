@@ -15,13 +15,13 @@
 #include "core/watching/DeliveredWhileAway.h"
 #include "platform/Platform.h"
 
-namespace qv {
+namespace quorvel {
 class ICodePage;
 class QueuedLogPorts;
 class ReceiveLog;
 class ReceiveLogKeys;
 class WindowScanner;
-}  // namespace qv
+}  // namespace quorvel
 
 namespace quorvel {
 
@@ -36,42 +36,42 @@ class ReceivePipeline {
   // builds the scanner over it; why the log did not open, or none (the
   // workers then keep no rows until it does). refreshRecords runs on the main
   // thread; codePage reads the settings file's LogPassword.
-  std::optional<qv::LogOpenFailure> Open(qv::Platform& platform, std::shared_ptr<qv::SharedState> shared,
-                                         const qv::Text& appData, qv::HWnd mainWindow,
-                                         std::function<void()> refreshRecords, qv::ICodePage& codePage);
+  std::optional<quorvel::LogOpenFailure> Open(quorvel::Platform& platform, std::shared_ptr<quorvel::SharedState> shared,
+                                         const quorvel::Text& appData, quorvel::HWnd mainWindow,
+                                         std::function<void()> refreshRecords, quorvel::ICodePage& codePage);
   // A log that did not open, tried again in place; with a name, its file is
   // first kept under that name beside a fresh log (ReceiveLogKeys).
-  std::optional<qv::LogOpenFailure> Reopen(const std::optional<qv::Text>& asideName);
+  std::optional<quorvel::LogOpenFailure> Reopen(const std::optional<quorvel::Text>& asideName);
 
-  const std::shared_ptr<qv::ReceiveLog>& Log() const { return log_; }
+  const std::shared_ptr<quorvel::ReceiveLog>& Log() const { return log_; }
   // Scan's tick, which also marks rows left behind that are now
   // complete; nothing before Open. What the tick saw of the client.
-  qv::ClientScan ScanTick(const qv::Text& scanIntervalText,
+  quorvel::ClientScan ScanTick(const quorvel::Text& scanIntervalText,
                                  const std::function<void(std::uint32_t)>& setInterval);
-  void ChatWindowNotify(const qv::AppNotifyMessage& msg);
+  void ChatWindowNotify(const quorvel::AppNotifyMessage& msg);
 
  private:
   // Rows an earlier run left unfinished (it was ended before marking them):
   // those whose transfer ended meanwhile are marked now, those the client is
   // still writing on a later scan, and those never saved are kept for their
   // offers, which this run finds again.
-  void TakeOverRowsLeftBehind(qv::Platform& platform);
+  void TakeOverRowsLeftBehind(quorvel::Platform& platform);
   // The client ended: the offers it showed and this run had not saved come
   // back in the windows of its next start, and keep their rows there.
-  void KeepRowsOfEndedClient(qv::Platform& platform);
+  void KeepRowsOfEndedClient(quorvel::Platform& platform);
   // Whether any row was marked.
-  bool MarkLeftBehindComplete(qv::Platform& platform);
-  std::optional<qv::LogOpenFailure> Failure() const;
+  bool MarkLeftBehindComplete(quorvel::Platform& platform);
+  std::optional<quorvel::LogOpenFailure> Failure() const;
 
-  qv::Text appData_;
-  qv::Platform* platform_ = nullptr;
+  quorvel::Text appData_;
+  quorvel::Platform* platform_ = nullptr;
   std::function<void()> refreshRecords_;
-  qv::TransfersLeftBehind leftBehind_;
-  std::shared_ptr<qv::UnsavedOfferRows> unsaved_;
-  std::unique_ptr<qv::ReceiveLogKeys> keys_;
-  std::shared_ptr<qv::ReceiveLog> log_;
-  std::shared_ptr<qv::QueuedLogPorts> queued_;  // the workers' statements, kept while the log fails
-  std::unique_ptr<qv::WindowScanner> scanner_;
+  quorvel::TransfersLeftBehind leftBehind_;
+  std::shared_ptr<quorvel::UnsavedOfferRows> unsaved_;
+  std::unique_ptr<quorvel::ReceiveLogKeys> keys_;
+  std::shared_ptr<quorvel::ReceiveLog> log_;
+  std::shared_ptr<quorvel::QueuedLogPorts> queued_;  // the workers' statements, kept while the log fails
+  std::unique_ptr<quorvel::WindowScanner> scanner_;
 };
 
 }  // namespace quorvel

@@ -16,8 +16,8 @@
 
 namespace quorvel {
 
-using qv::win32::FromW;
-using qv::win32::W;
+using quorvel::win32::FromW;
+using quorvel::win32::W;
 
 namespace {
 
@@ -25,7 +25,7 @@ enum MenuCommand : UINT { kMenuClear = 1, kMenuExport = 2, kMenuUnfinished = 3, 
 // Rows read ahead of what the list asks for, so scrolling reads pages, not rows.
 constexpr std::int32_t kReadAhead = 32;
 
-std::wstring Wide(const qv::Text& text) { return std::wstring(W(text)); }
+std::wstring Wide(const quorvel::Text& text) { return std::wstring(W(text)); }
 
 }  // namespace
 
@@ -60,14 +60,14 @@ void RecordList::SetColumns() {
     }
   };
   if (view_ == kUnfinishedView)
-    insert(qv::kUnfinishedTitles, qv::kUnfinishedColumnWidths);
+    insert(quorvel::kUnfinishedTitles, quorvel::kUnfinishedColumnWidths);
   else if (view_ == kPausesView)
-    insert(qv::kPauseTitles, qv::kPauseColumnWidths);
+    insert(quorvel::kPauseTitles, quorvel::kPauseColumnWidths);
   else
-    insert(qv::kGridTitles, qv::kGridColumnWidths);
+    insert(quorvel::kGridTitles, quorvel::kGridColumnWidths);
 }
 
-void RecordList::SetLog(std::shared_ptr<qv::ReceiveLog> log) { log_ = std::move(log); }
+void RecordList::SetLog(std::shared_ptr<quorvel::ReceiveLog> log) { log_ = std::move(log); }
 
 std::int32_t RecordList::Refresh() {
   cache_.clear();
@@ -101,7 +101,7 @@ void RecordList::Load(std::int32_t from, std::int32_t to) {
   cache_ = log_->ReadRows(Scope(), from, to - from + 1 + kReadAhead);
 }
 
-const qv::ReceiveRow* RecordList::Row(std::int32_t index) {
+const quorvel::ReceiveRow* RecordList::Row(std::int32_t index) {
   const auto inCache = [&] {
     return index >= cacheFirst_ && index < cacheFirst_ + static_cast<std::int32_t>(cache_.size());
   };
@@ -125,11 +125,11 @@ bool RecordList::HandleNotify(const NMHDR& header, LRESULT* result) {
       std::wstring text;
       if (view_ == kPausesView) {
         if (info.item.iItem < 0 || static_cast<std::size_t>(info.item.iItem) >= pauses_.size()) return true;
-        text = cell(qv::PauseCellsOf(pauses_[static_cast<std::size_t>(info.item.iItem)]));
+        text = cell(quorvel::PauseCellsOf(pauses_[static_cast<std::size_t>(info.item.iItem)]));
       } else {
-        const qv::ReceiveRow* row = Row(info.item.iItem);
+        const quorvel::ReceiveRow* row = Row(info.item.iItem);
         if (!row) return true;
-        text = view_ == kUnfinishedView ? cell(qv::UnfinishedCellsOf(*row)) : cell(qv::GridCellsOf(*row));
+        text = view_ == kUnfinishedView ? cell(quorvel::UnfinishedCellsOf(*row)) : cell(quorvel::GridCellsOf(*row));
       }
       lstrcpynW(info.item.pszText, text.c_str(), info.item.cchTextMax);
       return true;
@@ -157,9 +157,9 @@ void RecordList::ShowMenu() {
   ::AppendMenuW(menu, MF_STRING, kMenuClear, L"清空记录");
   ::AppendMenuW(menu, MF_STRING, kMenuExport, L"导出表格");
   ::AppendMenuW(menu, MF_STRING | (view_ == kUnfinishedView ? MF_CHECKED : MF_UNCHECKED), kMenuUnfinished,
-                W(qv::kShowUnfinishedCaption));
+                W(quorvel::kShowUnfinishedCaption));
   ::AppendMenuW(menu, MF_STRING | (view_ == kPausesView ? MF_CHECKED : MF_UNCHECKED), kMenuPauses,
-                W(qv::kShowPausesCaption));
+                W(quorvel::kShowPausesCaption));
   POINT at{};
   ::GetCursorPos(&at);
   const UINT chosen = static_cast<UINT>(
@@ -178,14 +178,14 @@ void RecordList::OpenRow(int index) {
   // A double click beside the rows means the current row.
   if (index < 0) index = static_cast<int>(::SendMessageW(list_, LVM_GETNEXTITEM, static_cast<WPARAM>(-1), LVNI_FOCUSED));
   if (!log_ || !openFile_ || index < 0 || view_ == kPausesView) return;
-  if (const qv::ReceiveRow* row = Row(index)) openFile_(row->file);
+  if (const quorvel::ReceiveRow* row = Row(index)) openFile_(row->file);
 }
 
 void RecordList::Export() {
   // With no received records there is nothing to export: no dialog at all.
   if (!log_ || log_->ReceivedCount() == 0) return;
   HWND owner = ::GetParent(list_);
-  std::wstring filter = W(qv::kExportFilter);
+  std::wstring filter = W(quorvel::kExportFilter);
   for (auto& ch : filter)
     if (ch == L'|') ch = L'\0';
   filter.push_back(L'\0');
@@ -200,23 +200,23 @@ void RecordList::Export() {
   dialog.Flags = OFN_PATHMUSTEXIST | OFN_HIDEREADONLY | OFN_NOCHANGEDIR;
   if (!::GetSaveFileNameW(&dialog)) return;
 
-  const auto exists = [](const qv::Text& file) { return ::GetFileAttributesW(W(file)) != INVALID_FILE_ATTRIBUTES; };
-  const auto target = qv::ChooseExportTarget(FromW(name), static_cast<int>(dialog.nFilterIndex), exists);
+  const auto exists = [](const quorvel::Text& file) { return ::GetFileAttributesW(W(file)) != INVALID_FILE_ATTRIBUTES; };
+  const auto target = quorvel::ChooseExportTarget(FromW(name), static_cast<int>(dialog.nFilterIndex), exists);
   if (!target) return;
   // The question and the error belong to the application window, the
   // success notice to the main window.
   HWND application = ::GetWindow(owner, GW_OWNER);
   if (!application) application = owner;
-  if (target->askBeforeOverwrite && ::MessageBoxW(application, W(qv::kExportOverwriteQuestion), W(qv::kNoticeCaption),
+  if (target->askBeforeOverwrite && ::MessageBoxW(application, W(quorvel::kExportOverwriteQuestion), W(quorvel::kNoticeCaption),
                                                   MB_OKCANCEL | MB_ICONINFORMATION) != IDOK)
     return;
   try {
-    qv::ExportRows(target->format, qv::ReceivedGridRows(*log_), target->fileName);
+    quorvel::ExportRows(target->format, quorvel::ReceivedGridRows(*log_), target->fileName);
   } catch (const std::exception& error) {
-    ::MessageBoxW(application, Wide(qv::win32::FromAnsi(error.what())).c_str(), L"错误", MB_OK | MB_ICONERROR);
+    ::MessageBoxW(application, Wide(quorvel::win32::FromAnsi(error.what())).c_str(), L"错误", MB_OK | MB_ICONERROR);
     return;
   }
-  ::MessageBoxW(owner, W(qv::kExportDoneNotice), W(qv::kNoticeCaption), MB_OK | MB_ICONINFORMATION);
+  ::MessageBoxW(owner, W(quorvel::kExportDoneNotice), W(quorvel::kNoticeCaption), MB_OK | MB_ICONINFORMATION);
 }
 
 }  // namespace quorvel

@@ -10,13 +10,13 @@ bool ClaimSingleInstance() {
   // The handle stays open, and the mutex owned, until the process ends; the
   // system releases it then, also after a crash (the next start sees
   // WAIT_ABANDONED and runs).
-  HANDLE mutex = ::CreateMutexW(nullptr, FALSE, qv::win32::W(qv::kInstanceMutexName));
+  HANDLE mutex = ::CreateMutexW(nullptr, FALSE, quorvel::win32::W(quorvel::kInstanceMutexName));
   return ::WaitForSingleObject(mutex, 0) != WAIT_TIMEOUT;
 }
 
 void ActivateRunningInstance() {
-  HWND running = ::FindWindowW(qv::win32::W(qv::kMainWindowClass), nullptr);
-  ::PostMessageW(running, qv::kAppNotify, qv::kAppNotifyActivate, 0);
+  HWND running = ::FindWindowW(quorvel::win32::W(quorvel::kMainWindowClass), nullptr);
+  ::PostMessageW(running, quorvel::kAppNotify, quorvel::kAppNotifyActivate, 0);
 }
 
 }  // namespace quorvel

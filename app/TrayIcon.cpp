@@ -20,9 +20,9 @@ constexpr int kMinimizedSeconds = 10;
 enum MenuCommand : UINT { kMenuShowHide = 1, kMenuExit = 2, kMenuAbout = 3 };
 
 template <std::size_t N>
-void CopyText(wchar_t (&target)[N], const qv::Text& text) {
+void CopyText(wchar_t (&target)[N], const quorvel::Text& text) {
   const std::size_t count = std::min(text.size(), N - 1);
-  std::copy_n(qv::win32::W(text), count, target);
+  std::copy_n(quorvel::win32::W(text), count, target);
   target[count] = L'\0';
 }
 
@@ -59,13 +59,13 @@ void TrayIcon::Add() {
   ::Shell_NotifyIconW(NIM_ADD, &data);
 }
 
-qv::Text TrayIcon::Tip() const {
-  qv::Text tip = qv::win32::FromW(kHint);
+quorvel::Text TrayIcon::Tip() const {
+  quorvel::Text tip = quorvel::win32::FromW(kHint);
   if (!tipDetail_.empty()) tip += u"\n" + tipDetail_;
   return tip;
 }
 
-void TrayIcon::SetTipDetail(const qv::Text& detail) {
+void TrayIcon::SetTipDetail(const quorvel::Text& detail) {
   if (detail == tipDetail_) return;
   tipDetail_ = detail;
   NOTIFYICONDATAW data = IconData(window_);
@@ -74,7 +74,7 @@ void TrayIcon::SetTipDetail(const qv::Text& detail) {
   ::Shell_NotifyIconW(NIM_MODIFY, &data);
 }
 
-void TrayIcon::ShowBalloon(const qv::Text& title, const qv::Text& text, int seconds) {
+void TrayIcon::ShowBalloon(const quorvel::Text& title, const quorvel::Text& text, int seconds) {
   NOTIFYICONDATAW data = IconData(window_);
   data.uFlags = NIF_INFO;
   data.dwInfoFlags = NIIF_INFO;

@@ -25,10 +25,10 @@ class TrayIcon {
   TrayIcon(const TrayIcon&) = delete;
   TrayIcon& operator=(const TrayIcon&) = delete;
 
-  void ShowBalloon(const qv::Text& title, const qv::Text& text, int seconds);
+  void ShowBalloon(const quorvel::Text& title, const quorvel::Text& text, int seconds);
   // The icon's tip: the program's name, and below it how receiving stands
   // (nothing more for an empty text).
-  void SetTipDetail(const qv::Text& detail);
+  void SetTipDetail(const quorvel::Text& detail);
   void MinimizeToTray();
   void ToggleWindowShown();
 
@@ -37,7 +37,7 @@ class TrayIcon {
 
  private:
   void Add();
-  qv::Text Tip() const;
+  quorvel::Text Tip() const;
   void ShowMenu();
 
   HWND window_;
@@ -45,7 +45,7 @@ class TrayIcon {
   Actions actions_;
   UINT taskbarCreated_;
   HICON icon_;
-  qv::Text tipDetail_;
+  quorvel::Text tipDetail_;
   GdiObject<HBITMAP> about_;
 };
 

@@ -10,9 +10,9 @@
 
 namespace quorvel {
 
-using qv::win32::ComPtr;
-using qv::win32::FromW;
-using qv::win32::W;
+using quorvel::win32::ComPtr;
+using quorvel::win32::FromW;
+using quorvel::win32::W;
 
 namespace {
 // CGID_DocHostCommandHandler, which MinGW's uuid library does not carry.
@@ -203,12 +203,12 @@ class WebBrowserHost::Site : public IOleClientSite,
   virtual ~Site() = default;
 
   // A URL argument: a VARIANT by reference holding a BSTR, or a BSTR.
-  static qv::Text UrlOf(const VARIANT& v) {
+  static quorvel::Text UrlOf(const VARIANT& v) {
     const VARIANT* value = (v.vt == (VT_BYREF | VT_VARIANT) && v.pvarVal) ? v.pvarVal : &v;
     if (value->vt == VT_BSTR && value->bstrVal) return FromW(value->bstrVal, SysStringLen(value->bstrVal));
     if (value->vt == (VT_BYREF | VT_BSTR) && value->pbstrVal && *value->pbstrVal)
       return FromW(*value->pbstrVal, SysStringLen(*value->pbstrVal));
-    return qv::Text();
+    return quorvel::Text();
   }
   static void Cancel(VARIANT& v, bool cancel) {
     if (v.vt == (VT_BYREF | VT_BOOL) && v.pboolVal) *v.pboolVal = cancel ? VARIANT_TRUE : VARIANT_FALSE;
@@ -267,7 +267,7 @@ WebBrowserHost::~WebBrowserHost() {
   if (s.site) s.site->Release();
 }
 
-void WebBrowserHost::Navigate(const qv::Text& url) {
+void WebBrowserHost::Navigate(const quorvel::Text& url) {
   if (!state_ || !state_->browser) return;
   BSTR address = SysAllocString(W(url));
   VARIANT empty;
@@ -292,15 +292,15 @@ ComPtr<IHTMLElement> Body(const ComPtr<IWebBrowser2>& browser) {
 
 }  // namespace
 
-std::optional<qv::Text> WebBrowserHost::BodyOuterHtml() {
+std::optional<quorvel::Text> WebBrowserHost::BodyOuterHtml() {
   if (!state_) return std::nullopt;
   auto body = Body(state_->browser);
-  qv::win32::Bstr html;
+  quorvel::win32::Bstr html;
   if (!body || FAILED(body->get_outerHTML(html.Receive()))) return std::nullopt;
   return FromW(html.Get());
 }
 
-std::optional<qv::Text> WebBrowserHost::ElementInnerHtml(const qv::Text& name) {
+std::optional<quorvel::Text> WebBrowserHost::ElementInnerHtml(const quorvel::Text& name) {
   if (!state_) return std::nullopt;
   auto doc = Document(state_->browser);
   ComPtr<IHTMLElementCollection> all;
@@ -317,7 +317,7 @@ std::optional<qv::Text> WebBrowserHost::ElementInnerHtml(const qv::Text& name) {
   VariantClear(&key);
   if (FAILED(hr) || !item) return std::nullopt;
   auto element = item.Query<IHTMLElement>(IID_IHTMLElement);
-  qv::win32::Bstr html;
+  quorvel::win32::Bstr html;
   if (!element || FAILED(element->get_innerHTML(html.Receive()))) return std::nullopt;
   return FromW(html.Get());
 }

@@ -11,15 +11,15 @@
 
 namespace quorvel {
 
-class WebBrowserHost : public qv::IWebBrowserView {
+class WebBrowserHost : public quorvel::IWebBrowserView {
  public:
   struct Events {
     std::function<void()> documentComplete;
     // Asked before every navigation, of the strip or a frame in it; false
     // cancels it. None: every navigation is cancelled.
-    std::function<bool(const qv::Text& url)> mayNavigate;
+    std::function<bool(const quorvel::Text& url)> mayNavigate;
     // A navigation ended at this address (after any redirect).
-    std::function<void(const qv::Text& url)> navigateComplete;
+    std::function<void(const quorvel::Text& url)> navigateComplete;
   };
   // None when the control cannot be created (no browser engine installed):
   // the strip then simply stays empty.
@@ -28,9 +28,9 @@ class WebBrowserHost : public qv::IWebBrowserView {
   WebBrowserHost(const WebBrowserHost&) = delete;
   WebBrowserHost& operator=(const WebBrowserHost&) = delete;
 
-  void Navigate(const qv::Text& url) override;
-  std::optional<qv::Text> BodyOuterHtml() override;
-  std::optional<qv::Text> ElementInnerHtml(const qv::Text& name) override;
+  void Navigate(const quorvel::Text& url) override;
+  std::optional<quorvel::Text> BodyOuterHtml() override;
+  std::optional<quorvel::Text> ElementInnerHtml(const quorvel::Text& name) override;
   void StyleBody() override;
   void Move(const RECT& area);
 

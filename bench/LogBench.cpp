@@ -22,7 +22,7 @@
 
 namespace {
 
-using namespace qv;
+using namespace quorvel;
 
 constexpr int kScreenRows = 40;
 constexpr int kRowsPerDay = 1000;

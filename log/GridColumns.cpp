@@ -4,7 +4,7 @@
 #include "platform/TextUtil.h"
 #include "platform/VisibleText.h"
 
-namespace qv {
+namespace quorvel {
 
 namespace {
 
@@ -28,4 +28,4 @@ UnfinishedCells UnfinishedCellsOf(const ReceiveRow& row) {
   return {GridDateText(row.date), Shown(row.nick), Shown(row.name), Shown(row.qq), state, reason};
 }
 
-}  // namespace qv
+}  // namespace quorvel

@@ -7,7 +7,7 @@
 #include "log/ReceiveRow.h"
 #include "platform/Types.h"
 
-namespace qv {
+namespace quorvel {
 
 inline constexpr std::size_t kGridColumnCount = 5;
 using GridCells = std::array<Text, kGridColumnCount>;
@@ -33,4 +33,4 @@ inline constexpr char16_t kShowUnfinishedCaption[] = u"显示未接收的文件"
 
 UnfinishedCells UnfinishedCellsOf(const ReceiveRow& row);
 
-}  // namespace qv
+}  // namespace quorvel

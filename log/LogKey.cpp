@@ -11,7 +11,7 @@
 #include "log/export/AtomicFile.h"
 #include "platform/TextUtil.h"
 
-namespace qv {
+namespace quorvel {
 
 namespace {
 
@@ -181,4 +181,4 @@ bool ReceiveLogKeys::Rekey(ReceiveLog& log, const std::string& key, bool keyFile
   return true;
 }
 
-}  // namespace qv
+}  // namespace quorvel

@@ -25,7 +25,7 @@
 #include "platform/IDataProtection.h"
 #include "platform/Types.h"
 
-namespace qv {
+namespace quorvel {
 
 inline constexpr char16_t kLogKeyFileName[] = u"ovData.key";
 // The random key: this many bytes from the system's generator, as hex text.
@@ -69,4 +69,4 @@ class ReceiveLogKeys {
   WriteFileFn writeFile_;
 };
 
-}  // namespace qv
+}  // namespace quorvel

@@ -2,7 +2,7 @@
 
 #include "platform/TextUtil.h"
 
-namespace qv {
+namespace quorvel {
 
 Text DataFilePath(const Text& dataFolder, const Text& name) {
   Text path = dataFolder;
@@ -26,4 +26,4 @@ std::filesystem::path ToFsPath(const Text& path) {
 
 std::string ToSqliteFileName(const Text& path) { return TextToUtf8(path); }
 
-}  // namespace qv
+}  // namespace quorvel

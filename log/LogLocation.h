@@ -6,7 +6,7 @@
 
 #include "platform/Types.h"
 
-namespace qv {
+namespace quorvel {
 
 inline constexpr char16_t kLogFileName[] = u"ovData.dll";
 inline constexpr char16_t kSettingsFileName[] = u"Setting.ini";
@@ -18,4 +18,4 @@ std::filesystem::path ToFsPath(const Text& path);
 // UTF-8, the form SQLite takes file names in on every platform.
 std::string ToSqliteFileName(const Text& path);
 
-}  // namespace qv
+}  // namespace quorvel

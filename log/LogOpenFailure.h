@@ -7,7 +7,7 @@
 #include "log/ReceiveLog.h"
 #include "platform/TextUtil.h"
 
-namespace qv {
+namespace quorvel {
 
 // None while the log is open. logFile: the file as the user knows it.
 inline std::optional<LogOpenFailure> OpenFailureOf(const ReceiveLog& log, const Text& logFile) {
@@ -21,4 +21,4 @@ inline std::optional<LogOpenFailure> OpenFailureOf(const ReceiveLog& log, const 
   return failure;
 }
 
-}  // namespace qv
+}  // namespace quorvel

@@ -5,7 +5,7 @@
 
 #include "log/LogLocation.h"
 
-namespace qv {
+namespace quorvel {
 
 namespace {
 
@@ -59,4 +59,4 @@ std::string ReadLogPassword(const Text& dataFolder) {
   return bytes ? LogPasswordFromSettings(*bytes) : std::string(kDefaultLogPassword);
 }
 
-}  // namespace qv
+}  // namespace quorvel

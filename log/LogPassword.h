@@ -6,7 +6,7 @@
 
 #include "platform/Types.h"
 
-namespace qv {
+namespace quorvel {
 
 inline constexpr char kLogPasswordSection[] = "SETTING";
 inline constexpr char kLogPasswordKey[] = "LogPassword";
@@ -26,4 +26,4 @@ std::string ReadLogPassword(const Text& dataFolder);
 // dataFolder's "Setting.ini" as it stands; none when it cannot be read.
 std::optional<std::string> ReadSettingsBytes(const Text& dataFolder);
 
-}  // namespace qv
+}  // namespace quorvel

@@ -9,7 +9,7 @@
 #include "core/watching/TargetLog.h"
 #include "log/ReceiveLog.h"
 
-namespace qv {
+namespace quorvel {
 
 class LogPorts : public IOfferLog, public ITargetLog {
  public:
@@ -49,4 +49,4 @@ class LogPorts : public IOfferLog, public ITargetLog {
   std::shared_ptr<UnsavedOfferRows> unsaved_;
 };
 
-}  // namespace qv
+}  // namespace quorvel

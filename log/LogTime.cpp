@@ -2,7 +2,7 @@
 
 #include <cstdio>
 
-namespace qv {
+namespace quorvel {
 
 namespace {
 
@@ -34,4 +34,4 @@ Text GridDateText(const Text& stored) {
   return shown;
 }
 
-}  // namespace qv
+}  // namespace quorvel

@@ -4,7 +4,7 @@
 
 #include "platform/Types.h"
 
-namespace qv {
+namespace quorvel {
 
 // "yyyy-MM-dd hh:nn:ss", 24-hour clock, zero-padded: the stored form, whose
 // text order is time order.
@@ -15,4 +15,4 @@ std::string FormatLogMidnight(const LocalTime& t);
 // in the stored form is shown as it stands.
 Text GridDateText(const Text& stored);
 
-}  // namespace qv
+}  // namespace quorvel

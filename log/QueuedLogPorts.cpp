@@ -4,7 +4,7 @@
 
 #include "platform/TextUtil.h"
 
-namespace qv {
+namespace quorvel {
 
 namespace {
 
@@ -157,4 +157,4 @@ void QueuedLogPorts::AddNote(std::int32_t id, const Text& note) {
   Run([id, note](QueuedLogPorts& self) { self.targets_->AddNote(self.RealId(id), note); });
 }
 
-}  // namespace qv
+}  // namespace quorvel

@@ -33,7 +33,7 @@
 #include "core/watching/TargetLog.h"
 #include "platform/IThreads.h"
 
-namespace qv {
+namespace quorvel {
 
 inline constexpr std::uint32_t kLogRetryPauseMs = 10000;
 
@@ -92,4 +92,4 @@ class QueuedLogPorts : public IOfferLog, public ITargetLog, public std::enable_s
   std::optional<std::uint32_t> failedAt_;  // the tick of the last failed statement
 };
 
-}  // namespace qv
+}  // namespace quorvel

@@ -15,7 +15,7 @@
 #include "log/SqliteStatement.h"
 #include "platform/TextUtil.h"
 
-namespace qv {
+namespace quorvel {
 
 namespace {
 
@@ -451,4 +451,4 @@ std::string ReceiveLog::CheckIntegrity() {
   return result;
 }
 
-}  // namespace qv
+}  // namespace quorvel

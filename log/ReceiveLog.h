@@ -25,7 +25,7 @@
 
 struct sqlite3;
 
-namespace qv {
+namespace quorvel {
 
 enum class LogOpenMode {
   CreateIfMissing,  // the program: creates the file and its tables
@@ -142,4 +142,4 @@ class ReceiveLog {
   std::string failureMessage_;
 };
 
-}  // namespace qv
+}  // namespace quorvel

@@ -3,7 +3,7 @@
 #include <stdexcept>
 #include <string>
 
-namespace qv {
+namespace quorvel {
 
 enum class LogFailure {
   None,
@@ -25,4 +25,4 @@ class ReceiveLogError : public std::runtime_error {
   LogFailure kind_;
 };
 
-}  // namespace qv
+}  // namespace quorvel

@@ -4,7 +4,7 @@
 
 #include "platform/Types.h"
 
-namespace qv {
+namespace quorvel {
 
 struct ReceiveRow {
   std::int32_t id = 0;
@@ -30,4 +30,4 @@ struct EarlierTarget {
   bool operator==(const EarlierTarget&) const = default;
 };
 
-}  // namespace qv
+}  // namespace quorvel

@@ -2,7 +2,7 @@
 
 #include "platform/TextUtil.h"
 
-namespace qv {
+namespace quorvel {
 
 LogFailure ClassifySqliteError(int code) {
   switch (code & 0xFF) {
@@ -70,4 +70,4 @@ void ExecSql(sqlite3* db, const char* sql) {
   if (rc != SQLITE_OK) ThrowSqliteError(db, rc, "exec");
 }
 
-}  // namespace qv
+}  // namespace quorvel

@@ -10,7 +10,7 @@
 #include "log/ReceiveLogError.h"
 #include "platform/Types.h"
 
-namespace qv {
+namespace quorvel {
 
 // Corruption and undecryptable pages say the file is damaged; anything else
 // is a failed statement.
@@ -44,4 +44,4 @@ class SqliteStatement {
 // Runs statements with no parameters and no rows.
 void ExecSql(sqlite3* db, const char* sql);
 
-}  // namespace qv
+}  // namespace quorvel

@@ -10,7 +10,7 @@
 
 #include "platform/Types.h"
 
-namespace qv {
+namespace quorvel {
 
 class IAccessible;
 class IEnumVariant;
@@ -87,4 +87,4 @@ class IAccessibility {
   virtual std::unique_ptr<IComApartment> JoinMultithreadedApartment() = 0;
 };
 
-}  // namespace qv
+}  // namespace quorvel

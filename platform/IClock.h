@@ -5,7 +5,7 @@
 
 #include "platform/Types.h"
 
-namespace qv {
+namespace quorvel {
 
 class IClock {
  public:
@@ -22,4 +22,4 @@ class IClock {
   virtual LocalTime Now() = 0;
 };
 
-}  // namespace qv
+}  // namespace quorvel

@@ -7,7 +7,7 @@
 
 #include "platform/Types.h"
 
-namespace qv {
+namespace quorvel {
 
 class ICodePage {
  public:
@@ -19,4 +19,4 @@ class ICodePage {
   virtual Text FromAnsi(std::string_view bytes) = 0;
 };
 
-}  // namespace qv
+}  // namespace quorvel

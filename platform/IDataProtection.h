@@ -8,7 +8,7 @@
 #include <string>
 #include <string_view>
 
-namespace qv {
+namespace quorvel {
 
 class IDataProtection {
  public:
@@ -22,4 +22,4 @@ class IDataProtection {
   virtual std::optional<std::string> RandomBytes(std::size_t count) = 0;
 };
 
-}  // namespace qv
+}  // namespace quorvel

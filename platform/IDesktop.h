@@ -6,7 +6,7 @@
 
 #include "platform/Types.h"
 
-namespace qv {
+namespace quorvel {
 
 // How long a message sent to another process's window may wait for the
 // window's answer. Such a window can stop answering (the client hangs, or
@@ -72,4 +72,4 @@ class IDesktop {
   virtual int GetScreenDpi() = 0;
 };
 
-}  // namespace qv
+}  // namespace quorvel

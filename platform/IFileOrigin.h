@@ -7,7 +7,7 @@
 
 #include "platform/Types.h"
 
-namespace qv {
+namespace quorvel {
 
 enum class FileMarkOutcome {
   Marked,     // the file carries the mark (or the system's policy keeps none)
@@ -31,4 +31,4 @@ class IFileOrigin {
   virtual FileMark MarkFromInternet(const Text& file, const Text& source) = 0;
 };
 
-}  // namespace qv
+}  // namespace quorvel

@@ -8,7 +8,7 @@
 
 #include "platform/Types.h"
 
-namespace qv {
+namespace quorvel {
 
 struct FileInfo {
   bool isDirectory = false;
@@ -38,4 +38,4 @@ class IFileSystem {
   virtual bool CanWriteIn(const Text& folder) = 0;
 };
 
-}  // namespace qv
+}  // namespace quorvel

@@ -2,7 +2,7 @@
 // System-wide synthetic input.
 #include <cstdint>
 
-namespace qv {
+namespace quorvel {
 
 class IInput {
  public:
@@ -12,4 +12,4 @@ class IInput {
   virtual std::uint32_t MapVirtualKey(std::uint32_t code, std::uint32_t mapType) = 0;
 };
 
-}  // namespace qv
+}  // namespace quorvel

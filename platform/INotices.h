@@ -4,7 +4,7 @@
 
 #include "platform/Types.h"
 
-namespace qv {
+namespace quorvel {
 
 class INotices {
  public:
@@ -13,4 +13,4 @@ class INotices {
   virtual int MessageBox(HWnd owner, const Text& text, const Text& caption, std::uint32_t flags) = 0;
 };
 
-}  // namespace qv
+}  // namespace quorvel

@@ -6,7 +6,7 @@
 
 #include "platform/Types.h"
 
-namespace qv {
+namespace quorvel {
 
 struct ProcessEntry {
   std::uint32_t processId = 0;
@@ -29,4 +29,4 @@ class IProcesses {
   virtual Text GetOwnExecutablePath() = 0;
 };
 
-}  // namespace qv
+}  // namespace quorvel

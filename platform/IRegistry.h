@@ -6,7 +6,7 @@
 
 #include "platform/Types.h"
 
-namespace qv {
+namespace quorvel {
 
 enum class RegRoot { CurrentUser, LocalMachine };
 
@@ -29,4 +29,4 @@ class IRegistry {
   virtual std::unique_ptr<IRegKey> OpenKey(RegRoot root, const Text& path, bool create, bool writable) = 0;
 };
 
-}  // namespace qv
+}  // namespace quorvel

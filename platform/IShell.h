@@ -5,7 +5,7 @@
 
 #include "platform/Types.h"
 
-namespace qv {
+namespace quorvel {
 
 class IShell {
  public:
@@ -27,4 +27,4 @@ class IShell {
   virtual bool ExitWindowsEx(std::uint32_t flags) = 0;
 };
 
-}  // namespace qv
+}  // namespace quorvel

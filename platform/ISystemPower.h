@@ -6,7 +6,7 @@
 
 #include "platform/Types.h"
 
-namespace qv {
+namespace quorvel {
 
 // The system stays awake while this lives; destroying it ends the request.
 class IAwakeRequest {
@@ -22,4 +22,4 @@ class ISystemPower {
   virtual std::unique_ptr<IAwakeRequest> RequestSystemAwake(const Text& reason) = 0;
 };
 
-}  // namespace qv
+}  // namespace quorvel

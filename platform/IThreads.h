@@ -2,7 +2,7 @@
 // Worker threads and the main thread's dispatcher.
 #include <functional>
 
-namespace qv {
+namespace quorvel {
 
 class IThreads {
  public:
@@ -15,4 +15,4 @@ class IThreads {
   virtual void Synchronize(const std::function<void()>& fn) = 0;
 };
 
-}  // namespace qv
+}  // namespace quorvel

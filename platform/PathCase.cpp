@@ -4,7 +4,7 @@
 #include <array>
 #include <cstdint>
 
-namespace qv {
+namespace quorvel {
 namespace {
 
 struct CaseRun {
@@ -226,4 +226,4 @@ Text FoldPathCase(std::u16string_view path) {
   return out;
 }
 
-}  // namespace qv
+}  // namespace quorvel

@@ -7,10 +7,10 @@
 
 #include "platform/Types.h"
 
-namespace qv {
+namespace quorvel {
 
 char16_t UpperPathUnit(char16_t unit);
 // The key under which two paths name one file when they are equal.
 Text FoldPathCase(std::u16string_view path);
 
-}  // namespace qv
+}  // namespace quorvel

@@ -16,7 +16,7 @@
 #include "platform/IThreads.h"
 #include "platform/Unavailable.h"
 
-namespace qv {
+namespace quorvel {
 
 struct Platform {
   IDesktop& desktop;
@@ -35,4 +35,4 @@ struct Platform {
   ISystemPower& power = NoSystemPower();
 };
 
-}  // namespace qv
+}  // namespace quorvel

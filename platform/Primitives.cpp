@@ -3,7 +3,7 @@
 #include "platform/TextUtil.h"
 #include "platform/WinConst.h"
 
-namespace qv {
+namespace quorvel {
 
 namespace {
 
@@ -125,4 +125,4 @@ int GetScreenDpi(Platform& p) { return p.desktop.GetScreenDpi(); }
 
 bool WindowAnswers(Platform& p, HWnd window) { return p.desktop.SendMessage(window, win::WM_NULL, 0, 0).has_value(); }
 
-}  // namespace qv
+}  // namespace quorvel

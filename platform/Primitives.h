@@ -7,7 +7,7 @@
 
 #include "platform/Platform.h"
 
-namespace qv {
+namespace quorvel {
 
 // Window handles in walk order, top of the z-order first.
 using WindowList = std::vector<HWnd>;
@@ -71,4 +71,4 @@ constexpr std::intptr_t PackPoint(std::int32_t x, std::int32_t y) {
                                     ((static_cast<std::uint32_t>(y) & 0xFFFFu) << 16));
 }
 
-}  // namespace qv
+}  // namespace quorvel

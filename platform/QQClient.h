@@ -5,7 +5,7 @@
 // here.
 #include <cstdint>
 
-namespace qv::qq {
+namespace quorvel::qq {
 
 inline constexpr char16_t kExeName[] = u"QQ.exe";  // compared without regard to case
 inline constexpr char16_t kWindowClass[] = u"TXGuiFoundation";
@@ -58,4 +58,4 @@ inline constexpr std::int32_t kBatchClickFromBottom = 20;
 // this extension.
 inline constexpr char16_t kTransferExtension[] = u".tmp";
 
-}  // namespace qv::qq
+}  // namespace quorvel::qq

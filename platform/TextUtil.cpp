@@ -1,6 +1,6 @@
 #include "platform/TextUtil.h"
 
-namespace qv {
+namespace quorvel {
 
 Text Utf8ToText(std::string_view s) {
   Text out;
@@ -115,4 +115,4 @@ Text ExtractFileName(std::u16string_view path) {
   return Text(pos == std::u16string_view::npos ? path : path.substr(pos + 1));
 }
 
-}  // namespace qv
+}  // namespace quorvel

@@ -6,7 +6,7 @@
 
 #include "platform/Types.h"
 
-namespace qv {
+namespace quorvel {
 
 // The two halves of a UTF-16 surrogate pair.
 constexpr bool IsHighSurrogate(char16_t c) { return c >= 0xD800 && c <= 0xDBFF; }
@@ -29,4 +29,4 @@ bool ContainsText(std::u16string_view haystack, std::u16string_view needle);
 // File name part of a Windows path (after the last backslash or slash).
 Text ExtractFileName(std::u16string_view path);
 
-}  // namespace qv
+}  // namespace quorvel

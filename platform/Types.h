@@ -4,7 +4,7 @@
 #include <cstdint>
 #include <string>
 
-namespace qv {
+namespace quorvel {
 
 using HWnd = std::uint32_t;
 using Text = std::u16string;  // UTF-16, as the client and the system see it
@@ -40,4 +40,4 @@ struct LocalTime {
   bool operator==(const LocalTime&) const = default;
 };
 
-}  // namespace qv
+}  // namespace quorvel

@@ -1,6 +1,6 @@
 #include "platform/Unavailable.h"
 
-namespace qv {
+namespace quorvel {
 
 namespace {
 
@@ -41,4 +41,4 @@ IDataProtection& NoDataProtection() {
   return protection;
 }
 
-}  // namespace qv
+}  // namespace quorvel

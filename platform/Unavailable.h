@@ -6,11 +6,11 @@
 #include "platform/IFileOrigin.h"
 #include "platform/ISystemPower.h"
 
-namespace qv {
+namespace quorvel {
 
 IFileOrigin& NoFileOrigin();
 IDataProtection& NoDataProtection();
 // Every request refused.
 ISystemPower& NoSystemPower();
 
-}  // namespace qv
+}  // namespace quorvel

@@ -2,7 +2,7 @@
 
 #include "platform/TextUtil.h"
 
-namespace qv {
+namespace quorvel {
 
 namespace {
 
@@ -80,4 +80,4 @@ Text WithoutHiddenCharacters(std::u16string_view text) {
   return Rewrite(text, [](Text&, char32_t) {});
 }
 
-}  // namespace qv
+}  // namespace quorvel

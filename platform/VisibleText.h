@@ -9,7 +9,7 @@
 
 #include "platform/Types.h"
 
-namespace qv {
+namespace quorvel {
 
 bool IsHiddenCharacter(char32_t c);
 
@@ -20,4 +20,4 @@ Text WithHiddenCharactersShown(std::u16string_view text);
 // The text without its hidden characters.
 Text WithoutHiddenCharacters(std::u16string_view text);
 
-}  // namespace qv
+}  // namespace quorvel

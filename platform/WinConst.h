@@ -3,7 +3,7 @@
 // <windows.h>). Values are the documented ones.
 #include <cstdint>
 
-namespace qv::win {
+namespace quorvel::win {
 
 // Messages
 inline constexpr std::uint32_t WM_NULL = 0x0000;
@@ -101,4 +101,4 @@ inline constexpr std::uint32_t REG_DWORD = 4;
 // DPI
 inline constexpr int LOGPIXELSX = 88;
 
-}  // namespace qv::win
+}  // namespace quorvel::win

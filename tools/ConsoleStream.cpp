@@ -7,7 +7,7 @@
 
 #include "tools/ConsoleText.h"
 
-namespace qv {
+namespace quorvel {
 
 namespace {
 
@@ -73,4 +73,4 @@ void AttachToStandardHandle(std::ostream& stream, unsigned long standardHandle) 
   stream.rdbuf(new StandardHandleBuf(::GetStdHandle(standardHandle)));
 }
 
-}  // namespace qv
+}  // namespace quorvel

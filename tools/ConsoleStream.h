@@ -5,11 +5,11 @@
 #ifdef _WIN32
 #include <ostream>
 
-namespace qv {
+namespace quorvel {
 
 // Points the stream at the standard handle (STD_OUTPUT_HANDLE or
 // STD_ERROR_HANDLE) for the rest of the program.
 void AttachToStandardHandle(std::ostream& stream, unsigned long standardHandle);
 
-}  // namespace qv
+}  // namespace quorvel
 #endif

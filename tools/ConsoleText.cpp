@@ -2,7 +2,7 @@
 
 #include "platform/TextUtil.h"
 
-namespace qv {
+namespace quorvel {
 
 namespace {
 
@@ -37,4 +37,4 @@ Text Utf8Pieces::Finish() {
   return text;
 }
 
-}  // namespace qv
+}  // namespace quorvel

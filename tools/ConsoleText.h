@@ -6,7 +6,7 @@
 
 #include "platform/Types.h"
 
-namespace qv {
+namespace quorvel {
 
 class Utf8Pieces {
  public:
@@ -20,4 +20,4 @@ class Utf8Pieces {
   std::string pending_;
 };
 
-}  // namespace qv
+}  // namespace quorvel

@@ -15,7 +15,7 @@
 #include "platform/TextUtil.h"
 #include "platform/Unavailable.h"
 
-namespace qv {
+namespace quorvel {
 
 namespace {
 
@@ -239,4 +239,4 @@ int RunLogTool(const std::vector<Text>& args, const LogToolEnvironment& env, std
   return kExitOk;
 }
 
-}  // namespace qv
+}  // namespace quorvel

@@ -14,7 +14,7 @@
 #include "platform/IDataProtection.h"
 #include "platform/Types.h"
 
-namespace qv {
+namespace quorvel {
 
 // Exit codes: each failure its own, so scripts can tell them apart. --help
 // lists them.
@@ -42,4 +42,4 @@ struct LogToolEnvironment {
 // --help and --version write to out and succeed.
 int RunLogTool(const std::vector<Text>& args, const LogToolEnvironment& env, std::ostream& out, std::ostream& err);
 
-}  // namespace qv
+}  // namespace quorvel

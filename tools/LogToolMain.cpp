@@ -19,9 +19,9 @@
 
 namespace {
 
-using qv::Text;
+using quorvel::Text;
 
-qv::LocalTime LocalNow() {
+quorvel::LocalTime LocalNow() {
   const std::time_t now = std::time(nullptr);
   std::tm tm{};
 #ifdef _WIN32
@@ -56,16 +56,16 @@ Text DefaultDataFolder() {
 #else
 std::vector<Text> Arguments(int argc, char** argv) {
   std::vector<Text> args;
-  for (int i = 1; i < argc; ++i) args.push_back(qv::Utf8ToText(argv[i]));
+  for (int i = 1; i < argc; ++i) args.push_back(quorvel::Utf8ToText(argv[i]));
   return args;
 }
 
 // $APPDATA/Orvane/ where APPDATA is set (as under Wine's view of a profile),
 // else ${XDG_DATA_HOME:-~/.local/share}/Orvane/.
 Text DefaultDataFolder() {
-  if (const char* appData = std::getenv("APPDATA"); appData && *appData) return qv::Utf8ToText(appData) + u"/Orvane/";
-  if (const char* xdg = std::getenv("XDG_DATA_HOME"); xdg && *xdg) return qv::Utf8ToText(xdg) + u"/Orvane/";
-  if (const char* home = std::getenv("HOME"); home && *home) return qv::Utf8ToText(home) + u"/.local/share/Orvane/";
+  if (const char* appData = std::getenv("APPDATA"); appData && *appData) return quorvel::Utf8ToText(appData) + u"/Orvane/";
+  if (const char* xdg = std::getenv("XDG_DATA_HOME"); xdg && *xdg) return quorvel::Utf8ToText(xdg) + u"/Orvane/";
+  if (const char* home = std::getenv("HOME"); home && *home) return quorvel::Utf8ToText(home) + u"/.local/share/Orvane/";
   return {};
 }
 #endif
@@ -76,16 +76,16 @@ int main(int argc, char** argv) {
 #ifdef _WIN32
   (void)argc;
   (void)argv;
-  qv::AttachToStandardHandle(std::cout, STD_OUTPUT_HANDLE);
-  qv::AttachToStandardHandle(std::cerr, STD_ERROR_HANDLE);
+  quorvel::AttachToStandardHandle(std::cout, STD_OUTPUT_HANDLE);
+  quorvel::AttachToStandardHandle(std::cerr, STD_ERROR_HANDLE);
   const auto args = Arguments();
   // The log's key is unwrapped as the program wrapped it, for this user.
-  qv::win32::Win32DataProtection dataProtection;
-  qv::win32::Win32CodePage codePage;
-  const qv::LogToolEnvironment env{DefaultDataFolder(), LocalNow, &dataProtection, &codePage};
+  quorvel::win32::Win32DataProtection dataProtection;
+  quorvel::win32::Win32CodePage codePage;
+  const quorvel::LogToolEnvironment env{DefaultDataFolder(), LocalNow, &dataProtection, &codePage};
 #else
   const auto args = Arguments(argc, argv);
-  const qv::LogToolEnvironment env{DefaultDataFolder(), LocalNow};
+  const quorvel::LogToolEnvironment env{DefaultDataFolder(), LocalNow};
 #endif
-  return qv::RunLogTool(args, env, std::cout, std::cerr);
+  return quorvel::RunLogTool(args, env, std::cout, std::cerr);
 }

@@ -14,7 +14,7 @@
 #include "platform/TextUtil.h"
 #include "platform/WinConst.h"
 
-namespace qv::bench {
+namespace quorvel::bench {
 
 struct FoundOffer {
   Text file;
@@ -105,4 +105,4 @@ class LiteralWalk {
   int visited_ = 0;
 };
 
-}  // namespace qv::bench
+}  // namespace quorvel::bench

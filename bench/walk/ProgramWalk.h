@@ -11,7 +11,7 @@
 #include "core/discovery/OfferSearchThread.h"
 #include "platform/sim/SimPlatform.h"
 
-namespace qv::bench {
+namespace quorvel::bench {
 
 class NoLog : public IOfferLog {
  public:
@@ -53,4 +53,4 @@ inline std::vector<FoundOffer> RunProgramWalk(sim::SimPlatform& s, HWnd chat) {
   return found;
 }
 
-}  // namespace qv::bench
+}  // namespace quorvel::bench

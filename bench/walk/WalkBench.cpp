@@ -22,7 +22,7 @@
 #include "bench/walk/ProgramWalk.h"
 #include "platform/sim/SimPlatform.h"
 
-namespace qv::bench {
+namespace quorvel::bench {
 namespace {
 
 using sim::SimAccNode;
@@ -173,10 +173,10 @@ Measure Compare(Node tree) {
 }
 
 }  // namespace
-}  // namespace qv::bench
+}  // namespace quorvel::bench
 
 int main() {
-  using namespace qv::bench;
+  using namespace quorvel::bench;
   struct Named {
     std::string name;
     std::function<Node()> tree;
@@ -188,7 +188,7 @@ int main() {
   for (const bool byId : {false, true}) {
     for (const auto& w : windows) {
       Node tree = w.tree();
-      if (byId) qv::sim::ServeObjectChildrenById(*tree);
+      if (byId) quorvel::sim::ServeObjectChildrenById(*tree);
       const Measure m = Compare(tree);
       const std::string name = w.name + (byId ? "_by_id" : "");
       std::printf("%-22s elements=%4d reference_calls=%5d ours=%5d ratio=%.3f offers_equal=%s\n", name.c_str(),

@@ -4,7 +4,7 @@
 #include "platform/QQClient.h"
 #include "platform/WinConst.h"
 
-namespace qv {
+namespace quorvel {
 
 HWnd FindOwnedDialog(Platform& p, const Text& title, HWnd chatWindow) {
   const Text dialogClass = qq::kDialogClass;
@@ -114,4 +114,4 @@ void CloseChatDialogs(Platform& p, HWnd chatWindow) {
 
 std::uint32_t ElapsedSince(Platform& p, std::uint32_t startTick) { return p.clock.GetTickCount() - startTick; }
 
-}  // namespace qv
+}  // namespace quorvel

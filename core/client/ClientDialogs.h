@@ -4,7 +4,7 @@
 
 #include "platform/Platform.h"
 
-namespace qv {
+namespace quorvel {
 
 // How long the save stage looks for a dialog after a click, how long it keeps
 // filling one, and how often it looks. A busy machine can take the client more
@@ -100,4 +100,4 @@ class DialogCloser {
   HWnd dialog_;
 };
 
-}  // namespace qv
+}  // namespace quorvel

@@ -3,7 +3,7 @@
 #include "platform/TextUtil.h"
 #include "platform/WinConst.h"
 
-namespace qv {
+namespace quorvel {
 
 Text GetDesktopFolder(Platform& p, const Text& valueName) {
   Text folder = p.shell.GetShellDesktopPath().value_or(Text{});
@@ -36,4 +36,4 @@ void ShowFileExtensions(Platform& p, HWnd owner) {
   if (!ok) p.notices.MessageBox(owner, kShowExtensionsFailed, kNoticeCaption, win::MB_OK | win::MB_ICONWARNING);
 }
 
-}  // namespace qv
+}  // namespace quorvel

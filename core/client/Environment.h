@@ -2,7 +2,7 @@
 // The user's desktop folder, and Explorer's hiding of file extensions.
 #include "platform/Platform.h"
 
-namespace qv {
+namespace quorvel {
 
 inline constexpr char16_t kShowExtensionsFailed[] = u"更改文件夹显示后缀名失败!可能会导致接收失败!";
 inline constexpr char16_t kNoticeCaption[] = u"提示";
@@ -14,4 +14,4 @@ Text GetDesktopFolder(Platform& p, const Text& valueName = u"Desktop");
 // be read or written.
 void ShowFileExtensions(Platform& p, HWnd owner);
 
-}  // namespace qv
+}  // namespace quorvel

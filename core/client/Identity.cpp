@@ -5,7 +5,7 @@
 #include "platform/TextUtil.h"
 #include "platform/WinConst.h"
 
-namespace qv {
+namespace quorvel {
 
 Text GetWindowExePath(Platform& p, HWnd window) {
   std::uint32_t processId = 0;
@@ -40,4 +40,4 @@ Text GetProcessQQ(Platform& p, HWnd window) {
   return u"0";
 }
 
-}  // namespace qv
+}  // namespace quorvel

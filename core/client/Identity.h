@@ -2,7 +2,7 @@
 // Which executable owns a window, and the QQ number its client process publishes.
 #include "platform/Platform.h"
 
-namespace qv {
+namespace quorvel {
 
 // The full path of the owning process's executable; only its file name when
 // the full path cannot be read; empty when the window is gone.
@@ -12,4 +12,4 @@ Text GetWindowExePath(Platform& p, HWnd window);
 // window's process; "0" when there is none.
 Text GetProcessQQ(Platform& p, HWnd window);
 
-}  // namespace qv
+}  // namespace quorvel

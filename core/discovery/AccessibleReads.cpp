@@ -6,7 +6,7 @@
 #include "platform/TextUtil.h"
 #include "platform/WinConst.h"
 
-namespace qv {
+namespace quorvel {
 
 namespace {
 
@@ -273,4 +273,4 @@ std::vector<AccChild> EnumAccChildren(IAccessibility& acc, const std::shared_ptr
   return EnumAccChildren(acc, parent, GetAccChildCount(*parent));
 }
 
-}  // namespace qv
+}  // namespace quorvel

@@ -11,7 +11,7 @@
 
 #include "platform/IAccessibility.h"
 
-namespace qv {
+namespace quorvel {
 
 // What a read yields when the client gives no value.
 inline constexpr char16_t kAccNoName[] = u"Vide [FALSE]";                            // S_FALSE
@@ -140,4 +140,4 @@ std::vector<AccChild> EnumAccChildren(IAccessibility& acc, const std::shared_ptr
 // The same, with the count read from the parent first.
 std::vector<AccChild> EnumAccChildren(IAccessibility& acc, const std::shared_ptr<IAccessible>& parent);
 
-}  // namespace qv
+}  // namespace quorvel

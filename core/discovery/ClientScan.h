@@ -2,7 +2,7 @@
 // What one scan tick saw of the client, for the window to say when receiving
 // cannot work, and for the receiving stages to follow a client that ended.
 
-namespace qv {
+namespace quorvel {
 
 struct ClientScan {
   // Whether a QQ.exe process runs; unknown when the process list could not be taken.
@@ -17,4 +17,4 @@ struct ClientScan {
   bool processStartedAgain = false;
 };
 
-}  // namespace qv
+}  // namespace quorvel

@@ -5,7 +5,7 @@
 #include "platform/TextUtil.h"
 #include "platform/WinConst.h"
 
-namespace qv {
+namespace quorvel {
 
 namespace {
 
@@ -68,4 +68,4 @@ bool FindAccName(Platform& p, HWnd window, const std::shared_ptr<IAccessible>& o
   return object && FindAccNameBelow(p, window, object, name, 1, budget);
 }
 
-}  // namespace qv
+}  // namespace quorvel

@@ -7,7 +7,7 @@
 
 #include "platform/Platform.h"
 
-namespace qv {
+namespace quorvel {
 
 // False for a closed window, a window without an accessible object, or on a
 // thread where the platform refuses the object. Joins no apartment itself.
@@ -23,4 +23,4 @@ bool FindAccName(Platform& p, HWnd window, const std::shared_ptr<IAccessible>& o
 // apartment itself.
 std::set<Text> ListedNamesInWindow(Platform& p, HWnd window, const std::set<Text>& names);
 
-}  // namespace qv
+}  // namespace quorvel

@@ -4,7 +4,7 @@
 #include "platform/Primitives.h"
 #include "platform/WinConst.h"
 
-namespace qv {
+namespace quorvel {
 
 std::vector<LocatedControl> LocateOfferControls(Platform& p, RoleTextCache& roleTexts, HWnd window) {
   std::vector<LocatedControl> found;
@@ -46,4 +46,4 @@ std::optional<Point> FindControl(const std::vector<LocatedControl>& controls, co
   return std::nullopt;
 }
 
-}  // namespace qv
+}  // namespace quorvel

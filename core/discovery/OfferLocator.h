@@ -9,7 +9,7 @@
 #include "core/discovery/AccessibleReads.h"
 #include "platform/Platform.h"
 
-namespace qv {
+namespace quorvel {
 
 // One control that makes an offer, as the offer walk meets it.
 struct LocatedControl {
@@ -45,4 +45,4 @@ std::optional<std::vector<ShownOffer>> ListShownOffers(Platform& p, RoleTextCach
 std::optional<Point> FindControl(const std::vector<LocatedControl>& controls, const Text& action, const Text& name,
                                  int skip);
 
-}  // namespace qv
+}  // namespace quorvel

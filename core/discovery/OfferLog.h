@@ -9,7 +9,7 @@
 
 #include "platform/Types.h"
 
-namespace qv {
+namespace quorvel {
 
 // The newest earlier row for a file: ID 0 and an empty File when none.
 struct EarlierOffer {
@@ -30,4 +30,4 @@ class IOfferLog {
                                                           int limit) = 0;
 };
 
-}  // namespace qv
+}  // namespace quorvel

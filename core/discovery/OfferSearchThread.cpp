@@ -12,7 +12,7 @@
 #include "platform/TextUtil.h"
 #include "platform/WinConst.h"
 
-namespace qv {
+namespace quorvel {
 
 namespace {
 
@@ -163,4 +163,4 @@ void OfferSearchThread::AwaitSave(const std::shared_ptr<std::atomic<bool>>& done
   while (!done->load() && clock.GetTickCount() - start < kSaveWaitMs) clock.Sleep(kSaveWaitStepMs);
 }
 
-}  // namespace qv
+}  // namespace quorvel

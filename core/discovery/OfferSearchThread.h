@@ -15,7 +15,7 @@
 #include "core/records/SharedRecords.h"
 #include "platform/Platform.h"
 
-namespace qv {
+namespace quorvel {
 
 // How long an offer search waits, still holding receiveLock, for the save
 // automation it started; after that it goes on and the save goes on alone.
@@ -71,4 +71,4 @@ class OfferSearchThread {
   std::map<std::pair<Text, Text>, int> met_;
 };
 
-}  // namespace qv
+}  // namespace quorvel

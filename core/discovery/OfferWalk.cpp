@@ -3,7 +3,7 @@
 #include "platform/QQClient.h"
 #include "platform/TextUtil.h"
 
-namespace qv {
+namespace quorvel {
 
 namespace {
 
@@ -115,4 +115,4 @@ OfferWalk::Effect OfferWalk::Settle(Level& level, const Child& child) {
   return Effect::None;
 }
 
-}  // namespace qv
+}  // namespace quorvel

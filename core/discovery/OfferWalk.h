@@ -12,7 +12,7 @@
 #include "core/discovery/AccessibleReads.h"
 #include "platform/IAccessibility.h"
 
-namespace qv {
+namespace quorvel {
 
 class OfferWalk {
  public:
@@ -73,4 +73,4 @@ class OfferWalk {
   bool cutShort_ = false;
 };
 
-}  // namespace qv
+}  // namespace quorvel

@@ -6,7 +6,7 @@
 #include "platform/QQClient.h"
 #include "platform/WinConst.h"
 
-namespace qv {
+namespace quorvel {
 
 namespace {
 
@@ -86,4 +86,4 @@ void ClickPopupSaveAs(Platform& p, HWnd popup, std::mutex* dialogLock) {
   SearchPopupLevel(p, popup, root, 1, dialogLock, budget);
 }
 
-}  // namespace qv
+}  // namespace quorvel

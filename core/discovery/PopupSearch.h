@@ -6,7 +6,7 @@
 
 #include "platform/Platform.h"
 
-namespace qv {
+namespace quorvel {
 
 // How the wait for the popup's save dialog is paced: 30 looks, 200 ms apart.
 inline constexpr int kPopupDialogLooks = 30;
@@ -18,4 +18,4 @@ inline constexpr std::int32_t kPopupDialogLookMs = 200;
 // chat's dialog being filled is never taken for the popup's.
 void ClickPopupSaveAs(Platform& p, HWnd popup, std::mutex* dialogLock = nullptr);
 
-}  // namespace qv
+}  // namespace quorvel

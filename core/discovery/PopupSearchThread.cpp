@@ -2,7 +2,7 @@
 
 #include "core/discovery/PopupSearch.h"
 
-namespace qv {
+namespace quorvel {
 
 bool StartPopupSearch(const std::shared_ptr<const OfferSearchServices>& services, HWnd popup) {
   const auto& running = services->popups;
@@ -24,4 +24,4 @@ bool StartPopupSearch(const std::shared_ptr<const OfferSearchServices>& services
   return true;
 }
 
-}  // namespace qv
+}  // namespace quorvel

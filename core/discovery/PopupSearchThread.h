@@ -7,11 +7,11 @@
 
 #include "core/discovery/OfferSearchThread.h"
 
-namespace qv {
+namespace quorvel {
 
 // Starts ClickPopupSaveAs for popup on a thread that ends by itself, unless a
 // search of that popup is still running (one per window, as with the chat
 // windows' searches). True when a thread was started.
 bool StartPopupSearch(const std::shared_ptr<const OfferSearchServices>& services, HWnd popup);
 
-}  // namespace qv
+}  // namespace quorvel

@@ -6,7 +6,7 @@
 
 #include "core/records/SharedRecords.h"
 
-namespace qv {
+namespace quorvel {
 
 class ISaveStarter {
  public:
@@ -17,4 +17,4 @@ class ISaveStarter {
   virtual void StartSave(std::vector<Offer> batch, std::function<void()> done) = 0;
 };
 
-}  // namespace qv
+}  // namespace quorvel

@@ -7,7 +7,7 @@
 
 #include "platform/TextUtil.h"
 
-namespace qv {
+namespace quorvel {
 namespace {
 
 using Seconds = std::chrono::sys_seconds;
@@ -54,4 +54,4 @@ std::int32_t UnsavedOfferRows::Take(const Text& qq, const Text& nick, const Text
   return id;
 }
 
-}  // namespace qv
+}  // namespace quorvel

@@ -11,7 +11,7 @@
 
 #include "platform/Types.h"
 
-namespace qv {
+namespace quorvel {
 
 // Whether a row stamped iDate ("yyyy-MM-dd hh:nn:ss", local time) is recent
 // enough to be taken over: written within the day before now. An older row
@@ -31,4 +31,4 @@ class UnsavedOfferRows {
   std::map<Key, std::vector<std::int32_t>> rows_;  // newest last
 };
 
-}  // namespace qv
+}  // namespace quorvel

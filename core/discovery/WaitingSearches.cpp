@@ -1,6 +1,6 @@
 #include "core/discovery/WaitingSearches.h"
 
-namespace qv {
+namespace quorvel {
 
 bool WaitingSearches::TryAdd(HWnd window) {
   std::lock_guard lock(mutex_);
@@ -22,4 +22,4 @@ std::size_t WaitingSearches::Count() {
   return windows_.size();
 }
 
-}  // namespace qv
+}  // namespace quorvel

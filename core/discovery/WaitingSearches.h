@@ -9,7 +9,7 @@
 
 #include "platform/Types.h"
 
-namespace qv {
+namespace quorvel {
 
 class WaitingSearches {
  public:
@@ -25,4 +25,4 @@ class WaitingSearches {
   std::set<HWnd> windows_;
 };
 
-}  // namespace qv
+}  // namespace quorvel

@@ -6,7 +6,7 @@
 #include "platform/QQClient.h"
 #include "platform/TextUtil.h"
 
-namespace qv {
+namespace quorvel {
 
 std::uint32_t ScanIntervalMs(const Text& scanIntervalText) {
   constexpr std::uint32_t kDefaultSeconds = 5;
@@ -87,4 +87,4 @@ bool WindowScanner::HandleAppNotify(const AppNotifyMessage& msg) {
   return true;
 }
 
-}  // namespace qv
+}  // namespace quorvel

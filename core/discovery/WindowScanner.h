@@ -14,7 +14,7 @@
 #include "core/records/SharedRecords.h"
 #include "platform/Platform.h"
 
-namespace qv {
+namespace quorvel {
 
 // The scan interval chosen in EdtCkFileTime, in milliseconds; 5 s for a text
 // that is not a whole number.
@@ -48,4 +48,4 @@ class WindowScanner {
   bool clientEnded_ = false;
 };
 
-}  // namespace qv
+}  // namespace quorvel

@@ -4,7 +4,7 @@
 #include <cstdlib>
 #include <utility>
 
-namespace qv {
+namespace quorvel {
 namespace {
 
 ControlState Label(Text name, Text container, Text caption) {
@@ -141,4 +141,4 @@ void FormControls::SelectListEntry(const Text& name, int index) {
   list.text = list.items[static_cast<std::size_t>(index)];
 }
 
-}  // namespace qv
+}  // namespace quorvel

@@ -8,7 +8,7 @@
 #include "core/unattended/TimeOfDay.h"
 #include "platform/Types.h"
 
-namespace qv {
+namespace quorvel {
 
 enum class ControlKind {
   Label,
@@ -68,4 +68,4 @@ class FormControls {
   std::vector<ControlState> controls_;
 };
 
-}  // namespace qv
+}  // namespace quorvel

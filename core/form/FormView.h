@@ -10,7 +10,7 @@
 #include "core/records/SharedRecords.h"
 #include "platform/Types.h"
 
-namespace qv {
+namespace quorvel {
 
 class IFormView {
  public:
@@ -97,4 +97,4 @@ struct FormCallbacks {
   std::function<void(const AppNotifyMessage&)> chatWindowNotify;
 };
 
-}  // namespace qv
+}  // namespace quorvel

@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-namespace qv {
+namespace quorvel {
 
 int RoundHalfToEven(long long numerator, long long denominator) {
   long long quotient = numerator / denominator;
@@ -25,4 +25,4 @@ int LayoutDpi(int windowDpi, WindowSize client) {
   return std::max(dpi, 96);
 }
 
-}  // namespace qv
+}  // namespace quorvel

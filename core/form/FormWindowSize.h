@@ -1,6 +1,6 @@
 #pragma once
 // The main window's fixed size for the screen's pixels per inch.
-namespace qv {
+namespace quorvel {
 
 struct WindowSize {
   int width = 0;
@@ -24,4 +24,4 @@ inline constexpr WindowSize kDesignClientSize{630, 380};
 // more), then the largest that fits, so that every control stays whole.
 int LayoutDpi(int windowDpi, WindowSize client);
 
-}  // namespace qv
+}  // namespace quorvel

@@ -4,7 +4,7 @@
 #include "core/form/QuorvelFormModel.h"
 #include "platform/WinConst.h"
 
-namespace qv {
+namespace quorvel {
 
 void QuorvelFormModel::ReceiveLogNotice() {
   if (!logFailure_ || logNoticeShown_ || !s_.callbacks.reopenLog) return;
@@ -28,4 +28,4 @@ void QuorvelFormModel::ReceiveLogNotice() {
   }
 }
 
-}  // namespace qv
+}  // namespace quorvel

@@ -7,7 +7,7 @@
 #include "platform/TextUtil.h"
 #include "platform/WinConst.h"
 
-namespace qv {
+namespace quorvel {
 
 Text AppTitle() { return Text(u"Quorvel v") + kAppVersion; }
 
@@ -147,4 +147,4 @@ void QuorvelFormModel::RefreshAll() {
 
 SettingsStores QuorvelFormModel::Stores() { return {settings_, s_.platform.files, s_.codePage, appData_, &loaded_}; }
 
-}  // namespace qv
+}  // namespace quorvel

@@ -18,7 +18,7 @@
 #include "platform/ICodePage.h"
 #include "platform/Platform.h"
 
-namespace qv {
+namespace quorvel {
 
 inline constexpr char16_t kCaptionSlogan[] = u" / 企业管理自动化解决方案";
 inline constexpr char16_t kDataFolderTail[] = u"\\Orvane\\";
@@ -135,4 +135,4 @@ class QuorvelFormModel {
   std::unique_ptr<IAwakeRequest> awake_;
 };
 
-}  // namespace qv
+}  // namespace quorvel

@@ -4,7 +4,7 @@
 #include "core/naming/RunTemplates.h"
 #include "core/settings/TextLines.h"
 
-namespace qv {
+namespace quorvel {
 
 void QuorvelFormModel::ToggleReceiving() {
   const int old = runFlag_;
@@ -71,4 +71,4 @@ void QuorvelFormModel::NameTemplateChanged() {
   s_.view.ShowControl(file);
 }
 
-}  // namespace qv
+}  // namespace quorvel

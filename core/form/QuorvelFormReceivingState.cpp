@@ -4,7 +4,7 @@
 #include "core/form/QuorvelFormModel.h"
 #include "core/form/ReceivingStatus.h"
 
-namespace qv {
+namespace quorvel {
 
 void QuorvelFormModel::StartReceivingState() {
   // An idle PC goes to sleep after the plan's time and receives nothing until
@@ -48,4 +48,4 @@ void QuorvelFormModel::JournalChanged() {
 
 void QuorvelFormModel::ShowReceivingState() { s_.view.ShowReceivingState(ReceivingStatusText(s_.shared.journal)); }
 
-}  // namespace qv
+}  // namespace quorvel

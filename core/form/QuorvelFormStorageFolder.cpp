@@ -3,7 +3,7 @@
 #include "core/form/QuorvelFormModel.h"
 #include "platform/WinConst.h"
 
-namespace qv {
+namespace quorvel {
 
 void QuorvelFormModel::ChooseStorageFolder() {
   if (!s_.callbacks.chooseFolder) return;
@@ -26,4 +26,4 @@ void QuorvelFormModel::ChooseStorageFolder() {
 
 void QuorvelFormModel::OpenStorageFolder() { s_.platform.shell.ShellOpen(controls_[u"GlobalPath"].text); }
 
-}  // namespace qv
+}  // namespace quorvel

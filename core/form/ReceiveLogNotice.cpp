@@ -2,7 +2,7 @@
 
 #include "platform/TextUtil.h"
 
-namespace qv {
+namespace quorvel {
 
 namespace {
 
@@ -31,4 +31,4 @@ Text UnavailableLogNotice(const LogOpenFailure& failure) {
          u"请关闭占用它的程序后点“重试”；点“取消”则本次不再尝试，下次启动时再打开。";
 }
 
-}  // namespace qv
+}  // namespace quorvel

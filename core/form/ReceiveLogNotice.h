@@ -7,7 +7,7 @@
 // all the same, without rows.
 #include "platform/Types.h"
 
-namespace qv {
+namespace quorvel {
 
 enum class LogProblem {
   Unreadable,   // opening it again will not help
@@ -28,4 +28,4 @@ Text UnreadableLogNotice(const LogOpenFailure& failure, const Text& asideName);
 // Asked with Retry and Cancel.
 Text UnavailableLogNotice(const LogOpenFailure& failure);
 
-}  // namespace qv
+}  // namespace quorvel

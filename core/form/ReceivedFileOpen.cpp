@@ -5,7 +5,7 @@
 
 #include "platform/TextUtil.h"
 
-namespace qv {
+namespace quorvel {
 
 namespace {
 
@@ -76,4 +76,4 @@ bool OpenReceivedFile(Platform& p, const Text& file) {
   return false;
 }
 
-}  // namespace qv
+}  // namespace quorvel

@@ -4,7 +4,7 @@
 // type that runs code when opened shows in its folder instead.
 #include "platform/Platform.h"
 
-namespace qv {
+namespace quorvel {
 
 enum class ReceivedFileAction {
   Nothing,       // no file there: moved, deleted, a folder, or no target
@@ -29,4 +29,4 @@ ReceivedFileAction ReceivedFileActionFor(Platform& p, const Text& file);
 // the shell was asked to open or show it.
 bool OpenReceivedFile(Platform& p, const Text& file);
 
-}  // namespace qv
+}  // namespace quorvel

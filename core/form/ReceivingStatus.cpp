@@ -6,7 +6,7 @@
 #include "platform/TextUtil.h"
 #include "platform/VisibleText.h"
 
-namespace qv {
+namespace quorvel {
 
 Text StatusLine(const Text& status) { return status.empty() ? Text{} : u"接收暂停：" + status; }
 
@@ -44,4 +44,4 @@ PauseCells PauseCellsOf(const JournalEntry& entry) {
           WithHiddenCharactersShown(entry.detail), offers};
 }
 
-}  // namespace qv
+}  // namespace quorvel

@@ -8,7 +8,7 @@
 #include "core/records/ReceivingJournal.h"
 #include "platform/Types.h"
 
-namespace qv {
+namespace quorvel {
 
 // The status line's (and the tray tip's) part for the causes that hold
 // receiving back (ReceivingJournal::StatusText); empty when none holds.
@@ -39,4 +39,4 @@ PauseCells PauseCellsOf(const JournalEntry& entry);
 // "yyyy-MM-dd hh:nn:ss".
 Text JournalTimeText(const LocalTime& time);
 
-}  // namespace qv
+}  // namespace quorvel

@@ -2,7 +2,7 @@
 
 #include "core/settings/SettingsMessageFile.h"
 
-namespace qv {
+namespace quorvel {
 namespace {
 
 constexpr char16_t kDefaultStyle[] = u"<日期>\\<昵称>";
@@ -100,4 +100,4 @@ std::optional<Text> SaveSettings(FormControls& controls, SettingsStores& stores)
   return std::nullopt;
 }
 
-}  // namespace qv
+}  // namespace quorvel

@@ -9,7 +9,7 @@
 #include "core/form/FormControls.h"
 #include "core/settings/SettingsFile.h"
 
-namespace qv {
+namespace quorvel {
 
 // The memo that is never stored.
 inline constexpr char16_t kUnstoredMemo[] = u"EdtLog";
@@ -43,4 +43,4 @@ void SaveNamedTexts(const FormControls& controls, SettingsFile& ini, const Loade
 // or none.
 std::optional<Text> SaveSettings(FormControls& controls, SettingsStores& stores);
 
-}  // namespace qv
+}  // namespace quorvel

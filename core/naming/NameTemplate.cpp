@@ -6,7 +6,7 @@
 #include "platform/QQClient.h"
 #include "platform/TextUtil.h"
 
-namespace qv {
+namespace quorvel {
 
 namespace {
 
@@ -45,4 +45,4 @@ Text ExpandNameTemplate(Platform& p, const Text& tmpl, const Offer& offer) {
   return result;
 }
 
-}  // namespace qv
+}  // namespace quorvel

@@ -3,7 +3,7 @@
 #include "core/records/SharedRecords.h"
 #include "platform/Platform.h"
 
-namespace qv {
+namespace quorvel {
 
 // "张三等3人会话" gives "张三"; a plain contact title is kept whole.
 Text ChatTitleToNick(const Text& title);
@@ -14,4 +14,4 @@ Text ChatTitleToNick(const Text& title);
 // SafeOfferedName).
 Text ExpandNameTemplate(Platform& p, const Text& tmpl, const Offer& offer);
 
-}  // namespace qv
+}  // namespace quorvel

@@ -3,7 +3,7 @@
 #include "platform/QQClient.h"
 #include "platform/TextUtil.h"
 
-namespace qv {
+namespace quorvel {
 
 namespace {
 
@@ -42,4 +42,4 @@ bool IsAbsoluteFolder(const Text& folder) {
 
 bool IsBlank(const Text& text) { return TrimText(text).empty(); }
 
-}  // namespace qv
+}  // namespace quorvel

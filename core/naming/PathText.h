@@ -4,7 +4,7 @@
 // backslash and the last colon.
 #include "platform/Types.h"
 
-namespace qv {
+namespace quorvel {
 
 bool HasExtension(const Text& path);
 Text WithoutExtension(const Text& path);
@@ -20,4 +20,4 @@ bool IsAbsoluteFolder(const Text& folder);
 // Empty once blanks and control characters are trimmed from both ends.
 bool IsBlank(const Text& text);
 
-}  // namespace qv
+}  // namespace quorvel

@@ -2,7 +2,7 @@
 
 #include "platform/TextUtil.h"
 
-namespace qv {
+namespace quorvel {
 
 Text RunSavePath(const Text& storageFolder, const Text& folderTemplate) {
   if (TrimText(folderTemplate).empty()) return storageFolder;
@@ -15,4 +15,4 @@ Text WellFormedFileTemplate(const Text& fileTemplate) {
   return fileTemplate;
 }
 
-}  // namespace qv
+}  // namespace quorvel

@@ -2,7 +2,7 @@
 // The folder and file templates of a run, as switching on captures them.
 #include "platform/Types.h"
 
-namespace qv {
+namespace quorvel {
 
 inline constexpr char16_t kFileNameToken[] = u"<文件名>";
 
@@ -14,4 +14,4 @@ Text RunSavePath(const Text& storageFolder, const Text& folderTemplate);
 // any other template becomes "<文件名>".
 Text WellFormedFileTemplate(const Text& fileTemplate);
 
-}  // namespace qv
+}  // namespace quorvel

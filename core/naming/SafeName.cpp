@@ -5,7 +5,7 @@
 
 #include "platform/TextUtil.h"
 
-namespace qv {
+namespace quorvel {
 
 namespace {
 
@@ -135,4 +135,4 @@ Text CleanNick(const Text& nick) {
   return FitName(safe, kMaxNameUnits);
 }
 
-}  // namespace qv
+}  // namespace quorvel

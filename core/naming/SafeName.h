@@ -8,7 +8,7 @@
 
 #include "platform/Types.h"
 
-namespace qv {
+namespace quorvel {
 
 // The longest name of one folder entry, in UTF-16 units.
 inline constexpr std::size_t kMaxNameUnits = 255;
@@ -45,4 +45,4 @@ bool IsDeviceName(const Text& name);
 // without a dot or blank left at its end. Empty when no base can be kept.
 Text FitName(const Text& name, std::size_t maxUnits);
 
-}  // namespace qv
+}  // namespace quorvel

@@ -5,7 +5,7 @@
 #include "core/naming/PathText.h"
 #include "platform/PathCase.h"
 
-namespace qv {
+namespace quorvel {
 
 TargetClaims::Claim TargetClaims::Take(const Text& path) {
   Text key = FoldPathCase(path);
@@ -38,4 +38,4 @@ TargetClaims::Claim ClaimArrival(TargetClaims& claims, const Text& target) {
   return TargetClaims::Claim(both, both.get());
 }
 
-}  // namespace qv
+}  // namespace quorvel

@@ -10,7 +10,7 @@
 
 #include "platform/Types.h"
 
-namespace qv {
+namespace quorvel {
 
 class TargetClaims : public std::enable_shared_from_this<TargetClaims> {
  public:
@@ -32,4 +32,4 @@ class TargetClaims : public std::enable_shared_from_this<TargetClaims> {
 // transfer writes first: two transfers must share neither.
 TargetClaims::Claim ClaimArrival(TargetClaims& claims, const Text& target);
 
-}  // namespace qv
+}  // namespace quorvel

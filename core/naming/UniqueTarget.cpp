@@ -6,7 +6,7 @@
 #include "core/naming/SafeName.h"
 #include "platform/TextUtil.h"
 
-namespace qv {
+namespace quorvel {
 
 namespace {
 
@@ -84,4 +84,4 @@ Text UniqueFolderTarget(Platform& p, const Text& folder, const Text& offeredName
   }
 }
 
-}  // namespace qv
+}  // namespace quorvel

@@ -7,7 +7,7 @@
 
 #include "platform/Platform.h"
 
-namespace qv {
+namespace quorvel {
 
 // Whether a path is given to a transfer that is still running (its target or
 // the client's temporary file for it).
@@ -32,4 +32,4 @@ Text UniqueFolderTarget(Platform& p, const Text& folder, const Text& offeredName
 // anything: something stands at either, or a running transfer holds either.
 bool FileTargetTaken(Platform& p, const Text& path, const TargetInUse& inUse);
 
-}  // namespace qv
+}  // namespace quorvel

@@ -2,7 +2,7 @@
 
 #include "platform/TextUtil.h"
 
-namespace qv {
+namespace quorvel {
 
 Text OfferFailureText(OfferFailure failure) {
   switch (failure) {
@@ -143,4 +143,4 @@ bool OfferLedger::BatchInFlight(HWnd window) const {
   return false;
 }
 
-}  // namespace qv
+}  // namespace quorvel

@@ -16,7 +16,7 @@
 
 #include "platform/Types.h"
 
-namespace qv {
+namespace quorvel {
 
 inline constexpr int kMaxOfferTries = 3;
 
@@ -141,4 +141,4 @@ class OfferLedger : public std::enable_shared_from_this<OfferLedger> {
   std::map<OfferKey, std::shared_ptr<OfferTicket::Entry>> entries_;
 };
 
-}  // namespace qv
+}  // namespace quorvel

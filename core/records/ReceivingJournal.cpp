@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-namespace qv {
+namespace quorvel {
 
 Text PauseCauseText(PauseCause cause) {
   switch (cause) {
@@ -139,4 +139,4 @@ void ReceivingJournal::Changed() {
   }
 }
 
-}  // namespace qv
+}  // namespace quorvel

@@ -19,7 +19,7 @@
 
 #include "platform/Types.h"
 
-namespace qv {
+namespace quorvel {
 
 enum class PauseCause {
   StorageFolder,  // the storage folder cannot be created or written
@@ -100,4 +100,4 @@ class ReceivingJournal {
   std::map<PauseCause, Text> wording_;  // of the pauses that hold
 };
 
-}  // namespace qv
+}  // namespace quorvel

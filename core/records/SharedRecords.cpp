@@ -2,7 +2,7 @@
 
 #include "core/records/OfferLedger.h"
 
-namespace qv {
+namespace quorvel {
 
 void RunConfigurationHolder::SetApplication(const Text& appTitle, const Text& appData) {
   std::lock_guard lock(mutex_);
@@ -22,4 +22,4 @@ void RunConfigurationHolder::PublishRun(const Text& savePath, const Text& saveFi
   current_ = std::move(next);
 }
 
-}  // namespace qv
+}  // namespace quorvel

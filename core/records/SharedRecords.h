@@ -11,7 +11,7 @@
 #include "core/records/ReceivingJournal.h"
 #include "platform/Types.h"
 
-namespace qv {
+namespace quorvel {
 
 inline constexpr std::uint32_t kAppNotify = 0x2415;
 inline constexpr std::uint16_t kAppNotifyChatWindow = 582;
@@ -136,4 +136,4 @@ struct SharedState {
   ReceivingJournal journal;
 };
 
-}  // namespace qv
+}  // namespace quorvel

@@ -7,7 +7,7 @@
 #include "platform/PathCase.h"
 #include "platform/TextUtil.h"
 
-namespace qv {
+namespace quorvel {
 
 namespace {
 
@@ -48,4 +48,4 @@ bool BatchRoadTakes(const Text& folder, const std::vector<Text>& names) {
   return true;
 }
 
-}  // namespace qv
+}  // namespace quorvel

@@ -7,7 +7,7 @@
 #include "core/naming/UniqueTarget.h"
 #include "platform/Platform.h"
 
-namespace qv {
+namespace quorvel {
 
 // folder itself when none of names (nor the client's temporary name for it)
 // stands in it yet, as file or folder, or is in use by a running transfer;
@@ -22,4 +22,4 @@ Text BatchFolderFreeOf(Platform& p, const Text& folder, const std::vector<Text>&
 // of the batch there, as a file or as the temporary file it arrives in.
 bool BatchRoadTakes(const Text& folder, const std::vector<Text>& names);
 
-}  // namespace qv
+}  // namespace quorvel

@@ -15,7 +15,7 @@
 #include "platform/Primitives.h"
 #include "platform/QQClient.h"
 
-namespace qv {
+namespace quorvel {
 
 bool SaveAutomationThread::SaveBatchToFolder(std::vector<Offer>& batch) {
   Platform& p = services_->platform;
@@ -138,4 +138,4 @@ bool SaveAutomationThread::ClientShowsOnly(const std::vector<Offer>& batch) {
   return shownNames == batchNames;
 }
 
-}  // namespace qv
+}  // namespace quorvel

@@ -12,7 +12,7 @@
 #include "platform/TextUtil.h"
 #include "platform/WinConst.h"
 
-namespace qv {
+namespace quorvel {
 
 namespace {
 
@@ -174,4 +174,4 @@ bool PressDialogButton(Platform& p, HWnd button) {
   return p.desktop.PostMessage(button, win::WM_KEYDOWN, win::VK_RETURN, 0);
 }
 
-}  // namespace qv
+}  // namespace quorvel

@@ -14,7 +14,7 @@
 #include "core/records/SharedRecords.h"
 #include "platform/Platform.h"
 
-namespace qv {
+namespace quorvel {
 
 // The limit given to the name reads; only the first kDialogTextUsed
 // characters of each are compared.
@@ -99,4 +99,4 @@ bool EnumBatchDialogChild(HWnd child, DialogFill& fill);
 // the button's command. True when the key was posted.
 bool PressDialogButton(Platform& p, HWnd button);
 
-}  // namespace qv
+}  // namespace quorvel

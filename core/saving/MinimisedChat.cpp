@@ -3,7 +3,7 @@
 #include "platform/Primitives.h"
 #include "platform/WinConst.h"
 
-namespace qv {
+namespace quorvel {
 
 MinimisedChatShown::MinimisedChatShown(Platform& platform, HWnd chat) : p_(platform), chat_(chat) {
   if (!p_.desktop.IsIconic(chat_)) return;
@@ -35,4 +35,4 @@ MinimisedChatShown::~MinimisedChatShown() {
   p_.desktop.ShowWindow(chat_, win::SW_SHOWMINNOACTIVE);
 }
 
-}  // namespace qv
+}  // namespace quorvel

@@ -6,7 +6,7 @@
 // so the user finds the desktop as it was left.
 #include "platform/Platform.h"
 
-namespace qv {
+namespace quorvel {
 
 // How long the client may take to lay out a window it was asked to restore.
 inline constexpr std::int32_t kRestoreLimitMs = 2000;
@@ -29,4 +29,4 @@ class MinimisedChatShown {
   bool restored_ = false;
 };
 
-}  // namespace qv
+}  // namespace quorvel

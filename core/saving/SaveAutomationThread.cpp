@@ -15,7 +15,7 @@
 #include "platform/Primitives.h"
 #include "platform/QQClient.h"
 
-namespace qv {
+namespace quorvel {
 
 namespace {
 
@@ -218,4 +218,4 @@ void SaveAutomationThread::RecordAndWatch(const Offer& record, const Text& path,
 
 bool SaveAutomationThread::InUse(const Text& path) const { return services_->claims->IsClaimed(path); }
 
-}  // namespace qv
+}  // namespace quorvel

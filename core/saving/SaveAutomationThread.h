@@ -14,7 +14,7 @@
 #include "core/watching/SaveServices.h"
 #include "core/watching/TargetArrival.h"
 
-namespace qv {
+namespace quorvel {
 
 // One offer's click on the single road: where it went, and where the offer's
 // control is now (none when it cannot be placed), so that a click the chat
@@ -116,4 +116,4 @@ class SaveThreadStarter final : public ISaveStarter {
   std::shared_ptr<const SaveServices> services_;
 };
 
-}  // namespace qv
+}  // namespace quorvel

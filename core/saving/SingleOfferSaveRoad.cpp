@@ -10,7 +10,7 @@
 #include "platform/QQClient.h"
 #include "platform/WinConst.h"
 
-namespace qv {
+namespace quorvel {
 
 bool SaveAutomationThread::SaveOneOffer(const Offer& offer, const OfferClick* click) {
   Platform& p = services_->platform;
@@ -180,4 +180,4 @@ bool SaveAutomationThread::ChatShowsNoneOf(const std::vector<Offer>& offers) {
   return true;
 }
 
-}  // namespace qv
+}  // namespace quorvel

@@ -4,7 +4,7 @@
 #include "core/naming/PathText.h"
 #include "core/records/OfferLedger.h"
 
-namespace qv {
+namespace quorvel {
 
 std::optional<PauseCause> StorageFolderProblem(IFileSystem& files, const Text& folder) {
   if (!IsAbsoluteFolder(folder)) return std::nullopt;
@@ -31,4 +31,4 @@ bool StorageFolderReady(Platform& p, ReceivingJournal& journal, ITargetLog* log,
   return false;
 }
 
-}  // namespace qv
+}  // namespace quorvel

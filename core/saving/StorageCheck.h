@@ -15,7 +15,7 @@
 #include "core/watching/TargetLog.h"
 #include "platform/Platform.h"
 
-namespace qv {
+namespace quorvel {
 
 // The free space below which receiving pauses. The offer walk reads no sizes
 // from the chat, so one floor stands for every offer: room for a usual file,
@@ -35,4 +35,4 @@ std::optional<PauseCause> StorageFolderProblem(IFileSystem& files, const Text& f
 bool StorageFolderReady(Platform& p, ReceivingJournal& journal, ITargetLog* log,
                         const std::vector<Offer>& batch);
 
-}  // namespace qv
+}  // namespace quorvel

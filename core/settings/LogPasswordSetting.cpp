@@ -5,7 +5,7 @@
 #include "core/settings/SettingsIniFile.h"
 #include "platform/TextUtil.h"
 
-namespace qv {
+namespace quorvel {
 
 std::optional<std::string> LogPasswordOf(ICodePage& codePage, std::string_view settingsBytes) {
   const IniFile ini = IniFile::Parse(DecodeSettingsText(codePage, settingsBytes));
@@ -23,4 +23,4 @@ std::optional<std::string> ReadLogPasswordSetting(IFileSystem& files, ICodePage&
   return LogPasswordOf(codePage, *bytes);
 }
 
-}  // namespace qv
+}  // namespace quorvel

@@ -12,7 +12,7 @@
 #include "platform/ICodePage.h"
 #include "platform/IFileSystem.h"
 
-namespace qv {
+namespace quorvel {
 
 inline constexpr char16_t kLogPasswordSettingKey[] = u"LogPassword";
 
@@ -22,4 +22,4 @@ std::optional<std::string> LogPasswordOf(ICodePage& codePage, std::string_view s
 // From dataFolder's "Setting.ini"; none also when the file cannot be read.
 std::optional<std::string> ReadLogPasswordSetting(IFileSystem& files, ICodePage& codePage, const Text& dataFolder);
 
-}  // namespace qv
+}  // namespace quorvel

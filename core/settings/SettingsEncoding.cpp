@@ -2,7 +2,7 @@
 
 #include "platform/TextUtil.h"
 
-namespace qv {
+namespace quorvel {
 namespace {
 
 constexpr std::string_view kUtf8Bom = "\xEF\xBB\xBF";
@@ -51,4 +51,4 @@ std::string EncodeSettingsText(ICodePage& codePage, const Text& text) {
   return std::string(kUtf8Bom) + TextToUtf8(text);
 }
 
-}  // namespace qv
+}  // namespace quorvel

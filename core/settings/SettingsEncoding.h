@@ -9,7 +9,7 @@
 
 #include "platform/ICodePage.h"
 
-namespace qv {
+namespace quorvel {
 
 // A byte-order mark (UTF-8, UTF-16 LE or BE) selects its encoding; without one
 // the bytes are in the ANSI code page. The text ends at its first zero.
@@ -17,4 +17,4 @@ Text DecodeSettingsText(ICodePage& codePage, std::string_view bytes);
 
 std::string EncodeSettingsText(ICodePage& codePage, const Text& text);
 
-}  // namespace qv
+}  // namespace quorvel

@@ -3,7 +3,7 @@
 #include "core/settings/SettingsEncoding.h"
 #include "platform/TextUtil.h"
 
-namespace qv {
+namespace quorvel {
 
 std::optional<std::int32_t> ParseIniInteger(const Text& value) {
   std::size_t pos = 0;
@@ -114,4 +114,4 @@ bool SettingsFile::Flush() {
   return true;
 }
 
-}  // namespace qv
+}  // namespace quorvel

@@ -11,7 +11,7 @@
 #include "platform/ICodePage.h"
 #include "platform/IFileSystem.h"
 
-namespace qv {
+namespace quorvel {
 
 inline constexpr char16_t kSettingsFileName[] = u"Setting.ini";
 inline constexpr char16_t kSettingsSection[] = u"SETTING";
@@ -65,4 +65,4 @@ class SettingsFile {
   Text error_;
 };
 
-}  // namespace qv
+}  // namespace quorvel

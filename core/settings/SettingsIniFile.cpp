@@ -5,7 +5,7 @@
 #include "core/settings/TextLines.h"
 #include "platform/TextUtil.h"
 
-namespace qv {
+namespace quorvel {
 
 IniFile IniFile::Parse(const Text& text) {
   IniFile ini;
@@ -82,4 +82,4 @@ void IniFile::WriteString(const Text& section, const Text& key, const Text& valu
   s->entries.push_back({key, value, true});
 }
 
-}  // namespace qv
+}  // namespace quorvel

@@ -8,7 +8,7 @@
 
 #include "platform/Types.h"
 
-namespace qv {
+namespace quorvel {
 
 class IniFile {
  public:
@@ -46,4 +46,4 @@ class IniFile {
   std::vector<Section> sections_;
 };
 
-}  // namespace qv
+}  // namespace quorvel

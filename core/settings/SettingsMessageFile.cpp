@@ -3,7 +3,7 @@
 #include "core/settings/SettingsEncoding.h"
 #include "core/settings/TextLines.h"
 
-namespace qv {
+namespace quorvel {
 
 MessageFileRead ReadMessageFile(IFileSystem& files, ICodePage& codePage, const Text& path) {
   if (!files.FileExists(path)) return {};
@@ -18,4 +18,4 @@ bool WriteMessageFile(IFileSystem& files, ICodePage& codePage, const Text& path,
   return files.WriteFileAtomic(path, EncodeSettingsText(codePage, text));
 }
 
-}  // namespace qv
+}  // namespace quorvel

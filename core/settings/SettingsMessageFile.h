@@ -7,7 +7,7 @@
 #include "platform/ICodePage.h"
 #include "platform/IFileSystem.h"
 
-namespace qv {
+namespace quorvel {
 
 inline constexpr char16_t kMessageFileExtension[] = u".dat";
 
@@ -21,4 +21,4 @@ MessageFileRead ReadMessageFile(IFileSystem& files, ICodePage& codePage, const T
 // An empty memo gives an empty file.
 bool WriteMessageFile(IFileSystem& files, ICodePage& codePage, const Text& path, const std::vector<Text>& lines);
 
-}  // namespace qv
+}  // namespace quorvel

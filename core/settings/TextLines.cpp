@@ -1,6 +1,6 @@
 #include "core/settings/TextLines.h"
 
-namespace qv {
+namespace quorvel {
 
 std::vector<Text> SplitLines(const Text& text) {
   std::vector<Text> lines;
@@ -28,4 +28,4 @@ Text JoinLines(const std::vector<Text>& lines, const Text& separator) {
   return out;
 }
 
-}  // namespace qv
+}  // namespace quorvel

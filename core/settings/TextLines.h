@@ -4,7 +4,7 @@
 
 #include "platform/Types.h"
 
-namespace qv {
+namespace quorvel {
 
 // Lines end at CR LF, LF or CR; a line end at the very end adds no empty line.
 std::vector<Text> SplitLines(const Text& text);
@@ -12,4 +12,4 @@ std::vector<Text> SplitLines(const Text& text);
 // The lines with separator between them (nothing after the last).
 Text JoinLines(const std::vector<Text>& lines, const Text& separator = u"\r\n");
 
-}  // namespace qv
+}  // namespace quorvel

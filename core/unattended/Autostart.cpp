@@ -3,7 +3,7 @@
 #include "core/client/Environment.h"
 #include "platform/WinConst.h"
 
-namespace qv {
+namespace quorvel {
 
 namespace {
 
@@ -49,4 +49,4 @@ bool SetAutostart(Platform& p, HWnd owner, bool checked) {
   return ok;
 }
 
-}  // namespace qv
+}  // namespace quorvel

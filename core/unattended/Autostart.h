@@ -7,7 +7,7 @@
 // removed.
 #include "platform/Platform.h"
 
-namespace qv {
+namespace quorvel {
 
 inline constexpr char16_t kAutostartValue[] = u"OrvaneQuorvel";
 inline constexpr char16_t kRunKey[] = u"SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\Run";
@@ -26,4 +26,4 @@ Text AutostartCommand(const Text& exePath);
 // says what the box says and, when unchecked, no machine entry is left.
 bool SetAutostart(Platform& p, HWnd owner, bool checked);
 
-}  // namespace qv
+}  // namespace quorvel

@@ -7,7 +7,7 @@
 #include "platform/TextUtil.h"
 #include "platform/WinConst.h"
 
-namespace qv {
+namespace quorvel {
 
 std::int32_t ShutdownDelaySeconds(const Text& delayText) {
   const std::string s = TextToUtf8(delayText);
@@ -89,4 +89,4 @@ void RunShutdownCountdown(Platform& p, std::int32_t delayTime) {
   }
 }
 
-}  // namespace qv
+}  // namespace quorvel

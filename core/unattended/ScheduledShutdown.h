@@ -6,7 +6,7 @@
 
 #include "platform/Platform.h"
 
-namespace qv {
+namespace quorvel {
 
 inline constexpr char16_t kShutdownCaption[] = u"定时关机提示";
 inline constexpr std::uint32_t kShutdownFlags = 9;  // EWX_SHUTDOWN | EWX_POWEROFF, not forced
@@ -52,4 +52,4 @@ void RunShutdownCountdown(Platform& p, std::int32_t delayTime);
 
 Text ShutdownQuestion(std::int32_t delayTime);
 
-}  // namespace qv
+}  // namespace quorvel

@@ -4,7 +4,7 @@
 
 #include "platform/TextUtil.h"
 
-namespace qv {
+namespace quorvel {
 namespace {
 
 // One element of a time picture: a field letter repeated count times, or
@@ -135,4 +135,4 @@ std::optional<TimeOfDay> ParseTimeOfDay(const Text& text, const LongTimeFormat& 
   return result;
 }
 
-}  // namespace qv
+}  // namespace quorvel

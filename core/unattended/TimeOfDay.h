@@ -5,7 +5,7 @@
 
 #include "platform/Types.h"
 
-namespace qv {
+namespace quorvel {
 
 struct TimeOfDay {
   int hour = 0;  // 0..23
@@ -29,4 +29,4 @@ Text FormatTimeOfDay(const TimeOfDay& time, const LongTimeFormat& format);
 // may be written with one or two digits whatever the picture says.
 std::optional<TimeOfDay> ParseTimeOfDay(const Text& text, const LongTimeFormat& format);
 
-}  // namespace qv
+}  // namespace quorvel

@@ -5,7 +5,7 @@
 #include "platform/TextUtil.h"
 #include "platform/WinConst.h"
 
-namespace qv {
+namespace quorvel {
 
 Text PromoAddress(const Text& baseAddress) { return baseAddress + kPromoPath + kAppVersion; }
 
@@ -210,4 +210,4 @@ void WebPanel::FallBack() {
   browser_.Navigate(FileUrl(path));
 }
 
-}  // namespace qv
+}  // namespace quorvel

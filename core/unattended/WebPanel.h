@@ -15,7 +15,7 @@
 
 #include "platform/Platform.h"
 
-namespace qv {
+namespace quorvel {
 
 // What the panel needs of the hosted browser.
 class IWebBrowserView {
@@ -81,4 +81,4 @@ class WebPanel {
   int tag_ = 0;
 };
 
-}  // namespace qv
+}  // namespace quorvel

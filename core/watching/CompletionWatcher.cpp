@@ -11,7 +11,7 @@
 #include "core/watching/ReplyText.h"
 #include "platform/Primitives.h"
 
-namespace qv {
+namespace quorvel {
 
 namespace {
 
@@ -310,4 +310,4 @@ void CompletionWatcher::RefreshRecords() {
   }
 }
 
-}  // namespace qv
+}  // namespace quorvel

@@ -14,7 +14,7 @@
 #include "core/watching/SaveServices.h"
 #include "core/watching/TargetArrival.h"
 
-namespace qv {
+namespace quorvel {
 
 // The client opens the target only a moment after its dialog closed.
 inline constexpr std::int32_t kWatchSettleMs = 1000;
@@ -97,4 +97,4 @@ class CompletionWatcher {
   bool decidedThisRound_ = false;
 };
 
-}  // namespace qv
+}  // namespace quorvel

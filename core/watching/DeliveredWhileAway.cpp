@@ -5,7 +5,7 @@
 #include "core/naming/PathText.h"
 #include "core/watching/ReceivedFileMark.h"
 
-namespace qv {
+namespace quorvel {
 namespace {
 
 bool StandsOnDisk(Platform& p, const Text& file) { return p.files.GetFileInfo(file).has_value(); }
@@ -53,4 +53,4 @@ int MarkDeliveredRows(Platform& p, TransfersLeftBehind& rows, ITargetLog& log) {
   return marked;
 }
 
-}  // namespace qv
+}  // namespace quorvel

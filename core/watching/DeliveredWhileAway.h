@@ -11,7 +11,7 @@
 #include "core/watching/TargetLog.h"
 #include "platform/Platform.h"
 
-namespace qv {
+namespace quorvel {
 
 // A row that is not marked received and has its target recorded.
 struct RecordedTarget {
@@ -57,4 +57,4 @@ class TransfersLeftBehind {
 // statement raises.
 int MarkDeliveredRows(Platform& p, TransfersLeftBehind& rows, ITargetLog& log);
 
-}  // namespace qv
+}  // namespace quorvel

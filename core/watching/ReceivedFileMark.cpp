@@ -4,7 +4,7 @@
 
 #include "platform/TextUtil.h"
 
-namespace qv {
+namespace quorvel {
 
 namespace {
 
@@ -90,4 +90,4 @@ std::optional<Text> MarkReceivedFromChat(Platform& p, const Text& target, const 
   return note;
 }
 
-}  // namespace qv
+}  // namespace quorvel

@@ -8,7 +8,7 @@
 
 #include "platform/Platform.h"
 
-namespace qv {
+namespace quorvel {
 
 // The files of a folder deeper than this are not looked for: no client
 // writes such a tree, and the walk must end.
@@ -25,4 +25,4 @@ Text ChatSourceText(const Text& qq, const Text& nick);
 // else the note for the row, which says what was not marked and why.
 std::optional<Text> MarkReceivedFromChat(Platform& p, const Text& target, const Text& qq, const Text& nick);
 
-}  // namespace qv
+}  // namespace quorvel

@@ -3,7 +3,7 @@
 #include "platform/Primitives.h"
 #include "platform/WinConst.h"
 
-namespace qv {
+namespace quorvel {
 
 bool SendReply(Platform& p, SharedState& state, HWnd window, const Text& text) {
   if (text.empty()) return true;
@@ -18,4 +18,4 @@ bool SendReply(Platform& p, SharedState& state, HWnd window, const Text& text) {
   return SendAltChord(p, window, win::VK_S);
 }
 
-}  // namespace qv
+}  // namespace quorvel

@@ -4,7 +4,7 @@
 #include "core/records/SharedRecords.h"
 #include "platform/Platform.h"
 
-namespace qv {
+namespace quorvel {
 
 inline constexpr char16_t kReplyFooter[] = u"本软件由【Orvane软件】提供支持";
 // The note a row gets when its reply did not reach the chat.
@@ -24,4 +24,4 @@ inline constexpr std::int32_t kReplySendPauseMs = 500;
 // not pressed and the lock is released at once.
 bool SendReply(Platform& p, SharedState& state, HWnd window, const Text& text);
 
-}  // namespace qv
+}  // namespace quorvel

@@ -3,7 +3,7 @@
 #include "platform/TextUtil.h"
 #include "platform/VisibleText.h"
 
-namespace qv {
+namespace quorvel {
 
 namespace {
 
@@ -42,4 +42,4 @@ Text BuildWatchReply(const Text& tmpl, const Text& nick, const Text& revFile) {
   return text;
 }
 
-}  // namespace qv
+}  // namespace quorvel

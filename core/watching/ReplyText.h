@@ -14,7 +14,7 @@
 
 #include "core/records/SharedRecords.h"
 
-namespace qv {
+namespace quorvel {
 
 inline constexpr char16_t kReplyFileToken[] = u"<文件名>";
 inline constexpr char16_t kReplyNickToken[] = u"<昵称>";
@@ -34,4 +34,4 @@ Text BuildStartReply(const Text& tmpl, const std::vector<Offer>& batch);
 // "<文件名>" becomes the offered name, "<昵称>" the nick as it stands.
 Text BuildWatchReply(const Text& tmpl, const Text& nick, const Text& revFile);
 
-}  // namespace qv
+}  // namespace quorvel

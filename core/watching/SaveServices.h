@@ -14,7 +14,7 @@
 #include "core/watching/WatchedTransfers.h"
 #include "platform/Platform.h"
 
-namespace qv {
+namespace quorvel {
 
 struct SaveServices {
   Platform& platform;
@@ -42,4 +42,4 @@ struct SaveServices {
   std::shared_ptr<WatchedTransfers> transfers = std::make_shared<WatchedTransfers>();
 };
 
-}  // namespace qv
+}  // namespace quorvel

@@ -5,7 +5,7 @@
 #include "platform/PathCase.h"
 #include "platform/QQClient.h"
 
-namespace qv {
+namespace quorvel {
 
 TargetBefore ReadTargetBefore(Platform& p, const Text& target) { return p.files.GetFileInfo(target); }
 
@@ -52,4 +52,4 @@ std::optional<FolderContent> ReadFolderContent(Platform& p, const Text& folder) 
   return content;
 }
 
-}  // namespace qv
+}  // namespace quorvel

@@ -10,7 +10,7 @@
 #include "platform/IFileSystem.h"
 #include "platform/Platform.h"
 
-namespace qv {
+namespace quorvel {
 
 // What stood at a target before the save was confirmed; none: nothing did.
 using TargetBefore = std::optional<FileInfo>;
@@ -34,4 +34,4 @@ struct FolderContent {
 // None when no folder stands at the path.
 std::optional<FolderContent> ReadFolderContent(Platform& p, const Text& folder);
 
-}  // namespace qv
+}  // namespace quorvel

@@ -7,7 +7,7 @@
 
 #include "platform/Types.h"
 
-namespace qv {
+namespace quorvel {
 
 class ITargetLog {
  public:
@@ -29,4 +29,4 @@ class ITargetLog {
   }
 };
 
-}  // namespace qv
+}  // namespace quorvel

@@ -2,7 +2,7 @@
 
 #include <utility>
 
-namespace qv {
+namespace quorvel {
 
 bool WatchedTransfers::Add(WatchedTransfer transfer) {
   std::lock_guard lock(mutex_);
@@ -32,4 +32,4 @@ std::size_t WatchedTransfers::Count() const {
   return incoming_.size() + watching_;
 }
 
-}  // namespace qv
+}  // namespace quorvel

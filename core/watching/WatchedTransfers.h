@@ -11,7 +11,7 @@
 #include "core/records/SharedRecords.h"
 #include "core/watching/TargetArrival.h"
 
-namespace qv {
+namespace quorvel {
 
 struct WatchedTransfer {
   Offer record;                             // the watcher's own copy of the offer
@@ -43,4 +43,4 @@ class WatchedTransfers {
   bool running_ = false;
 };
 
-}  // namespace qv
+}  // namespace quorvel

@@ -9,7 +9,7 @@
 #include "log/LogLocation.h"
 #include "platform/TextUtil.h"
 
-namespace qv {
+namespace quorvel {
 
 void WriteFileAtomically(const Text& path, std::string_view bytes) {
   const std::filesystem::path target = ToFsPath(path);
@@ -34,4 +34,4 @@ void WriteFileAtomically(const Text& path, std::string_view bytes) {
   }
 }
 
-}  // namespace qv
+}  // namespace quorvel

@@ -4,10 +4,10 @@
 
 #include "platform/Types.h"
 
-namespace qv {
+namespace quorvel {
 
 // Writes bytes to a temporary file beside path, then renames it over path. On
 // failure nothing is left behind and std::runtime_error says why.
 void WriteFileAtomically(const Text& path, std::string_view bytes);
 
-}  // namespace qv
+}  // namespace quorvel

@@ -3,7 +3,7 @@
 #include <cstdint>
 #include <string>
 
-namespace qv {
+namespace quorvel {
 
 inline void PutU8(std::string& out, std::uint32_t v) { out.push_back(static_cast<char>(v & 0xFF)); }
 inline void PutU16(std::string& out, std::uint32_t v) {
@@ -23,4 +23,4 @@ inline void PatchU32(std::string& out, std::size_t at, std::uint32_t v) {
   PatchU16(out, at + 2, v >> 16);
 }
 
-}  // namespace qv
+}  // namespace quorvel

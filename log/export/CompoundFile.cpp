@@ -4,7 +4,7 @@
 
 #include "log/export/ByteWriter.h"
 
-namespace qv {
+namespace quorvel {
 
 namespace {
 
@@ -109,4 +109,4 @@ std::string WrapInCompoundFile(const Text& streamName, std::string stream) {
   return out;
 }
 
-}  // namespace qv
+}  // namespace quorvel

@@ -5,8 +5,8 @@
 
 #include "platform/Types.h"
 
-namespace qv {
+namespace quorvel {
 
 std::string WrapInCompoundFile(const Text& streamName, std::string stream);
 
-}  // namespace qv
+}  // namespace quorvel

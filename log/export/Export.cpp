@@ -5,7 +5,7 @@
 #include "log/export/TextExports.h"
 #include "log/export/XlsExport.h"
 
-namespace qv {
+namespace quorvel {
 
 std::string ExportBytes(ExportFormat format, const std::vector<GridCells>& rows) {
   switch (format) {
@@ -29,4 +29,4 @@ std::vector<GridCells> ReceivedGridRows(ReceiveLog& log) {
   return rows;
 }
 
-}  // namespace qv
+}  // namespace quorvel

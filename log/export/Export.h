@@ -6,7 +6,7 @@
 #include "log/GridColumns.h"
 #include "log/export/ExportFormat.h"
 
-namespace qv {
+namespace quorvel {
 
 class ReceiveLog;
 
@@ -16,4 +16,4 @@ void ExportRows(ExportFormat format, const std::vector<GridCells>& rows, const T
 // Every received row, newest first, as the grid shows them.
 std::vector<GridCells> ReceivedGridRows(ReceiveLog& log);
 
-}  // namespace qv
+}  // namespace quorvel

@@ -2,7 +2,7 @@
 
 #include "platform/TextUtil.h"
 
-namespace qv {
+namespace quorvel {
 
 std::optional<ExportFormat> ExportFormatFromFilterIndex(int filterIndex) {
   if (filterIndex < 1 || filterIndex > 5) return std::nullopt;
@@ -49,4 +49,4 @@ std::optional<ExportTarget> ChooseExportTarget(const Text& chosenName, int filte
   return target;
 }
 
-}  // namespace qv
+}  // namespace quorvel

@@ -8,7 +8,7 @@
 
 #include "platform/Types.h"
 
-namespace qv {
+namespace quorvel {
 
 enum class ExportFormat { Xls = 1, Txt = 2, Csv = 3, Htm = 4, Rtf = 5 };
 
@@ -40,4 +40,4 @@ struct ExportTarget {
 std::optional<ExportTarget> ChooseExportTarget(const Text& chosenName, int filterIndex,
                                                const std::function<bool(const Text&)>& fileExists);
 
-}  // namespace qv
+}  // namespace quorvel

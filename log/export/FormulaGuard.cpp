@@ -1,6 +1,6 @@
 #include "log/export/FormulaGuard.h"
 
-namespace qv {
+namespace quorvel {
 
 bool StartsLikeFormula(const Text& cell) {
   if (cell.empty()) return false;
@@ -19,4 +19,4 @@ bool StartsLikeFormula(const Text& cell) {
 
 Text AsSpreadsheetText(const Text& cell) { return StartsLikeFormula(cell) ? u"'" + cell : cell; }
 
-}  // namespace qv
+}  // namespace quorvel

@@ -6,10 +6,10 @@
 // apostrophe in front, so that it is shown as the text it is.
 #include "platform/Types.h"
 
-namespace qv {
+namespace quorvel {
 
 bool StartsLikeFormula(const Text& cell);
 // The cell unchanged, or with an apostrophe in front when it starts like a formula.
 Text AsSpreadsheetText(const Text& cell);
 
-}  // namespace qv
+}  // namespace quorvel

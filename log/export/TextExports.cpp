@@ -5,7 +5,7 @@
 #include "log/export/FormulaGuard.h"
 #include "platform/TextUtil.h"
 
-namespace qv {
+namespace quorvel {
 
 namespace {
 
@@ -143,4 +143,4 @@ std::string ExportAsRtf(const std::vector<GridCells>& rows) {
   return out;
 }
 
-}  // namespace qv
+}  // namespace quorvel

@@ -6,7 +6,7 @@
 
 #include "log/GridColumns.h"
 
-namespace qv {
+namespace quorvel {
 
 // UTF-8 with a byte-order mark, CR LF line ends, so that Chinese survives on
 // a Windows of any code page.
@@ -20,4 +20,4 @@ std::string ExportAsHtml(const std::vector<GridCells>& rows);
 // ASCII; every other character as an RTF Unicode escape.
 std::string ExportAsRtf(const std::vector<GridCells>& rows);
 
-}  // namespace qv
+}  // namespace quorvel

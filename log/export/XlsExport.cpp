@@ -9,7 +9,7 @@
 #include "log/export/CompoundFile.h"
 #include "platform/TextUtil.h"
 
-namespace qv {
+namespace quorvel {
 
 namespace {
 
@@ -225,4 +225,4 @@ std::string ExportAsXls(const std::vector<GridCells>& rows, std::size_t rowsPerS
   return WrapInCompoundFile(u"Workbook", std::move(book));
 }
 
-}  // namespace qv
+}  // namespace quorvel

@@ -6,7 +6,7 @@
 
 #include "log/GridColumns.h"
 
-namespace qv {
+namespace quorvel {
 
 // A BIFF8 sheet holds 65536 rows: the title row and 65535 data rows. Longer
 // tables go on to further sheets, each starting with the title row again.
@@ -14,4 +14,4 @@ inline constexpr std::size_t kXlsRowsPerSheet = 65535;
 
 std::string ExportAsXls(const std::vector<GridCells>& rows, std::size_t rowsPerSheet = kXlsRowsPerSheet);
 
-}  // namespace qv
+}  // namespace quorvel

@@ -3,7 +3,7 @@
 #include "platform/TextUtil.h"
 #include "platform/WinConst.h"
 
-namespace qv::sim {
+namespace quorvel::sim {
 
 std::shared_ptr<SimAccNode> SimAccNode::Object(std::int32_t role, std::optional<Text> name,
                                                std::vector<std::shared_ptr<SimAccNode>> children) {
@@ -330,4 +330,4 @@ std::unique_ptr<IComApartment> SimAccessibility::JoinMultithreadedApartment() {
   return std::make_unique<SimApartment>(joined_, left_);
 }
 
-}  // namespace qv::sim
+}  // namespace quorvel::sim

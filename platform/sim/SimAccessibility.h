@@ -13,7 +13,7 @@
 
 #include "platform/IAccessibility.h"
 
-namespace qv::sim {
+namespace quorvel::sim {
 
 struct SimAccNode {
   std::optional<Text> name;      // none: the name call answers S_FALSE
@@ -140,4 +140,4 @@ class SimAccessibility : public IAccessibility {
   std::atomic<int> left_{0};
 };
 
-}  // namespace qv::sim
+}  // namespace quorvel::sim

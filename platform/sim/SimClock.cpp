@@ -2,7 +2,7 @@
 
 #include "platform/WinConst.h"
 
-namespace qv::sim {
+namespace quorvel::sim {
 
 namespace {
 
@@ -149,4 +149,4 @@ int SimClock::MsgWaitCalls() {
   return waitCalls_;
 }
 
-}  // namespace qv::sim
+}  // namespace quorvel::sim

@@ -9,7 +9,7 @@
 
 #include "platform/IClock.h"
 
-namespace qv::sim {
+namespace quorvel::sim {
 
 class SimClock : public IClock {
  public:
@@ -54,4 +54,4 @@ class SimClock : public IClock {
 std::int64_t LocalTimeToUnixMs(const LocalTime& t);
 LocalTime UnixMsToLocalTime(std::int64_t ms);
 
-}  // namespace qv::sim
+}  // namespace quorvel::sim

@@ -3,7 +3,7 @@
 #include <array>
 #include <utility>
 
-namespace qv::sim {
+namespace quorvel::sim {
 namespace {
 
 // Code page 1252 differs from Latin-1 only in 0x80..0x9F; 0 marks a byte
@@ -117,4 +117,4 @@ Text SimCodePage::FromAnsi(std::string_view bytes) {
   return CurrentKind() == Kind::Western1252 ? WesternFromAnsi(bytes) : ChineseFromAnsi(bytes);
 }
 
-}  // namespace qv::sim
+}  // namespace quorvel::sim

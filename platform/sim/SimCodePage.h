@@ -6,7 +6,7 @@
 
 #include "platform/ICodePage.h"
 
-namespace qv::sim {
+namespace quorvel::sim {
 
 class SimCodePage : public ICodePage {
  public:
@@ -23,4 +23,4 @@ class SimCodePage : public ICodePage {
   Kind kind_;
 };
 
-}  // namespace qv::sim
+}  // namespace quorvel::sim

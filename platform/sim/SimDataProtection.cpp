@@ -1,6 +1,6 @@
 #include "platform/sim/SimDataProtection.h"
 
-namespace qv::sim {
+namespace quorvel::sim {
 
 namespace {
 
@@ -60,4 +60,4 @@ std::optional<std::string> SimDataProtection::RandomBytes(std::size_t count) {
   return out;
 }
 
-}  // namespace qv::sim
+}  // namespace quorvel::sim

@@ -8,7 +8,7 @@
 #include "platform/IDataProtection.h"
 #include "platform/Types.h"
 
-namespace qv::sim {
+namespace quorvel::sim {
 
 class SimDataProtection : public IDataProtection {
  public:
@@ -31,4 +31,4 @@ class SimDataProtection : public IDataProtection {
   std::uint32_t counter_ = 0x2545F491;
 };
 
-}  // namespace qv::sim
+}  // namespace quorvel::sim

@@ -6,7 +6,7 @@
 #include "platform/WinConst.h"
 #include "platform/sim/SimClock.h"
 
-namespace qv::sim {
+namespace quorvel::sim {
 
 HWnd SimDesktop::CreateWindow(const SimWindowSpec& spec) {
   std::lock_guard lock(mutex_);
@@ -467,4 +467,4 @@ std::uint32_t SimDesktop::MapVirtualKey(std::uint32_t code, std::uint32_t mapTyp
   }
 }
 
-}  // namespace qv::sim
+}  // namespace quorvel::sim

@@ -13,7 +13,7 @@
 #include "platform/IDesktop.h"
 #include "platform/IInput.h"
 
-namespace qv::sim {
+namespace quorvel::sim {
 
 class SimClock;
 
@@ -161,4 +161,4 @@ class SimDesktop : public IDesktop, public IInput {
   int dpi_ = 96;
 };
 
-}  // namespace qv::sim
+}  // namespace quorvel::sim

@@ -1,6 +1,6 @@
 #include "platform/sim/SimFileOrigin.h"
 
-namespace qv::sim {
+namespace quorvel::sim {
 
 namespace {
 constexpr std::uint32_t kFileNotFound = 2;
@@ -47,4 +47,4 @@ FileMark SimFileOrigin::MarkFromInternet(const Text& file, const Text& source) {
   return mark;
 }
 
-}  // namespace qv::sim
+}  // namespace quorvel::sim

@@ -9,7 +9,7 @@
 #include "platform/IFileOrigin.h"
 #include "platform/sim/SimFileSystem.h"
 
-namespace qv::sim {
+namespace quorvel::sim {
 
 class SimFileOrigin : public IFileOrigin {
  public:
@@ -41,4 +41,4 @@ class SimFileOrigin : public IFileOrigin {
   std::vector<Request> requests_;
 };
 
-}  // namespace qv::sim
+}  // namespace quorvel::sim

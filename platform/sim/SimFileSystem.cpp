@@ -3,7 +3,7 @@
 #include "platform/PathCase.h"
 #include "platform/TextUtil.h"
 
-namespace qv::sim {
+namespace quorvel::sim {
 
 Text SimFileSystem::Normalize(const Text& path) {
   Text key = FoldPathCase(path);
@@ -197,4 +197,4 @@ std::vector<Text> SimFileSystem::ListDirectory(const Text& path) {
   return out;
 }
 
-}  // namespace qv::sim
+}  // namespace quorvel::sim

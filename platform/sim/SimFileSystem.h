@@ -9,7 +9,7 @@
 
 #include "platform/IFileSystem.h"
 
-namespace qv::sim {
+namespace quorvel::sim {
 
 class SimFileSystem : public IFileSystem {
  public:
@@ -71,4 +71,4 @@ class SimFileSystem : public IFileSystem {
   bool WritableAt(const Text& key) const;  // lock held
 };
 
-}  // namespace qv::sim
+}  // namespace quorvel::sim

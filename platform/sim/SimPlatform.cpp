@@ -1,6 +1,6 @@
 #include "platform/sim/SimPlatform.h"
 
-namespace qv::sim {
+namespace quorvel::sim {
 
 SimPlatform::SimPlatform(LocalTime start, std::uint32_t startTick)
     : clock(start, startTick),
@@ -16,4 +16,4 @@ SimPlatform::SimPlatform(LocalTime start, std::uint32_t startTick)
   });
 }
 
-}  // namespace qv::sim
+}  // namespace quorvel::sim

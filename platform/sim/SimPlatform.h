@@ -10,7 +10,7 @@
 #include "platform/sim/SimFileSystem.h"
 #include "platform/sim/SimSystem.h"
 
-namespace qv::sim {
+namespace quorvel::sim {
 
 class SimPlatform {
  public:
@@ -40,4 +40,4 @@ class SimPlatform {
   Platform platform_;
 };
 
-}  // namespace qv::sim
+}  // namespace quorvel::sim

@@ -3,7 +3,7 @@
 #include "platform/TextUtil.h"
 #include "platform/WinConst.h"
 
-namespace qv::sim {
+namespace quorvel::sim {
 
 // ---- registry
 
@@ -359,4 +359,4 @@ int SimSystemPower::Requests() {
   return requests_;
 }
 
-}  // namespace qv::sim
+}  // namespace quorvel::sim

@@ -15,7 +15,7 @@
 #include "platform/ISystemPower.h"
 #include "platform/IThreads.h"
 
-namespace qv::sim {
+namespace quorvel::sim {
 
 class SimRegistry : public IRegistry {
  public:
@@ -157,4 +157,4 @@ class SimSystemPower : public ISystemPower {
   int requests_ = 0;
 };
 
-}  // namespace qv::sim
+}  // namespace quorvel::sim

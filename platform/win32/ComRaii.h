@@ -5,7 +5,7 @@
 
 #include <utility>
 
-namespace qv::win32 {
+namespace quorvel::win32 {
 
 template <class T>
 class ComPtr {
@@ -92,4 +92,4 @@ class VariantHolder {
   VARIANT value_;
 };
 
-}  // namespace qv::win32
+}  // namespace quorvel::win32

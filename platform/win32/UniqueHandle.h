@@ -4,7 +4,7 @@
 
 #include <utility>
 
-namespace qv::win32 {
+namespace quorvel::win32 {
 
 class UniqueHandle {
  public:
@@ -35,4 +35,4 @@ class UniqueHandle {
   HANDLE handle_ = nullptr;
 };
 
-}  // namespace qv::win32
+}  // namespace quorvel::win32

@@ -8,7 +8,7 @@
 #include "platform/win32/WinHandle.h"
 #include "platform/win32/WinText.h"
 
-namespace qv::win32 {
+namespace quorvel::win32 {
 
 namespace {
 
@@ -21,7 +21,7 @@ class NativeObject {
 };
 
 std::shared_ptr<IComObject> WrapObject(ComPtr<IUnknown> object);
-std::shared_ptr<qv::IAccessible> WrapAccessible(ComPtr<::IAccessible> object);
+std::shared_ptr<quorvel::IAccessible> WrapAccessible(ComPtr<::IAccessible> object);
 std::shared_ptr<IEnumVariant> WrapEnum(ComPtr<IEnumVARIANT> object);
 
 Variant FromVariant(const VARIANT& v) {
@@ -87,7 +87,7 @@ std::optional<Text> FromBstr(const Bstr& value) {
 class Win32ComObject final : public IComObject, public NativeObject {
  public:
   explicit Win32ComObject(ComPtr<IUnknown> object) : object_(std::move(object)) {}
-  std::shared_ptr<qv::IAccessible> QueryAccessible() override {
+  std::shared_ptr<quorvel::IAccessible> QueryAccessible() override {
     return WrapAccessible(object_.Query<::IAccessible>(IID_IAccessible));
   }
   std::shared_ptr<IEnumVariant> QueryEnumVariant() override {
@@ -122,14 +122,14 @@ class Win32EnumVariant final : public IEnumVariant {
   ComPtr<IEnumVARIANT> object_;
 };
 
-class Win32Accessible final : public qv::IAccessible, public NativeObject {
+class Win32Accessible final : public quorvel::IAccessible, public NativeObject {
  public:
   explicit Win32Accessible(ComPtr<::IAccessible> object) : object_(std::move(object)) {}
 
   IUnknown* Native() const override { return object_.Get(); }
   ::IAccessible* Accessible() const { return object_.Get(); }
 
-  std::shared_ptr<qv::IAccessible> QueryAccessible() override { return WrapAccessible(object_); }
+  std::shared_ptr<quorvel::IAccessible> QueryAccessible() override { return WrapAccessible(object_); }
   std::shared_ptr<IEnumVariant> QueryEnumVariant() override {
     return WrapEnum(object_.Query<IEnumVARIANT>(IID_IEnumVARIANT));
   }
@@ -235,7 +235,7 @@ std::shared_ptr<IComObject> WrapObject(ComPtr<IUnknown> object) {
   if (!object) return nullptr;
   return std::make_shared<Win32ComObject>(std::move(object));
 }
-std::shared_ptr<qv::IAccessible> WrapAccessible(ComPtr<::IAccessible> object) {
+std::shared_ptr<quorvel::IAccessible> WrapAccessible(ComPtr<::IAccessible> object) {
   if (!object) return nullptr;
   return std::make_shared<Win32Accessible>(std::move(object));
 }
@@ -302,7 +302,7 @@ Text ReadAnsiText(Reader read) {
 }  // namespace
 
 HResult Win32Accessibility::AccessibleObjectFromWindow(HWnd window, std::int32_t objectId,
-                                                        std::shared_ptr<qv::IAccessible>& out) {
+                                                        std::shared_ptr<quorvel::IAccessible>& out) {
   const auto objectFromWindow = Oleacc().objectFromWindow;
   if (!objectFromWindow) {
     out = nullptr;
@@ -315,7 +315,7 @@ HResult Win32Accessibility::AccessibleObjectFromWindow(HWnd window, std::int32_t
   return hr;
 }
 
-HResult Win32Accessibility::AccessibleChildren(qv::IAccessible& parent, std::int32_t start, std::int32_t count,
+HResult Win32Accessibility::AccessibleChildren(quorvel::IAccessible& parent, std::int32_t start, std::int32_t count,
                                                std::vector<Variant>& out) {
   out.clear();
   auto* native = dynamic_cast<Win32Accessible*>(&parent);
@@ -347,4 +347,4 @@ std::unique_ptr<IComApartment> Win32Accessibility::JoinMultithreadedApartment() 
   return std::make_unique<Win32ComApartment>();
 }
 
-}  // namespace qv::win32
+}  // namespace quorvel::win32

@@ -5,7 +5,7 @@
 // for their whole run.
 #include "platform/IAccessibility.h"
 
-namespace qv::win32 {
+namespace quorvel::win32 {
 
 class Win32Accessibility final : public IAccessibility {
  public:
@@ -17,4 +17,4 @@ class Win32Accessibility final : public IAccessibility {
   std::unique_ptr<IComApartment> JoinMultithreadedApartment() override;
 };
 
-}  // namespace qv::win32
+}  // namespace quorvel::win32

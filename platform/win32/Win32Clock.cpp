@@ -2,7 +2,7 @@
 
 #include "platform/win32/WinApi.h"
 
-namespace qv::win32 {
+namespace quorvel::win32 {
 
 Win32Clock::Win32Clock() : neverSignalled_(::CreateEventW(nullptr, TRUE, FALSE, nullptr)) {}
 
@@ -48,4 +48,4 @@ LocalTime Win32Clock::Now() {
   return t;
 }
 
-}  // namespace qv::win32
+}  // namespace quorvel::win32

@@ -3,7 +3,7 @@
 #include "platform/IClock.h"
 #include "platform/win32/UniqueHandle.h"
 
-namespace qv::win32 {
+namespace quorvel::win32 {
 
 class Win32Clock final : public IClock {
  public:
@@ -20,4 +20,4 @@ class Win32Clock final : public IClock {
   UniqueHandle neverSignalled_;
 };
 
-}  // namespace qv::win32
+}  // namespace quorvel::win32

@@ -3,7 +3,7 @@
 #include "platform/win32/WinApi.h"
 #include "platform/win32/WinText.h"
 
-namespace qv::win32 {
+namespace quorvel::win32 {
 
 std::optional<std::string> Win32CodePage::ToAnsi(const Text& text) {
   if (text.empty()) return std::string();
@@ -32,4 +32,4 @@ Text Win32CodePage::FromAnsi(std::string_view bytes) {
   return FromW(wide.data(), wide.size());
 }
 
-}  // namespace qv::win32
+}  // namespace quorvel::win32

@@ -2,7 +2,7 @@
 // The system's ANSI code page through WideCharToMultiByte / MultiByteToWideChar.
 #include "platform/ICodePage.h"
 
-namespace qv::win32 {
+namespace quorvel::win32 {
 
 class Win32CodePage final : public ICodePage {
  public:
@@ -10,4 +10,4 @@ class Win32CodePage final : public ICodePage {
   Text FromAnsi(std::string_view bytes) override;
 };
 
-}  // namespace qv::win32
+}  // namespace quorvel::win32

@@ -5,7 +5,7 @@
 #include <dpapi.h>
 #include <ntsecapi.h>
 
-namespace qv::win32 {
+namespace quorvel::win32 {
 
 namespace {
 
@@ -71,4 +71,4 @@ std::optional<std::string> Win32DataProtection::RandomBytes(std::size_t count) {
   return bytes;
 }
 
-}  // namespace qv::win32
+}  // namespace quorvel::win32

@@ -3,7 +3,7 @@
 // from the system folder alone) and the system's random generator.
 #include "platform/IDataProtection.h"
 
-namespace qv::win32 {
+namespace quorvel::win32 {
 
 class Win32DataProtection final : public IDataProtection {
  public:
@@ -12,4 +12,4 @@ class Win32DataProtection final : public IDataProtection {
   std::optional<std::string> RandomBytes(std::size_t count) override;
 };
 
-}  // namespace qv::win32
+}  // namespace quorvel::win32

@@ -7,7 +7,7 @@
 #include "platform/win32/WinHandle.h"
 #include "platform/win32/WinText.h"
 
-namespace qv::win32 {
+namespace quorvel::win32 {
 
 namespace {
 
@@ -155,4 +155,4 @@ int Win32Desktop::GetScreenDpi() {
   return dpi;
 }
 
-}  // namespace qv::win32
+}  // namespace quorvel::win32

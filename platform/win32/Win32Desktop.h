@@ -2,7 +2,7 @@
 // Windows, their facts and messages, over user32.
 #include "platform/IDesktop.h"
 
-namespace qv::win32 {
+namespace quorvel::win32 {
 
 class Win32Desktop final : public IDesktop {
  public:
@@ -35,4 +35,4 @@ class Win32Desktop final : public IDesktop {
   int GetScreenDpi() override;
 };
 
-}  // namespace qv::win32
+}  // namespace quorvel::win32

@@ -11,7 +11,7 @@
 #include "platform/win32/UniqueHandle.h"
 #include "platform/win32/WinText.h"
 
-namespace qv::win32 {
+namespace quorvel::win32 {
 
 namespace {
 
@@ -122,4 +122,4 @@ FileMark Win32FileOrigin::MarkFromInternet(const Text& file, const Text& source)
   return {FileMarkOutcome::NotMarked, static_cast<std::uint32_t>(error)};
 }
 
-}  // namespace qv::win32
+}  // namespace quorvel::win32

@@ -4,11 +4,11 @@
 // where they are missing or fail, the file's "Zone.Identifier" stream.
 #include "platform/IFileOrigin.h"
 
-namespace qv::win32 {
+namespace quorvel::win32 {
 
 class Win32FileOrigin final : public IFileOrigin {
  public:
   FileMark MarkFromInternet(const Text& file, const Text& source) override;
 };
 
-}  // namespace qv::win32
+}  // namespace quorvel::win32

@@ -9,7 +9,7 @@
 #include "platform/win32/UniqueHandle.h"
 #include "platform/win32/WinText.h"
 
-namespace qv::win32 {
+namespace quorvel::win32 {
 
 namespace {
 
@@ -133,9 +133,9 @@ std::vector<Text> Win32FileSystem::ListDirectory(const Text& path) {
   return names;
 }
 
-}  // namespace qv::win32
+}  // namespace quorvel::win32
 
-namespace qv::win32 {
+namespace quorvel::win32 {
 
 std::optional<std::uint64_t> Win32FileSystem::FreeBytes(const Text& folder) {
   ULARGE_INTEGER available{};
@@ -158,4 +158,4 @@ bool Win32FileSystem::CanWriteIn(const Text& folder) {
   return static_cast<bool>(file);
 }
 
-}  // namespace qv::win32
+}  // namespace quorvel::win32

@@ -2,7 +2,7 @@
 // Files and folders over kernel32.
 #include "platform/IFileSystem.h"
 
-namespace qv::win32 {
+namespace quorvel::win32 {
 
 class Win32FileSystem final : public IFileSystem {
  public:
@@ -18,4 +18,4 @@ class Win32FileSystem final : public IFileSystem {
   bool CanWriteIn(const Text& folder) override;
 };
 
-}  // namespace qv::win32
+}  // namespace quorvel::win32

@@ -2,7 +2,7 @@
 
 #include "platform/win32/WinApi.h"
 
-namespace qv::win32 {
+namespace quorvel::win32 {
 
 void Win32Input::KeybdEvent(std::uint8_t virtualKey, std::uint8_t scan, std::uint32_t flags) {
   std::lock_guard lock(mutex_);
@@ -26,4 +26,4 @@ void Win32Input::ReleaseHeldKeys() {
   held_.clear();
 }
 
-}  // namespace qv::win32
+}  // namespace quorvel::win32

@@ -6,7 +6,7 @@
 
 #include "platform/IInput.h"
 
-namespace qv::win32 {
+namespace quorvel::win32 {
 
 class Win32Input final : public IInput {
  public:
@@ -25,4 +25,4 @@ class Win32Input final : public IInput {
   bool ending_ = false;
 };
 
-}  // namespace qv::win32
+}  // namespace quorvel::win32

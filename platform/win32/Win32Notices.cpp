@@ -5,10 +5,10 @@
 #include "platform/win32/WinHandle.h"
 #include "platform/win32/WinText.h"
 
-namespace qv::win32 {
+namespace quorvel::win32 {
 
 int Win32Notices::MessageBox(HWnd owner, const Text& text, const Text& caption, std::uint32_t flags) {
   return ::MessageBoxW(ToHwnd(owner), W(text), W(caption), flags);
 }
 
-}  // namespace qv::win32
+}  // namespace quorvel::win32

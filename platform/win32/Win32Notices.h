@@ -2,11 +2,11 @@
 // Message boxes over user32.
 #include "platform/INotices.h"
 
-namespace qv::win32 {
+namespace quorvel::win32 {
 
 class Win32Notices final : public INotices {
  public:
   int MessageBox(HWnd owner, const Text& text, const Text& caption, std::uint32_t flags) override;
 };
 
-}  // namespace qv::win32
+}  // namespace quorvel::win32

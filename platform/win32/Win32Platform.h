@@ -17,7 +17,7 @@
 #include "platform/win32/Win32SystemPower.h"
 #include "platform/win32/Win32Threads.h"
 
-namespace qv::win32 {
+namespace quorvel::win32 {
 
 class Win32Platform {
  public:
@@ -47,4 +47,4 @@ class Win32Platform {
                      shell_,    notices_, threads_, fileOrigin_,    dataProtection_, power_};
 };
 
-}  // namespace qv::win32
+}  // namespace quorvel::win32

@@ -7,7 +7,7 @@
 #include "platform/win32/UniqueHandle.h"
 #include "platform/win32/WinText.h"
 
-namespace qv::win32 {
+namespace quorvel::win32 {
 
 namespace {
 
@@ -88,4 +88,4 @@ Text Win32Processes::GetOwnExecutablePath() {
   }
 }
 
-}  // namespace qv::win32
+}  // namespace quorvel::win32

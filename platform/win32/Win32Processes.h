@@ -3,7 +3,7 @@
 // (psapi, loaded on first use) and the Toolhelp snapshot (looked up by name).
 #include "platform/IProcesses.h"
 
-namespace qv::win32 {
+namespace quorvel::win32 {
 
 class Win32Processes final : public IProcesses {
  public:
@@ -13,4 +13,4 @@ class Win32Processes final : public IProcesses {
   Text GetOwnExecutablePath() override;
 };
 
-}  // namespace qv::win32
+}  // namespace quorvel::win32

@@ -6,7 +6,7 @@
 
 #include "platform/win32/WinText.h"
 
-namespace qv::win32 {
+namespace quorvel::win32 {
 
 namespace {
 
@@ -90,4 +90,4 @@ std::unique_ptr<IRegKey> Win32Registry::OpenKey(RegRoot root, const Text& path, 
   return std::make_unique<Win32RegKey>(key);
 }
 
-}  // namespace qv::win32
+}  // namespace quorvel::win32

@@ -9,7 +9,7 @@
 #include "platform/win32/UniqueHandle.h"
 #include "platform/win32/WinText.h"
 
-namespace qv::win32 {
+namespace quorvel::win32 {
 
 namespace {
 
@@ -90,4 +90,4 @@ bool Win32Shell::EnableShutdownPrivilege() {
 
 bool Win32Shell::ExitWindowsEx(std::uint32_t flags) { return ::ExitWindowsEx(flags, 0) != FALSE; }
 
-}  // namespace qv::win32
+}  // namespace quorvel::win32

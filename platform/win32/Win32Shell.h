@@ -3,7 +3,7 @@
 // kernel32, shell32, shlwapi and advapi32.
 #include "platform/IShell.h"
 
-namespace qv::win32 {
+namespace quorvel::win32 {
 
 class Win32Shell final : public IShell {
  public:
@@ -16,4 +16,4 @@ class Win32Shell final : public IShell {
   bool ExitWindowsEx(std::uint32_t flags) override;
 };
 
-}  // namespace qv::win32
+}  // namespace quorvel::win32

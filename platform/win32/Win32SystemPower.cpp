@@ -4,7 +4,7 @@
 #include "platform/win32/WinApi.h"
 #include "platform/win32/WinText.h"
 
-namespace qv::win32 {
+namespace quorvel::win32 {
 
 namespace {
 
@@ -39,4 +39,4 @@ std::unique_ptr<IAwakeRequest> Win32SystemPower::RequestSystemAwake(const Text& 
   return nullptr;
 }
 
-}  // namespace qv::win32
+}  // namespace quorvel::win32

@@ -6,11 +6,11 @@
 // thread then has to be the one that ends it, which the main thread is.
 #include "platform/ISystemPower.h"
 
-namespace qv::win32 {
+namespace quorvel::win32 {
 
 class Win32SystemPower final : public ISystemPower {
  public:
   std::unique_ptr<IAwakeRequest> RequestSystemAwake(const Text& reason) override;
 };
 
-}  // namespace qv::win32
+}  // namespace quorvel::win32

@@ -5,7 +5,7 @@
 #include <exception>
 #include <thread>
 
-namespace qv::win32 {
+namespace quorvel::win32 {
 
 namespace {
 
@@ -84,4 +84,4 @@ void Win32Threads::Synchronize(const std::function<void()>& fn) {
   if (call.error) std::rethrow_exception(call.error);
 }
 
-}  // namespace qv::win32
+}  // namespace quorvel::win32

@@ -6,7 +6,7 @@
 
 #include "platform/IThreads.h"
 
-namespace qv::win32 {
+namespace quorvel::win32 {
 
 class Win32Threads final : public IThreads {
  public:
@@ -25,4 +25,4 @@ class Win32Threads final : public IThreads {
   void* window_;  // HWND, kept out of this header
 };
 
-}  // namespace qv::win32
+}  // namespace quorvel::win32

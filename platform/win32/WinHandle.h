@@ -8,7 +8,7 @@
 
 #include "platform/Types.h"
 
-namespace qv::win32 {
+namespace quorvel::win32 {
 
 inline HWND ToHwnd(HWnd window) {
   return reinterpret_cast<HWND>(static_cast<std::intptr_t>(static_cast<std::int32_t>(window)));
@@ -18,4 +18,4 @@ inline HWnd FromHwnd(HWND window) {
   return static_cast<HWnd>(reinterpret_cast<std::uintptr_t>(window) & 0xFFFFFFFFu);
 }
 
-}  // namespace qv::win32
+}  // namespace quorvel::win32

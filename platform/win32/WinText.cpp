@@ -1,6 +1,6 @@
 #include "platform/win32/WinText.h"
 
-namespace qv::win32 {
+namespace quorvel::win32 {
 
 Text FromAnsi(std::string_view ansi) {
   if (ansi.empty()) return Text();
@@ -11,4 +11,4 @@ Text FromAnsi(std::string_view ansi) {
   return FromW(wide.data(), wide.size());
 }
 
-}  // namespace qv::win32
+}  // namespace quorvel::win32

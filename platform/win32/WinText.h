@@ -10,7 +10,7 @@
 
 static_assert(sizeof(wchar_t) == sizeof(char16_t), "Windows wide strings are UTF-16");
 
-namespace qv::win32 {
+namespace quorvel::win32 {
 
 inline const wchar_t* W(const Text& text) { return reinterpret_cast<const wchar_t*>(text.c_str()); }
 inline const wchar_t* W(const char16_t* text) { return reinterpret_cast<const wchar_t*>(text); }
@@ -28,4 +28,4 @@ inline Text FromW(const wchar_t* chars) {
 // Text in the ANSI code page (GetRoleTextA and friends).
 Text FromAnsi(std::string_view ansi);
 
-}  // namespace qv::win32
+}  // namespace quorvel::win32

@@ -12,7 +12,7 @@
 
 #include "platform/Types.h"
 
-namespace qv::fuzz {
+namespace quorvel::fuzz {
 
 using namespace std::string_view_literals;
 
@@ -75,4 +75,4 @@ class FuzzReader {
   std::size_t pos_ = 0;
 };
 
-}  // namespace qv::fuzz
+}  // namespace quorvel::fuzz

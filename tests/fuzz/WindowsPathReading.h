@@ -12,7 +12,7 @@
 
 #include "platform/Types.h"
 
-namespace qv::fuzz {
+namespace quorvel::fuzz {
 
 // Every character as the file system compares it.
 inline Text FoldCase(const Text& text) {
@@ -94,4 +94,4 @@ inline bool IsOneEntryInside(const Text& path, const Text& folder, const Text& l
   return !expected.stream && !expected.root.empty() && ReadWindowsPath(path) == expected;
 }
 
-}  // namespace qv::fuzz
+}  // namespace quorvel::fuzz

@@ -14,8 +14,8 @@
 #include "platform/sim/SimPlatform.h"
 #include "tests/fuzz/FuzzInput.h"
 
-using namespace qv;
-using namespace qv::fuzz;
+using namespace quorvel;
+using namespace quorvel::fuzz;
 using sim::SimAccNode;
 using Node = std::shared_ptr<SimAccNode>;
 

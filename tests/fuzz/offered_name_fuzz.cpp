@@ -20,8 +20,8 @@
 #include "tests/fuzz/FuzzInput.h"
 #include "tests/fuzz/WindowsPathReading.h"
 
-using namespace qv;
-using namespace qv::fuzz;
+using namespace quorvel;
+using namespace quorvel::fuzz;
 
 namespace {
 

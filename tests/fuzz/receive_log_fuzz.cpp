@@ -24,7 +24,7 @@
 #include "tools/LogTool.h"
 #include "tests/fuzz/FuzzInput.h"
 
-using namespace qv;
+using namespace quorvel;
 namespace fs = std::filesystem;
 
 namespace {

@@ -15,8 +15,8 @@
 #include "platform/TextUtil.h"
 #include "tests/fuzz/FuzzInput.h"
 
-using namespace qv;
-using namespace qv::fuzz;
+using namespace quorvel;
+using namespace quorvel::fuzz;
 
 namespace {
 

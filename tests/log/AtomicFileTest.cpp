@@ -6,7 +6,7 @@
 
 #include "LogTestSupport.h"
 
-namespace qv::test {
+namespace quorvel::test {
 namespace {
 
 std::vector<std::string> Names(const std::filesystem::path& folder) {
@@ -35,4 +35,4 @@ TEST(AtomicFileTest, AFailureLeavesNothingBehind) {
 }
 
 }  // namespace
-}  // namespace qv::test
+}  // namespace quorvel::test

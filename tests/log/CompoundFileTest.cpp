@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-namespace qv::test {
+namespace quorvel::test {
 namespace {
 
 std::uint32_t U32(const std::string& b, std::size_t at) {
@@ -61,4 +61,4 @@ TEST(CompoundFileTest, TheStreamReadsBackAtEverySize) {
 }
 
 }  // namespace
-}  // namespace qv::test
+}  // namespace quorvel::test

@@ -7,7 +7,7 @@
 
 #include "platform/TextUtil.h"
 
-namespace qv::test {
+namespace quorvel::test {
 namespace {
 
 TEST(Utf8Pieces, ACharacterCutBetweenWritesComesOutWhole) {
@@ -34,4 +34,4 @@ TEST(Utf8Pieces, AnUnfinishedCharacterAtTheEndIsNotLost) {
 }
 
 }  // namespace
-}  // namespace qv::test
+}  // namespace quorvel::test

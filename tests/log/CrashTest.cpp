@@ -15,7 +15,7 @@
 #include "LogTestSupport.h"
 #include "tests/support/TestSeed.h"
 
-namespace qv::test {
+namespace quorvel::test {
 namespace {
 
 // The child reports each call on the pipe only after the call returned.
@@ -112,5 +112,5 @@ TEST(CrashTest, RowsWhoseCallsReturnedSurviveAKillAtAnyMoment) {
 }
 
 }  // namespace
-}  // namespace qv::test
+}  // namespace quorvel::test
 #endif

@@ -8,7 +8,7 @@
 #include "log/export/XlsExport.h"
 #include "platform/TextUtil.h"
 
-namespace qv::test {
+namespace quorvel::test {
 namespace {
 
 // The row's last line in the file, for a row whose last cell is cell.
@@ -73,4 +73,4 @@ TEST(ExportCellsTest, TheWorkbookHoldsEveryRowOnItsSheets) {
 }
 
 }  // namespace
-}  // namespace qv::test
+}  // namespace quorvel::test

@@ -4,7 +4,7 @@
 
 #include "platform/TextUtil.h"
 
-namespace qv::test {
+namespace quorvel::test {
 namespace {
 
 TEST(ExportFormatTest, FilterIndexGivesTheFormatAndTheNameItsExtension) {
@@ -60,4 +60,4 @@ TEST(ExportFormatTest, FormatNamesOfTheCommandLine) {
 }
 
 }  // namespace
-}  // namespace qv::test
+}  // namespace quorvel::test

@@ -11,7 +11,7 @@
 #include "log/export/XlsExport.h"
 
 #ifndef _WIN32
-namespace qv::test {
+namespace quorvel::test {
 namespace {
 
 using Table = std::vector<std::vector<std::string>>;
@@ -187,5 +187,5 @@ TEST_F(ExportReadbackTest, EveryExportReadsBackAsWritten) {
 }
 
 }  // namespace
-}  // namespace qv::test
+}  // namespace quorvel::test
 #endif

@@ -3,7 +3,7 @@
 
 #include <gtest/gtest.h>
 
-namespace qv::test {
+namespace quorvel::test {
 namespace {
 
 TEST(UnfinishedCellsOf, SaysHowTheOfferStandsAndWhy) {
@@ -49,4 +49,4 @@ TEST(GridCellsOf, ShowsWhatASenderHidInANameAsMarks) {
 }
 
 }  // namespace
-}  // namespace qv::test
+}  // namespace quorvel::test

@@ -18,7 +18,7 @@
 #include "platform/sim/SimDataProtection.h"
 #include "tools/LogTool.h"
 
-namespace qv::test {
+namespace quorvel::test {
 namespace {
 
 using sim::SimDataProtection;
@@ -291,4 +291,4 @@ TEST_F(LogKeyTest, TheLogToolUnwrapsTheKeyForTheSameUserOnly) {
 }
 
 }  // namespace
-}  // namespace qv::test
+}  // namespace quorvel::test

@@ -7,7 +7,7 @@
 #include "LogTestSupport.h"
 #include "log/ReceiveLog.h"
 
-namespace qv::test {
+namespace quorvel::test {
 namespace {
 
 TEST(LogPasswordTest, ComesFromTheSettingsFileOrTheDefault) {
@@ -54,4 +54,4 @@ TEST(LogPasswordTest, AStockSqliteCannotReadTheLog) {
 #endif
 
 }  // namespace
-}  // namespace qv::test
+}  // namespace quorvel::test

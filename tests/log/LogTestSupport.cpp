@@ -5,7 +5,7 @@
 
 #include "log/LogLocation.h"
 
-namespace qv::test {
+namespace quorvel::test {
 
 std::string ReadBytes(const std::filesystem::path& file) {
   std::ifstream in(file, std::ios::binary);
@@ -17,4 +17,4 @@ void WriteBytes(const std::filesystem::path& file, const std::string& bytes) {
   out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
 }
 
-}  // namespace qv::test
+}  // namespace quorvel::test

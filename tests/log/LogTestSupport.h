@@ -17,7 +17,7 @@
 #define QV_SKIP_WITHOUT(what) GTEST_SKIP() << what << " not installed"
 #endif
 
-namespace qv::test {
+namespace quorvel::test {
 
 class ManualClock {
  public:
@@ -44,4 +44,4 @@ inline constexpr char kTestPassword[] = "abcd";
 std::string ReadBytes(const std::filesystem::path& file);
 void WriteBytes(const std::filesystem::path& file, const std::string& bytes);
 
-}  // namespace qv::test
+}  // namespace quorvel::test

@@ -11,7 +11,7 @@
 #include "log/LogLocation.h"
 #include "log/LogPassword.h"
 
-namespace qv::test {
+namespace quorvel::test {
 namespace {
 
 class LogToolTest : public ::testing::Test {
@@ -234,4 +234,4 @@ TEST_F(LogToolTest, ReadingLeavesTheLogAndItsFolderAsTheyWere) {
 }
 
 }  // namespace
-}  // namespace qv::test
+}  // namespace quorvel::test

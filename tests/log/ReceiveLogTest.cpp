@@ -10,7 +10,7 @@
 #include "LogTestSupport.h"
 #include "log/LogLocation.h"
 
-namespace qv::test {
+namespace quorvel::test {
 namespace {
 
 class ReceiveLogTest : public ::testing::Test {
@@ -466,4 +466,4 @@ TEST_F(ReceiveLogTest, ThreadsShareTheLogOneOperationAtATime) {
 }
 
 }  // namespace
-}  // namespace qv::test
+}  // namespace quorvel::test

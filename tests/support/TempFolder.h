@@ -11,7 +11,7 @@
 #include "platform/TextUtil.h"
 #include "platform/Types.h"
 
-namespace qv::test {
+namespace quorvel::test {
 
 class TempFolder {
  public:
@@ -54,4 +54,4 @@ class TempFolder {
   std::filesystem::path path_;
 };
 
-}  // namespace qv::test
+}  // namespace quorvel::test

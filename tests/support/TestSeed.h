@@ -3,7 +3,7 @@
 // set, to replay a run, else a fresh one. It is printed when drawn and goes
 // into the failure trace:
 //
-//   const qv::test::TestSeed seed;
+//   const quorvel::test::TestSeed seed;
 //   SCOPED_TRACE(seed.Trace());
 //   std::mt19937 random(seed.Value());
 #include <gtest/gtest.h>
@@ -15,7 +15,7 @@
 #include <string>
 #include <string_view>
 
-namespace qv::test {
+namespace quorvel::test {
 
 inline constexpr char kTestSeedVariable[] = "QUORVEL_TEST_SEED";
 
@@ -54,4 +54,4 @@ class TestSeed {
   unsigned value_;
 };
 
-}  // namespace qv::test
+}  // namespace quorvel::test

@@ -20,7 +20,7 @@
 #include "platform/sim/SimPlatform.h"
 #include "platform/WinConst.h"
 
-namespace qv::test {
+namespace quorvel::test {
 
 class FakeTargetLog : public ITargetLog {
  public:
@@ -380,4 +380,4 @@ struct SaveFixture {
   }
 };
 
-}  // namespace qv::test
+}  // namespace quorvel::test

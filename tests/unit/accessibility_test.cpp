@@ -4,10 +4,10 @@
 #include "core/discovery/AccessibleReads.h"
 #include "discovery_fixture.h"
 
-namespace qv {
+namespace quorvel {
 namespace {
 
-using namespace qv::testing;
+using namespace quorvel::testing;
 using sim::SimAccObject;
 
 struct Tree {
@@ -290,4 +290,4 @@ TEST(EnumAccChildren, ChildrenAfterTheVisitStopsAreNotAskedFor) {
 }
 
 }  // namespace
-}  // namespace qv
+}  // namespace quorvel

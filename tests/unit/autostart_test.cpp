@@ -7,7 +7,7 @@
 #include "platform/sim/SimPlatform.h"
 #include "platform/WinConst.h"
 
-namespace qv {
+namespace quorvel {
 namespace {
 
 using sim::SimPlatform;
@@ -106,4 +106,4 @@ TEST(SetAutostart, TheUsersKeyHoldsTheEntryAndAnOldMachineEntryGoes) {
 }
 
 }  // namespace
-}  // namespace qv
+}  // namespace quorvel

@@ -15,10 +15,10 @@
 #include "log/ReceiveLog.h"
 #include "tests/support/TempFolder.h"
 
-namespace qv {
+namespace quorvel {
 namespace {
 
-using namespace qv::test;
+using namespace quorvel::test;
 
 constexpr char kPassword[] = "abcd";
 
@@ -288,4 +288,4 @@ TEST(BadLog, ALockedLogIsAskedAgainWhileHeldAndOpensOnRetryOnceFree) {
 }
 
 }  // namespace
-}  // namespace qv
+}  // namespace quorvel

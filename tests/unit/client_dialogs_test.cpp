@@ -7,7 +7,7 @@
 #include "platform/sim/SimPlatform.h"
 #include "platform/WinConst.h"
 
-namespace qv {
+namespace quorvel {
 namespace {
 
 using sim::SimPlatform;
@@ -137,4 +137,4 @@ TEST(FindClientDialog, AnotherProgramsDialogOnTopNeitherHidesTheChatsNorIsTaken)
 }
 
 }  // namespace
-}  // namespace qv
+}  // namespace quorvel

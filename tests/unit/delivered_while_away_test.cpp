@@ -7,7 +7,7 @@
 #include "platform/sim/SimPlatform.h"
 #include "platform/TextUtil.h"
 
-namespace qv {
+namespace quorvel {
 namespace {
 
 using Ids = std::vector<std::int32_t>;
@@ -50,4 +50,4 @@ TEST(TransfersLeftBehind, ATargetIsBegunOnceTheFileOrItsTemporaryFileStands) {
 }
 
 }  // namespace
-}  // namespace qv
+}  // namespace quorvel

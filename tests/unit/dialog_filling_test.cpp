@@ -7,7 +7,7 @@
 #include "core/saving/DialogFilling.h"
 #include "platform/TextUtil.h"
 
-namespace qv {
+namespace quorvel {
 namespace {
 
 using sim::SimPlatform;
@@ -277,4 +277,4 @@ TEST(AwaitNextDialogLook, EndsWhenTheDialogCloses) {
 }
 
 }  // namespace
-}  // namespace qv
+}  // namespace quorvel

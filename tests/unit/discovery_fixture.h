@@ -15,7 +15,7 @@
 #include "platform/TextUtil.h"
 #include "platform/WinConst.h"
 
-namespace qv::testing {
+namespace quorvel::testing {
 
 using sim::SimAccNode;
 using Node = std::shared_ptr<SimAccNode>;
@@ -154,4 +154,4 @@ struct ClientDesk {
 
 inline std::string Utf8(const Text& t) { return TextToUtf8(t); }
 
-}  // namespace qv::testing
+}  // namespace quorvel::testing

@@ -10,7 +10,7 @@
 #include "core/saving/SaveAutomationThread.h"
 #include "discovery_fixture.h"
 
-namespace qv {
+namespace quorvel {
 namespace {
 
 using sim::SimPlatform;
@@ -225,4 +225,4 @@ TEST(AnyDisplayLanguage, OneWalkFindsTheSameOffersOnEverySystem) {
 }
 
 }  // namespace
-}  // namespace qv
+}  // namespace quorvel

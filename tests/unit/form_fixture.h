@@ -13,7 +13,7 @@
 #include "platform/TextUtil.h"
 #include "platform/WinConst.h"
 
-namespace qv::test {
+namespace quorvel::test {
 
 inline const Text kAppData = u"C:\\Users\\me\\AppData\\Roaming";
 inline const Text kDataFolder = u"C:\\Users\\me\\AppData\\Roaming\\Orvane\\";
@@ -147,4 +147,4 @@ inline void PrepareMachine(sim::SimPlatform& s) {
 
 inline std::string FileBytes(sim::SimPlatform& s, const Text& path) { return s.files.ReadFile(path).value_or("<missing>"); }
 
-}  // namespace qv::test
+}  // namespace quorvel::test

@@ -7,10 +7,10 @@
 #include "form_fixture.h"
 #include "platform/WinConst.h"
 
-namespace qv {
+namespace quorvel {
 namespace {
 
-using namespace qv::test;
+using namespace quorvel::test;
 using sim::SimPlatform;
 
 TEST(MainWindowSize, FollowsTheScreenDensityRoundingHalvesToEven) {
@@ -377,4 +377,4 @@ TEST(AutoRun, RestoringTheCheckBoxDoesNotClickItButTheUserDoes) {
 }
 
 }  // namespace
-}  // namespace qv
+}  // namespace quorvel

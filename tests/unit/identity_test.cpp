@@ -7,7 +7,7 @@
 #include "platform/TextUtil.h"
 #include "platform/WinConst.h"
 
-namespace qv {
+namespace quorvel {
 namespace {
 
 using sim::SimPlatform;
@@ -172,4 +172,4 @@ TEST(ShowFileExtensions, TurnsHidingOffAndWarnsWhenItCannot) {
 }
 
 }  // namespace
-}  // namespace qv
+}  // namespace quorvel

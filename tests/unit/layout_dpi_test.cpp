@@ -3,7 +3,7 @@
 
 #include "core/form/FormWindowSize.h"
 
-namespace qv {
+namespace quorvel {
 namespace {
 
 TEST(LayoutDpi, TheWindowsOwnUnlessItsClientAreaIsTooSmall) {
@@ -24,4 +24,4 @@ TEST(LayoutDpi, TheWindowsOwnUnlessItsClientAreaIsTooSmall) {
 }
 
 }  // namespace
-}  // namespace qv
+}  // namespace quorvel

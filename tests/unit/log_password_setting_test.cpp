@@ -7,7 +7,7 @@
 #include "form_fixture.h"
 #include "platform/sim/SimPlatform.h"
 
-namespace qv {
+namespace quorvel {
 namespace {
 
 using sim::SimCodePage;
@@ -64,4 +64,4 @@ TEST(LogPasswordOf, ASaveOfTheSettingsNeverChangesIt) {
 }
 
 }  // namespace
-}  // namespace qv
+}  // namespace quorvel

@@ -5,7 +5,7 @@
 #include "platform/sim/SimPlatform.h"
 #include "platform/TextUtil.h"
 
-namespace qv {
+namespace quorvel {
 namespace {
 
 using sim::SimPlatform;
@@ -56,4 +56,4 @@ TEST(ExpandNameTemplate, ReplacesTokensInOrder) {
 }
 
 }  // namespace
-}  // namespace qv
+}  // namespace quorvel

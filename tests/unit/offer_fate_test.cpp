@@ -15,7 +15,7 @@
 #include "platform/PathCase.h"
 #include "platform/TextUtil.h"
 
-namespace qv {
+namespace quorvel {
 namespace {
 
 using test::BrowsePlan;
@@ -492,9 +492,9 @@ TEST(OfferSearchThread, AChatThatStopsAnsweringIsNotAskedAndHoldsUpNoOther) {
 }
 
 }  // namespace
-}  // namespace qv
+}  // namespace quorvel
 
-namespace qv {
+namespace quorvel {
 namespace {
 
 TEST(OfferLedger, AGivenUpOfferIsTriedAgainAfterTenMinutesThenAnHourThenEverySixHours) {
@@ -542,4 +542,4 @@ TEST(OfferLedger, TheRowOfAGivenUpOfferSaysWhenItIsTriedAgain) {
 }
 
 }  // namespace
-}  // namespace qv
+}  // namespace quorvel

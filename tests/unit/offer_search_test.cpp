@@ -9,10 +9,10 @@
 #include "core/discovery/OfferLocator.h"
 #include "discovery_fixture.h"
 
-namespace qv {
+namespace quorvel {
 namespace {
 
-using namespace qv::testing;
+using namespace quorvel::testing;
 
 const Text kSaveAs = u"另存为";
 const Text kContinue = u"继续接收";
@@ -455,4 +455,4 @@ TEST(OfferSearch, RealThreadsSearchOneAtATime) {
 }
 
 }  // namespace
-}  // namespace qv
+}  // namespace quorvel

@@ -6,10 +6,10 @@
 #include "discovery_fixture.h"
 #include "platform/Primitives.h"
 
-namespace qv {
+namespace quorvel {
 namespace {
 
-using namespace qv::testing;
+using namespace quorvel::testing;
 
 struct Click {
   std::intptr_t point;
@@ -191,4 +191,4 @@ TEST(FindAccNameInWindow, StopsAtTheFirstMatch) {
 }
 
 }  // namespace
-}  // namespace qv
+}  // namespace quorvel

@@ -6,7 +6,7 @@
 #include "platform/WinConst.h"
 #include "platform/sim/SimPlatform.h"
 
-namespace qv {
+namespace quorvel {
 namespace {
 
 using sim::SimEvent;
@@ -259,4 +259,4 @@ TEST(GetScreenDpi, ReadsTheScreen) {
 }
 
 }  // namespace
-}  // namespace qv
+}  // namespace quorvel

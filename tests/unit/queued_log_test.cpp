@@ -9,12 +9,12 @@
 #include "log/QueuedLogPorts.h"
 #include "platform/sim/SimSystem.h"
 
-namespace qv {
+namespace quorvel {
 namespace {
 
-using qv::testing::ClientDesk;
-using qv::testing::Item;
-using qv::testing::Pane;
+using quorvel::testing::ClientDesk;
+using quorvel::testing::Item;
+using quorvel::testing::Pane;
 
 // A log that fails while failing is set, and keeps what it was told.
 class FlakyLog : public IOfferLog, public ITargetLog {
@@ -166,4 +166,4 @@ TEST(QueuedLogPorts, AFailingLogIsTriedAgainOnlyAfterAPauseAndNeverOnTheWindowsT
 }
 
 }  // namespace
-}  // namespace qv
+}  // namespace quorvel

@@ -18,7 +18,7 @@
 #include "platform/TextUtil.h"
 #include "platform/sim/SimPlatform.h"
 
-namespace qv {
+namespace quorvel {
 namespace {
 
 using sim::SimFileOrigin;
@@ -195,4 +195,4 @@ TEST(ReceivedFileMark, AReplyTheChatDidNotTakeIsNotedInTheRow) {
 }
 
 }  // namespace
-}  // namespace qv
+}  // namespace quorvel

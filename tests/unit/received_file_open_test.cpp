@@ -7,7 +7,7 @@
 #include "platform/TextUtil.h"
 #include "platform/sim/SimPlatform.h"
 
-namespace qv {
+namespace quorvel {
 namespace {
 
 TEST(OpenReceivedFile, OpensOnlyAnExistingFile) {
@@ -101,4 +101,4 @@ TEST(OpenReceivedFile, ShowsWhatRunsCodeInItsFolderAndOpensDocuments) {
 }
 
 }  // namespace
-}  // namespace qv
+}  // namespace quorvel

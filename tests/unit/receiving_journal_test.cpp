@@ -7,7 +7,7 @@
 #include "platform/VisibleText.h"
 #include "platform/TextUtil.h"
 
-namespace qv {
+namespace quorvel {
 namespace {
 
 struct JournalFixture : ::testing::Test {
@@ -74,9 +74,9 @@ TEST(ReceivingJournal, KeepsTheNewestEntriesOnly) {
 }
 
 }  // namespace
-}  // namespace qv
+}  // namespace quorvel
 
-namespace qv {
+namespace quorvel {
 namespace {
 
 TEST(ReceivingStatus, TheWindowAndTheTrayTipNameWhatHoldsAndTheRecordPageEachPause) {
@@ -91,4 +91,4 @@ TEST(ReceivingStatus, TheWindowAndTheTrayTipNameWhatHoldsAndTheRecordPageEachPau
 }
 
 }  // namespace
-}  // namespace qv
+}  // namespace quorvel

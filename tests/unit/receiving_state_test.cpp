@@ -8,10 +8,10 @@
 #include "core/form/ReceivingStatus.h"
 #include "form_fixture.h"
 
-namespace qv {
+namespace quorvel {
 namespace {
 
-using namespace qv::test;
+using namespace quorvel::test;
 using sim::SimPlatform;
 using Process = ClientScan::Process;
 
@@ -191,4 +191,4 @@ TEST(ReceivingStatusText, EveryOpenPauseOfTheJournalInItsPlace) {
 }
 
 }  // namespace
-}  // namespace qv
+}  // namespace quorvel

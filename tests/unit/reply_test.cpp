@@ -10,7 +10,7 @@
 #include "platform/TextUtil.h"
 #include "platform/WinConst.h"
 
-namespace qv {
+namespace quorvel {
 namespace {
 
 using sim::SimEvent;
@@ -224,4 +224,4 @@ TEST(BuildWatchReply, NamesOneFileAndKeepsTheNickAsItIs) {
 }
 
 }  // namespace
-}  // namespace qv
+}  // namespace quorvel

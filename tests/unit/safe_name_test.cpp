@@ -5,7 +5,7 @@
 #include "core/naming/SafeName.h"
 #include "platform/TextUtil.h"
 
-namespace qv {
+namespace quorvel {
 namespace {
 
 Text Repeat(const Text& unit, int times) {
@@ -115,4 +115,4 @@ TEST(FitName, CutsInsideTheBaseAndNeverLeavesADotAtTheEnd) {
 }
 
 }  // namespace
-}  // namespace qv
+}  // namespace quorvel

@@ -11,7 +11,7 @@
 #include "core/watching/ReplySender.h"
 #include "platform/TextUtil.h"
 
-namespace qv {
+namespace quorvel {
 namespace {
 
 using sim::SimEvent;
@@ -522,4 +522,4 @@ TEST(SaveAutomationThread, FailedRowUpdateEndsTheBatchReleasesSaveLockAndReports
 }
 
 }  // namespace
-}  // namespace qv
+}  // namespace quorvel

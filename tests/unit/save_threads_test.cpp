@@ -13,7 +13,7 @@
 #include "core/watching/ReplySender.h"
 #include "platform/TextUtil.h"
 
-namespace qv {
+namespace quorvel {
 namespace {
 
 using sim::SimEvent;
@@ -137,4 +137,4 @@ TEST(SaveOnRealThreads, WatchersOfOneBatchMarkEveryFileAndReplyOneAtATime) {
 }
 
 }  // namespace
-}  // namespace qv
+}  // namespace quorvel

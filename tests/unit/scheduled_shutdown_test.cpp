@@ -6,7 +6,7 @@
 #include "platform/TextUtil.h"
 #include "platform/WinConst.h"
 
-namespace qv {
+namespace quorvel {
 namespace {
 
 using sim::SimPlatform;
@@ -207,4 +207,4 @@ TEST(ShutdownCountdown, StopsLookingForABoxThatNeverComes) {
 }
 
 }  // namespace
-}  // namespace qv
+}  // namespace quorvel

@@ -9,10 +9,10 @@
 #include "core/unattended/TimeOfDay.h"
 #include "form_fixture.h"
 
-namespace qv {
+namespace quorvel {
 namespace {
 
-using namespace qv::test;
+using namespace quorvel::test;
 using sim::SimCodePage;
 using sim::SimPlatform;
 
@@ -334,4 +334,4 @@ TEST(WindowSettings, ACrashDuringTheSaveLeavesTheOldFilesWhole) {
 }
 
 }  // namespace
-}  // namespace qv
+}  // namespace quorvel

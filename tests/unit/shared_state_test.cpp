@@ -6,7 +6,7 @@
 
 #include "core/records/SharedRecords.h"
 
-namespace qv {
+namespace quorvel {
 namespace {
 
 TEST(AppNotifyMessage, OnlyTheLowWordOfTheFirstParameterIsTheCode) {
@@ -72,4 +72,4 @@ TEST(offerSearchThreads, SwitchingOnAgainStartsAnEmptyList) {
 }
 
 }  // namespace
-}  // namespace qv
+}  // namespace quorvel

@@ -8,7 +8,7 @@
 #include "core/records/OfferLedger.h"
 #include "core/saving/StorageCheck.h"
 
-namespace qv {
+namespace quorvel {
 namespace {
 
 using test::FakeTargetLog;
@@ -94,9 +94,9 @@ TEST(StorageFolderProblem, CreatesAMissingFolderAndJudgesOnlyFullPaths) {
 }
 
 }  // namespace
-}  // namespace qv
+}  // namespace quorvel
 
-namespace qv {
+namespace quorvel {
 namespace {
 
 TEST(StorageCheck, TheClientsErrorBoxAfterTheDialogIsClosedAndWhatItSaidIsTheReason) {
@@ -134,4 +134,4 @@ TEST(StorageCheck, TheClientsErrorBoxAfterTheDialogIsClosedAndWhatItSaidIsTheRea
 }
 
 }  // namespace
-}  // namespace qv
+}  // namespace quorvel

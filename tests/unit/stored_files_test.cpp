@@ -16,10 +16,10 @@ namespace quorvel::test {
 extern const std::vector<EmbeddedFile> kStoredFiles;
 }  // namespace quorvel::test
 
-namespace qv {
+namespace quorvel {
 namespace {
 
-using namespace qv::test;
+using namespace quorvel::test;
 using quorvel::test::kStoredFiles;
 using sim::SimCodePage;
 using sim::SimPlatform;
@@ -144,4 +144,4 @@ TEST(StoredFiles, AnEarlierBuildsLogOpensWithTheKeyFileBesideItAndShowsEveryRow)
 }
 
 }  // namespace
-}  // namespace qv
+}  // namespace quorvel

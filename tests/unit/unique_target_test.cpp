@@ -8,7 +8,7 @@
 #include "platform/sim/SimPlatform.h"
 #include "platform/TextUtil.h"
 
-namespace qv {
+namespace quorvel {
 namespace {
 
 using sim::SimPlatform;
@@ -198,4 +198,4 @@ TEST(UniqueFileTarget, HostileOfferedNamesStayInsideTheExpandedFolder) {
 }
 
 }  // namespace
-}  // namespace qv
+}  // namespace quorvel

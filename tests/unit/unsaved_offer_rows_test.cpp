@@ -12,7 +12,7 @@
 #include "platform/TextUtil.h"
 #include "tests/support/TempFolder.h"
 
-namespace qv {
+namespace quorvel {
 namespace {
 
 TEST(UnsavedOfferRows, HandsEachRowOutOnceOldestFirstForItsOwnOfferOnly) {
@@ -71,4 +71,4 @@ TEST(UnsavedOfferRows, TheLogsOfferPortTakesALeftRowBeforeWritingANewOne) {
 }
 
 }  // namespace
-}  // namespace qv
+}  // namespace quorvel

@@ -6,7 +6,7 @@
 #include "platform/TextUtil.h"
 #include "platform/VisibleText.h"
 
-namespace qv {
+namespace quorvel {
 namespace {
 
 struct Case {
@@ -46,4 +46,4 @@ TEST(VisibleText, HiddenCharactersAreShownAsMarksOrLeftOut) {
 }
 
 }  // namespace
-}  // namespace qv
+}  // namespace quorvel

@@ -9,7 +9,7 @@
 #include "core/watching/ReplySender.h"
 #include "platform/TextUtil.h"
 
-namespace qv {
+namespace quorvel {
 namespace {
 
 using sim::SimEvent;
@@ -475,4 +475,4 @@ TEST(CompletionWatcher, ErrorInTheRowUpdateEndsTheWatchQuietly) {
 }
 
 }  // namespace
-}  // namespace qv
+}  // namespace quorvel

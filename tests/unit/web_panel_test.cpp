@@ -8,7 +8,7 @@
 #include "platform/TextUtil.h"
 #include "platform/WinConst.h"
 
-namespace qv {
+namespace quorvel {
 namespace {
 
 using sim::SimPlatform;
@@ -228,4 +228,4 @@ TEST(WebPanel, TheSiteIsASettingThatSavingKeeps) {
 }
 
 }  // namespace
-}  // namespace qv
+}  // namespace quorvel

@@ -5,10 +5,10 @@
 #include "core/discovery/WindowScanner.h"
 #include "discovery_fixture.h"
 
-namespace qv {
+namespace quorvel {
 namespace {
 
-using namespace qv::testing;
+using namespace quorvel::testing;
 
 // The desk plus the program's main window, whose queued kAppNotify goes to
 // the scanner as the form's handler would pass it on.
@@ -309,4 +309,4 @@ TEST(WindowScanner, OneSearchPerWindowWaitsWhileTheLockIsHeld) {
 }
 
 }  // namespace
-}  // namespace qv
+}  // namespace quorvel

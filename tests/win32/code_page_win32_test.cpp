@@ -8,15 +8,15 @@
 namespace {
 
 TEST(Win32CodePageTest, RoundTripsWhatTheCodePageHolds) {
-  qv::win32::Win32CodePage codePage;
-  const qv::Text ascii = u"EdtCkFileTime=2";
+  quorvel::win32::Win32CodePage codePage;
+  const quorvel::Text ascii = u"EdtCkFileTime=2";
   const auto bytes = codePage.ToAnsi(ascii);
   ASSERT_TRUE(bytes.has_value());
   EXPECT_EQ(*bytes, "EdtCkFileTime=2");
   EXPECT_EQ(codePage.FromAnsi(*bytes), ascii);
 
   if (::GetACP() == 936) {
-    const qv::Text chinese = u"储存目录=D:\\文件";
+    const quorvel::Text chinese = u"储存目录=D:\\文件";
     const auto gbk = codePage.ToAnsi(chinese);
     ASSERT_TRUE(gbk.has_value());
     EXPECT_EQ(gbk->size(), 16u);  // two bytes per Chinese character
@@ -25,7 +25,7 @@ TEST(Win32CodePageTest, RoundTripsWhatTheCodePageHolds) {
 }
 
 TEST(Win32CodePageTest, RefusesACharacterWithoutExactForm) {
-  qv::win32::Win32CodePage codePage;
+  quorvel::win32::Win32CodePage codePage;
   // A Thai letter exists in neither the Chinese nor the Western code page; a
   // best-fit or default character would silently change the text.
   const auto bytes = codePage.ToAnsi(u"a\u0E01b");

@@ -17,7 +17,7 @@
 
 namespace {
 
-using qv::Text;
+using quorvel::Text;
 
 std::string Narrow(const std::wstring& wide) {
   const int count = ::WideCharToMultiByte(CP_UTF8, 0, wide.c_str(), -1, nullptr, 0, nullptr, nullptr);
@@ -27,43 +27,43 @@ std::string Narrow(const std::wstring& wide) {
 }
 
 TEST(IdentityWin32, ReadsTheRunningClientsExecutableAndQQNumber) {
-  const std::wstring scenario = qvtest::TempPath(L"identity") + L".json";
+  const std::wstring scenario = quorvel::test::TempPath(L"identity") + L".json";
   {
     std::ofstream out(Narrow(scenario), std::ios::binary);
     out << R"({"qq": "87654321", "windows": [{"kind": "chat", "title": "王五", "size": [800, 600], "tree": []}]})";
   }
-  std::wstring exePath = qvtest::Widen(QV_TEST_FAKEQQ_EXE);
+  std::wstring exePath = quorvel::test::Widen(QV_TEST_FAKEQQ_EXE);
   for (auto& c : exePath)
     if (c == L'/') c = L'\\';
-  qvtest::ChildProcess client;
+  quorvel::test::ChildProcess client;
   ASSERT_TRUE(client.Start(exePath, L"\"" + scenario + L"\""));
   HWND chat = nullptr;
-  ASSERT_TRUE(qvtest::WaitUntil([&] {
+  ASSERT_TRUE(quorvel::test::WaitUntil([&] {
     chat = ::FindWindowW(L"TXGuiFoundation", L"王五");
     return chat != nullptr && ::IsWindowVisible(chat);
   }, 20000));
   // The marker walk starts from the foreground window's level.
   if (!::GetForegroundWindow()) ::SetForegroundWindow(chat);
-  ASSERT_TRUE(qvtest::WaitUntil([] { return ::GetForegroundWindow() != nullptr; }));
+  ASSERT_TRUE(quorvel::test::WaitUntil([] { return ::GetForegroundWindow() != nullptr; }));
 
-  qv::win32::Win32Platform win32;
-  qv::Platform& p = win32.platform();
-  const qv::HWnd handle = qv::win32::FromHwnd(chat);
-  const Text exe = qv::GetWindowExePath(p, handle);
-  EXPECT_TRUE(qv::SameTextIgnoreCase(qv::ExtractFileName(exe), u"QQ.exe")) << qv::TextToUtf8(exe);
-  EXPECT_EQ(qv::GetProcessQQ(p, handle), u"87654321");
-  EXPECT_EQ(qv::GetWindowExePath(p, 0x7ffffff0u), u"");
+  quorvel::win32::Win32Platform win32;
+  quorvel::Platform& p = win32.platform();
+  const quorvel::HWnd handle = quorvel::win32::FromHwnd(chat);
+  const Text exe = quorvel::GetWindowExePath(p, handle);
+  EXPECT_TRUE(quorvel::SameTextIgnoreCase(quorvel::ExtractFileName(exe), u"QQ.exe")) << quorvel::TextToUtf8(exe);
+  EXPECT_EQ(quorvel::GetProcessQQ(p, handle), u"87654321");
+  EXPECT_EQ(quorvel::GetWindowExePath(p, 0x7ffffff0u), u"");
   client.Terminate();
   ::DeleteFileW(scenario.c_str());
 }
 
 TEST(IdentityWin32, ShowFileExtensionsSwitchesHidingOffInTheRegistry) {
-  qv::win32::Win32Platform win32;
-  qv::Platform& p = win32.platform();
+  quorvel::win32::Win32Platform win32;
+  quorvel::Platform& p = win32.platform();
   const wchar_t* key = L"Software\\Microsoft\\Windows\\CurrentVersion\\Explorer\\Advanced";
   DWORD one = 1;
   ASSERT_EQ(::RegSetKeyValueW(HKEY_CURRENT_USER, key, L"HideFileExt", REG_DWORD, &one, sizeof one), ERROR_SUCCESS);
-  qv::ShowFileExtensions(p, 0);
+  quorvel::ShowFileExtensions(p, 0);
   DWORD value = 7, size = sizeof value;
   ASSERT_EQ(::RegGetValueW(HKEY_CURRENT_USER, key, L"HideFileExt", RRF_RT_REG_DWORD, nullptr, &value, &size),
             ERROR_SUCCESS);
@@ -71,13 +71,13 @@ TEST(IdentityWin32, ShowFileExtensionsSwitchesHidingOffInTheRegistry) {
 }
 
 TEST(IdentityWin32, DesktopFolderEndsInOneBackslashAndExists) {
-  qv::win32::Win32Platform win32;
-  qv::Platform& p = win32.platform();
-  const Text desktop = qv::GetDesktopFolder(p);
+  quorvel::win32::Win32Platform win32;
+  quorvel::Platform& p = win32.platform();
+  const Text desktop = quorvel::GetDesktopFolder(p);
   ASSERT_FALSE(desktop.empty());
   EXPECT_EQ(desktop.back(), u'\\');
   EXPECT_NE(desktop.substr(desktop.size() - 2), u"\\\\");
-  EXPECT_TRUE(p.files.DirectoryExists(desktop)) << qv::TextToUtf8(desktop);
+  EXPECT_TRUE(p.files.DirectoryExists(desktop)) << quorvel::TextToUtf8(desktop);
 }
 
 }  // namespace

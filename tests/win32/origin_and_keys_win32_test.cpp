@@ -29,7 +29,7 @@ class FileOriginWin32Test : public ::testing::Test {
     std::error_code ignored;
     std::filesystem::remove_all(std::filesystem::path(folder_), ignored);
   }
-  std::wstring folder_ = qvtest::TempPath(L"quorvel-origin");
+  std::wstring folder_ = quorvel::test::TempPath(L"quorvel-origin");
 };
 
 TEST_F(FileOriginWin32Test, AReceivedFileIsMarkedOrLeftAsItWasWithTheReason) {
@@ -38,15 +38,15 @@ TEST_F(FileOriginWin32Test, AReceivedFileIsMarkedOrLeftAsItWasWithTheReason) {
     std::ofstream out(std::filesystem::path(file), std::ios::binary);
     out << "document";
   }
-  qv::win32::Win32FileOrigin origin;
-  const qv::FileMark mark = origin.MarkFromInternet(qv::win32::FromW(file.c_str()), u"qq-chat:10001/%E5%BC%A0%E4%B8%89");
+  quorvel::win32::Win32FileOrigin origin;
+  const quorvel::FileMark mark = origin.MarkFromInternet(quorvel::win32::FromW(file.c_str()), u"qq-chat:10001/%E5%BC%A0%E4%B8%89");
   EXPECT_EQ(ReadAll(file), "document") << "the file itself is never changed";
-  if (mark.outcome == qv::FileMarkOutcome::Marked) {
+  if (mark.outcome == quorvel::FileMarkOutcome::Marked) {
     const std::string stream = ReadAll(file + L":Zone.Identifier");
     EXPECT_NE(stream.find("ZoneId=3"), std::string::npos) << stream;
     EXPECT_NE(stream.find("ReferrerUrl=qq-chat:10001/%E5%BC%A0%E4%B8%89\r\n"), std::string::npos) << stream;
   } else {
-    ASSERT_EQ(mark.outcome, qv::FileMarkOutcome::NotMarked);
+    ASSERT_EQ(mark.outcome, quorvel::FileMarkOutcome::NotMarked);
     EXPECT_EQ(mark.error, static_cast<std::uint32_t>(ERROR_NOT_SUPPORTED));
   }
   // Whatever the file system, the folder holds the file alone: no stream
@@ -57,12 +57,12 @@ TEST_F(FileOriginWin32Test, AReceivedFileIsMarkedOrLeftAsItWasWithTheReason) {
     ++entries;
   }
   EXPECT_EQ(entries, 1);
-  EXPECT_EQ(origin.MarkFromInternet(qv::win32::FromW((folder_ + L"\\gone.txt").c_str()), u"x").outcome,
-            qv::FileMarkOutcome::NotMarked);
+  EXPECT_EQ(origin.MarkFromInternet(quorvel::win32::FromW((folder_ + L"\\gone.txt").c_str()), u"x").outcome,
+            quorvel::FileMarkOutcome::NotMarked);
 }
 
 TEST(DataProtectionWin32Test, ASecretComesBackForThisUserAndNothingElseOpens) {
-  qv::win32::Win32DataProtection protection;
+  quorvel::win32::Win32DataProtection protection;
   const std::string secret = "0123456789abcdef0123456789abcdef";
   const auto wrapped = protection.Protect(secret);
   ASSERT_TRUE(wrapped);

@@ -30,11 +30,11 @@ struct Received {
 class RecorderWindow {
  public:
   bool Start() {
-    log_ = qvtest::TempPath(L"qv-recorder") + L".log";
-    title_ = qvtest::UniqueName(L"recorder");
-    if (!process_.Start(qvtest::RecorderExe(), L"\"" + log_ + L"\" \"" + title_ + L"\"")) return false;
+    log_ = quorvel::test::TempPath(L"qv-recorder") + L".log";
+    title_ = quorvel::test::UniqueName(L"recorder");
+    if (!process_.Start(quorvel::test::RecorderExe(), L"\"" + log_ + L"\" \"" + title_ + L"\"")) return false;
     // keybd_event goes to the focus window, so the recorder must hold it.
-    return qvtest::WaitUntil([&] {
+    return quorvel::test::WaitUntil([&] {
       window_ = ::FindWindowW(L"QvMsgRecorder", title_.c_str());
       return window_ && ::GetForegroundWindow() == window_;
     });
@@ -44,9 +44,9 @@ class RecorderWindow {
   // keymap shortly after the window gets the focus, which lets go of keys
   // pressed just before. Ready once a probe chord (Shift+F24, which no test
   // looks at) arrives with its modifier down.
-  bool SettleInput(qv::Platform& p) {
-    return qvtest::WaitUntil([&] {
-      qv::SendKeyCombo(p, Handle(), VK_SHIFT, VK_F24);
+  bool SettleInput(quorvel::Platform& p) {
+    return quorvel::test::WaitUntil([&] {
+      quorvel::SendKeyCombo(p, Handle(), VK_SHIFT, VK_F24);
       for (const auto& m : Messages()) {
         if (m.msg == WM_KEYDOWN && m.wParam == VK_F24 && m.shift) return true;
       }
@@ -65,7 +65,7 @@ class RecorderWindow {
     ::PostMessageW(window_, WM_APP + 0x51, 0, 0);
   }
 
-  qv::HWnd Handle() const { return qv::win32::FromHwnd(window_); }
+  quorvel::HWnd Handle() const { return quorvel::win32::FromHwnd(window_); }
 
   // Complete lines only: the recorder may be writing the next one.
   std::vector<Received> Messages() const {
@@ -114,7 +114,7 @@ class RecorderWindow {
   }
 
  private:
-  qvtest::ChildProcess process_;
+  quorvel::test::ChildProcess process_;
   std::wstring log_;
   std::wstring title_;
   HWND window_ = nullptr;
@@ -128,8 +128,8 @@ class PrimitivesWin32Test : public ::testing::Test {
     ASSERT_TRUE(recorder_.SettleInput(p_)) << "the recorder never saw a modifier held";
   }
 
-  qv::win32::Win32Platform system_;
-  qv::Platform& p_ = system_.platform();
+  quorvel::win32::Win32Platform system_;
+  quorvel::Platform& p_ = system_.platform();
   RecorderWindow recorder_;
 };
 
@@ -144,8 +144,8 @@ TEST_F(PrimitivesWin32Test, PostedClickArrivesAtItsPointWithoutFlags) {
                              {false, WM_RBUTTONDOWN, WM_RBUTTONUP}};
   for (const auto& c : cases) {
     SCOPED_TRACE(c.left ? "left" : "right");
-    qv::PostMouseClick(p_, recorder_.Handle(), 10, 300, c.left);
-    ASSERT_TRUE(qvtest::WaitUntil([&] { return !recorder_.MessagesOf({c.up}).empty(); }));
+    quorvel::PostMouseClick(p_, recorder_.Handle(), 10, 300, c.left);
+    ASSERT_TRUE(quorvel::test::WaitUntil([&] { return !recorder_.MessagesOf({c.up}).empty(); }));
     const auto clicks = recorder_.MessagesOf({c.down, c.up});
     ASSERT_EQ(clicks.size(), 2u);
     EXPECT_EQ(clicks[0].msg, c.down);
@@ -158,8 +158,8 @@ TEST_F(PrimitivesWin32Test, PostedClickArrivesAtItsPointWithoutFlags) {
 }
 
 TEST_F(PrimitivesWin32Test, TextArrivesAsImeCharactersWithShiftHeldForTheLineBreak) {
-  const qv::Text text = u"a文件\r\n接收";
-  qv::SendTextToWindow(p_, recorder_.Handle(), text);
+  const quorvel::Text text = u"a文件\r\n接收";
+  quorvel::SendTextToWindow(p_, recorder_.Handle(), text);
 
   // Sent messages: handled, and so written down, before the call returned.
   const auto received = recorder_.MessagesOf({WM_IME_CHAR, WM_KEYDOWN});
@@ -182,7 +182,7 @@ TEST_F(PrimitivesWin32Test, TextArrivesAsImeCharactersWithShiftHeldForTheLineBre
 }
 
 TEST_F(PrimitivesWin32Test, KeyComboArrivesWithTheModifierDown) {
-  qv::SendKeyCombo(p_, recorder_.Handle(), VK_MENU, 'S');
+  quorvel::SendKeyCombo(p_, recorder_.Handle(), VK_MENU, 'S');
 
   const auto keys = recorder_.MessagesOf({WM_KEYDOWN, WM_KEYUP});
   std::vector<Received> s;
@@ -198,18 +198,18 @@ TEST_F(PrimitivesWin32Test, KeyComboArrivesWithTheModifierDown) {
     EXPECT_EQ(m.lParam, (scan << 16) | 1u);
   }
   // Alt is let go again afterwards.
-  EXPECT_TRUE(qvtest::WaitUntil([] { return (::GetAsyncKeyState(VK_MENU) & 0x8000) == 0; }));
+  EXPECT_TRUE(quorvel::test::WaitUntil([] { return (::GetAsyncKeyState(VK_MENU) & 0x8000) == 0; }));
 }
 
 // A client window that stops answering: each kind of send gives up after its
 // time limit and says so, typing stops, and the same sends to a window that
 // answers still go through.
 TEST_F(PrimitivesWin32Test, SendsToAWindowThatStopsAnsweringGiveUpAndSaySo) {
-  const qv::HWnd window = recorder_.Handle();
+  const quorvel::HWnd window = recorder_.Handle();
   ASSERT_TRUE(p_.desktop.SendMessage(window, WM_NULL, 0, 0).has_value());
   ASSERT_TRUE(p_.desktop.GetControlText(window, 64).has_value());
   recorder_.StopAnswering();
-  ASSERT_TRUE(qvtest::WaitUntil([&] { return !recorder_.MessagesOf({WM_APP + 0x51}).empty(); }));
+  ASSERT_TRUE(quorvel::test::WaitUntil([&] { return !recorder_.MessagesOf({WM_APP + 0x51}).empty(); }));
 
   struct Outcome {
     std::atomic<bool> done{false};
@@ -219,22 +219,22 @@ TEST_F(PrimitivesWin32Test, SendsToAWindowThatStopsAnsweringGiveUpAndSaySo) {
   // Detached, so that a send that never came back fails the test instead of
   // holding it; it shares only what it owns.
   std::thread([outcome, window, &system = system_] {
-    qv::Platform& p = system.platform();
+    quorvel::Platform& p = system.platform();
     outcome->message = p.desktop.SendMessage(window, WM_NULL, 0, 0).has_value();
     outcome->text = p.desktop.SendTextMessage(window, WM_SETTEXT, 0, u"x").has_value();
     outcome->control = p.desktop.GetControlText(window, 64).has_value();
-    outcome->typed = qv::SendTextToWindow(p, window, u"abc");
+    outcome->typed = quorvel::SendTextToWindow(p, window, u"abc");
     outcome->done = true;
   }).detach();
   // Each send waits at most its limit, four of them some 8 s in all; this
   // bound only tells a send that never comes back.
-  ASSERT_TRUE(qvtest::WaitUntil([&] { return outcome->done.load(); }, 30 * qv::kSendTimeoutMs))
+  ASSERT_TRUE(quorvel::test::WaitUntil([&] { return outcome->done.load(); }, 30 * quorvel::kSendTimeoutMs))
       << "a send to a window that stopped answering did not come back";
   EXPECT_FALSE(outcome->message);
   EXPECT_FALSE(outcome->text);
   EXPECT_FALSE(outcome->control);
   EXPECT_FALSE(outcome->typed);
-  EXPECT_TRUE(qvtest::WaitUntil([] { return (::GetAsyncKeyState(VK_SHIFT) & 0x8000) == 0; }));
+  EXPECT_TRUE(quorvel::test::WaitUntil([] { return (::GetAsyncKeyState(VK_SHIFT) & 0x8000) == 0; }));
 }
 
 }  // namespace

@@ -11,12 +11,12 @@
 namespace {
 
 std::wstring BesideQuorvel(const wchar_t* name) {
-  const std::wstring exe = qvtest::QuorvelExe();
+  const std::wstring exe = quorvel::test::QuorvelExe();
   return exe.substr(0, exe.rfind(L'\\') + 1) + name;
 }
 
 std::wstring LogToolExe() {
-  std::wstring path = qvtest::Widen(QV_TEST_LOG_TOOL_EXE);
+  std::wstring path = quorvel::test::Widen(QV_TEST_LOG_TOOL_EXE);
   for (auto& c : path)
     if (c == L'/') c = L'\\';
   return path;
@@ -57,12 +57,12 @@ VersionInfo ReadVersion(const std::wstring& file) {
 
 TEST(ShippedFiles, EachCarriesTheVersion) {
   const std::pair<std::wstring, std::wstring> files[] = {
-      {qvtest::QuorvelExe(), L"Quorvel.exe"},
+      {quorvel::test::QuorvelExe(), L"Quorvel.exe"},
       {BesideQuorvel(L"ovHelper.dll"), L"ovHelper.dll"},
       {LogToolExe(), L"quorvel-log.exe"},
   };
   for (const auto& [path, name] : files) {
-    SCOPED_TRACE(qvtest::Narrow(path));
+    SCOPED_TRACE(quorvel::test::Narrow(path));
     const VersionInfo info = ReadVersion(path);
     ASSERT_TRUE(info.found) << "no version information";
     EXPECT_EQ(info.fileMS, MAKELONG(7, 15));
@@ -87,7 +87,7 @@ struct IconDir {
 #pragma pack(pop)
 
 TEST(ShippedFiles, TheProgramCarriesItsIconInEverySize) {
-  HMODULE exe = ::LoadLibraryExW(qvtest::QuorvelExe().c_str(), nullptr,
+  HMODULE exe = ::LoadLibraryExW(quorvel::test::QuorvelExe().c_str(), nullptr,
                                  LOAD_LIBRARY_AS_DATAFILE | LOAD_LIBRARY_AS_IMAGE_RESOURCE);
   ASSERT_NE(exe, nullptr);
   // The first icon group is the one Explorer shows for the exe.

@@ -14,13 +14,13 @@
 
 namespace {
 
-using qv::win32::FromHwnd;
-using qv::win32::ToHwnd;
+using quorvel::win32::FromHwnd;
+using quorvel::win32::ToHwnd;
 
 class SeamWin32Test : public ::testing::Test {
  protected:
-  qv::win32::Win32Platform system_;
-  qv::Platform& p_ = system_.platform();
+  quorvel::win32::Win32Platform system_;
+  quorvel::Platform& p_ = system_.platform();
 };
 
 // A window of this thread with one push button, as a source of real windows
@@ -40,7 +40,7 @@ class ButtonWindow {
 
 TEST_F(SeamWin32Test, WindowHandlesSurviveTheRoundTripThroughThirtyTwoBits) {
   ButtonWindow w(L"ok");
-  const qv::HWnd frame = FromHwnd(w.frame_);
+  const quorvel::HWnd frame = FromHwnd(w.frame_);
   EXPECT_EQ(ToHwnd(frame), w.frame_);
   EXPECT_TRUE(p_.desktop.IsWindow(frame));
   // Special handles with the sign bit set come back sign-extended.
@@ -54,10 +54,10 @@ TEST_F(SeamWin32Test, WindowHandlesSurviveTheRoundTripThroughThirtyTwoBits) {
 
 TEST_F(SeamWin32Test, AMinimisedWindowKeepsItsRestoredSizeAndIsShownAgainWithoutTheForeground) {
   ButtonWindow w(L"ok");
-  const qv::HWnd frame = FromHwnd(w.frame_);
+  const quorvel::HWnd frame = FromHwnd(w.frame_);
   ::ShowWindow(w.frame_, SW_SHOWMINNOACTIVE);
   ASSERT_TRUE(p_.desktop.IsIconic(frame));
-  qv::Rect measured, restored;
+  quorvel::Rect measured, restored;
   ASSERT_TRUE(p_.desktop.GetWindowRect(frame, measured));
   ASSERT_TRUE(p_.desktop.GetRestoredWindowRect(frame, restored));
   EXPECT_LT(measured.Width(), 300) << "minimised, only the caption bar is measured";
@@ -84,7 +84,7 @@ TEST_F(SeamWin32Test, ThePowerRequestIsGrantedAndEndsWithItsObject) {
 
 TEST_F(SeamWin32Test, WindowTextIsCutToTheBuffer) {
   ButtonWindow w(L"另存为文件");
-  const qv::HWnd button = FromHwnd(w.button_);
+  const quorvel::HWnd button = FromHwnd(w.button_);
   EXPECT_EQ(p_.desktop.GetWindowText(button), u"另存为文件");
   EXPECT_EQ(p_.desktop.GetWindowText(button, 4), u"另存为");
   EXPECT_EQ(p_.desktop.GetControlText(button, 3), u"另存");
@@ -106,8 +106,8 @@ TEST_F(SeamWin32Test, SynchronizeRunsOnTheMainThreadAndReturnsItsError) {
     finished = true;
   });
   // The main thread has to dispatch for the worker's calls to run.
-  ASSERT_TRUE(qvtest::WaitUntil([&] {
-    qv::DelayWithMessages(p_, 10);
+  ASSERT_TRUE(quorvel::test::WaitUntil([&] {
+    quorvel::DelayWithMessages(p_, 10);
     return finished.load();
   }));
   EXPECT_EQ(ranOn.load(), mainThread);
@@ -137,35 +137,35 @@ TEST_F(SeamWin32Test, ProcessMessagesLeavesTheQuitRequestForTheOuterLoop) {
 
 TEST_F(SeamWin32Test, RegistryValuesKeepTheirTypes) {
   // A key of this process's own: suites may run side by side on one desktop.
-  qv::Text path = u"\\Software\\QuorvelTests\\";
-  path += qv::win32::FromW(qvtest::UniqueName(L"seam").c_str());
+  quorvel::Text path = u"\\Software\\QuorvelTests\\";
+  path += quorvel::win32::FromW(quorvel::test::UniqueName(L"seam").c_str());
   {
-    auto key = p_.registry.OpenKey(qv::RegRoot::CurrentUser, path, true, true);
+    auto key = p_.registry.OpenKey(quorvel::RegRoot::CurrentUser, path, true, true);
     ASSERT_NE(key, nullptr);
     EXPECT_TRUE(key->WriteDword(u"HideFileExt", 1));
     EXPECT_TRUE(key->WriteString(u"Desktop", u"C:\\用户\\桌面"));
   }
-  EXPECT_EQ(p_.registry.OpenKey(qv::RegRoot::CurrentUser, path + u"\\missing", false, false), nullptr);
-  auto key = p_.registry.OpenKey(qv::RegRoot::CurrentUser, path, false, true);
+  EXPECT_EQ(p_.registry.OpenKey(quorvel::RegRoot::CurrentUser, path + u"\\missing", false, false), nullptr);
+  auto key = p_.registry.OpenKey(quorvel::RegRoot::CurrentUser, path, false, true);
   ASSERT_NE(key, nullptr);
   EXPECT_EQ(key->ReadDword(u"HideFileExt"), 1u);
-  EXPECT_EQ(key->ReadString(u"Desktop"), qv::Text(u"C:\\用户\\桌面"));
+  EXPECT_EQ(key->ReadString(u"Desktop"), quorvel::Text(u"C:\\用户\\桌面"));
   EXPECT_EQ(key->ReadDword(u"Desktop"), std::nullopt) << "a string is no DWORD";
   EXPECT_EQ(key->ReadString(u"HideFileExt"), std::nullopt) << "a DWORD is no string";
   EXPECT_TRUE(key->ValueExists(u"Desktop"));
   EXPECT_TRUE(key->DeleteValue(u"Desktop"));
   EXPECT_FALSE(key->ValueExists(u"Desktop"));
   key.reset();
-  std::wstring wide(qv::win32::W(path) + 1);
+  std::wstring wide(quorvel::win32::W(path) + 1);
   ::RegDeleteTreeW(HKEY_CURRENT_USER, wide.c_str());
 }
 
 TEST_F(SeamWin32Test, FilesAreReplacedWholeAndFoldersCreatedAtEveryLevel) {
-  const qv::Text root = qv::win32::FromW(qvtest::TempPath(L"qv-files").c_str());
-  const qv::Text folder = root + u"\\接收\\2015-07-23\\";
+  const quorvel::Text root = quorvel::win32::FromW(quorvel::test::TempPath(L"qv-files").c_str());
+  const quorvel::Text folder = root + u"\\接收\\2015-07-23\\";
   ASSERT_TRUE(p_.files.ForceDirectories(folder));
   EXPECT_TRUE(p_.files.DirectoryExists(folder));
-  const qv::Text file = folder + u"Setting.ini";
+  const quorvel::Text file = folder + u"Setting.ini";
   ASSERT_TRUE(p_.files.WriteFileAtomic(file, "first"));
   ASSERT_TRUE(p_.files.WriteFileAtomic(file, "[SETTING]\r\n"));
   EXPECT_EQ(p_.files.ReadFile(file), std::optional<std::string>("[SETTING]\r\n"));
@@ -173,27 +173,27 @@ TEST_F(SeamWin32Test, FilesAreReplacedWholeAndFoldersCreatedAtEveryLevel) {
   EXPECT_FALSE(p_.files.FileExists(folder));
   ASSERT_TRUE(p_.files.GetFileInfo(file).has_value());
   EXPECT_EQ(p_.files.GetFileInfo(file)->size, 11u);
-  EXPECT_EQ(p_.files.ListDirectory(folder), std::vector<qv::Text>{u"Setting.ini"}) << "no temporary file is left";
+  EXPECT_EQ(p_.files.ListDirectory(folder), std::vector<quorvel::Text>{u"Setting.ini"}) << "no temporary file is left";
   EXPECT_TRUE(p_.files.DeleteFile(file));
   EXPECT_EQ(p_.files.ReadFile(file), std::nullopt);
-  ::RemoveDirectoryW(qv::win32::W(root + u"\\接收\\2015-07-23"));
-  ::RemoveDirectoryW(qv::win32::W(root + u"\\接收"));
-  ::RemoveDirectoryW(qv::win32::W(root));
+  ::RemoveDirectoryW(quorvel::win32::W(root + u"\\接收\\2015-07-23"));
+  ::RemoveDirectoryW(quorvel::win32::W(root + u"\\接收"));
+  ::RemoveDirectoryW(quorvel::win32::W(root));
 }
 
 TEST_F(SeamWin32Test, OwnProcessIsFoundByImageAndInTheSnapshot) {
   const std::uint32_t self = p_.processes.GetCurrentProcessId();
-  const qv::Text own = p_.processes.GetOwnExecutablePath();
-  EXPECT_EQ(qv::ExtractFileName(own), u"quorvel_win32_tests.exe");
+  const quorvel::Text own = p_.processes.GetOwnExecutablePath();
+  EXPECT_EQ(quorvel::ExtractFileName(own), u"quorvel_win32_tests.exe");
   const auto image = p_.processes.GetProcessImagePath(self);
   ASSERT_TRUE(image.has_value());
-  EXPECT_TRUE(qv::SameTextIgnoreCase(*image, own));
-  EXPECT_EQ(p_.processes.GetProcessImagePath(self, 4), std::optional<qv::Text>(own.substr(0, 3)));
+  EXPECT_TRUE(quorvel::SameTextIgnoreCase(*image, own));
+  EXPECT_EQ(p_.processes.GetProcessImagePath(self, 4), std::optional<quorvel::Text>(own.substr(0, 3)));
   const auto snapshot = p_.processes.SnapshotProcesses();
   ASSERT_TRUE(snapshot.has_value());
   bool found = false;
   for (const auto& entry : *snapshot) {
-    if (entry.processId == self) found = qv::SameTextIgnoreCase(entry.exeFile, u"quorvel_win32_tests.exe");
+    if (entry.processId == self) found = quorvel::SameTextIgnoreCase(entry.exeFile, u"quorvel_win32_tests.exe");
   }
   EXPECT_TRUE(found);
 }
@@ -202,30 +202,30 @@ TEST_F(SeamWin32Test, AccessibleTreeOfAWindowIsReadThroughTheSeam) {
   ButtonWindow w(L"另存为");
   auto apartment = p_.accessibility.JoinMultithreadedApartment();
   ASSERT_TRUE(apartment->Joined());
-  std::shared_ptr<qv::IAccessible> frame;
-  ASSERT_EQ(p_.accessibility.AccessibleObjectFromWindow(FromHwnd(w.frame_), OBJID_CLIENT, frame), qv::kS_OK);
+  std::shared_ptr<quorvel::IAccessible> frame;
+  ASSERT_EQ(p_.accessibility.AccessibleObjectFromWindow(FromHwnd(w.frame_), OBJID_CLIENT, frame), quorvel::kS_OK);
   ASSERT_NE(frame, nullptr);
   std::int32_t count = 0;
-  ASSERT_EQ(frame->get_accChildCount(count), qv::kS_OK);
+  ASSERT_EQ(frame->get_accChildCount(count), quorvel::kS_OK);
   ASSERT_EQ(count, 1);
-  std::vector<qv::Variant> children;
-  ASSERT_EQ(p_.accessibility.AccessibleChildren(*frame, 0, count, children), qv::kS_OK);
+  std::vector<quorvel::Variant> children;
+  ASSERT_EQ(p_.accessibility.AccessibleChildren(*frame, 0, count, children), quorvel::kS_OK);
   ASSERT_EQ(children.size(), 1u);
   // A child window comes as an object of its own, not as a number.
-  ASSERT_EQ(children[0].type, qv::Variant::Type::Dispatch);
+  ASSERT_EQ(children[0].type, quorvel::Variant::Type::Dispatch);
   ASSERT_NE(children[0].object, nullptr);
   EXPECT_NE(children[0].object->QueryAccessible(), nullptr);
 
-  std::shared_ptr<qv::IAccessible> button;
-  ASSERT_EQ(p_.accessibility.AccessibleObjectFromWindow(FromHwnd(w.button_), OBJID_CLIENT, button), qv::kS_OK);
-  std::optional<qv::Text> name;
-  EXPECT_EQ(button->get_accName(qv::Variant::I4(CHILDID_SELF), name), qv::kS_OK);
-  EXPECT_EQ(name, qv::Text(u"另存为"));
-  qv::Variant role;
-  EXPECT_EQ(button->get_accRole(qv::Variant::I4(CHILDID_SELF), role), qv::kS_OK);
-  EXPECT_EQ(role.type, qv::Variant::Type::I4);
+  std::shared_ptr<quorvel::IAccessible> button;
+  ASSERT_EQ(p_.accessibility.AccessibleObjectFromWindow(FromHwnd(w.button_), OBJID_CLIENT, button), quorvel::kS_OK);
+  std::optional<quorvel::Text> name;
+  EXPECT_EQ(button->get_accName(quorvel::Variant::I4(CHILDID_SELF), name), quorvel::kS_OK);
+  EXPECT_EQ(name, quorvel::Text(u"另存为"));
+  quorvel::Variant role;
+  EXPECT_EQ(button->get_accRole(quorvel::Variant::I4(CHILDID_SELF), role), quorvel::kS_OK);
+  EXPECT_EQ(role.type, quorvel::Variant::Type::I4);
   std::int32_t left = 0, top = 0, width = 0, height = 0;
-  EXPECT_EQ(button->accLocation(left, top, width, height, qv::Variant::I4(CHILDID_SELF)), qv::kS_OK);
+  EXPECT_EQ(button->accLocation(left, top, width, height, quorvel::Variant::I4(CHILDID_SELF)), quorvel::kS_OK);
   EXPECT_EQ(width, 120);
   EXPECT_EQ(height, 30);
 }
@@ -238,9 +238,9 @@ TEST_F(SeamWin32Test, RoleAndStateTextsComeFromTheAnsiCodePage) {
   for (const auto& c : cases) {
     wchar_t wide[256] = {};
     const UINT length = c.role ? ::GetRoleTextW(c.value, wide, 256) : ::GetStateTextW(c.value, wide, 256);
-    const qv::Text text = c.role ? p_.accessibility.GetRoleText(c.value) : p_.accessibility.GetStateText(c.value);
+    const quorvel::Text text = c.role ? p_.accessibility.GetRoleText(c.value) : p_.accessibility.GetStateText(c.value);
     EXPECT_FALSE(text.empty());
-    EXPECT_EQ(text, qv::win32::FromW(wide, length));
+    EXPECT_EQ(text, quorvel::win32::FromW(wide, length));
   }
 }
 
@@ -248,7 +248,7 @@ TEST_F(SeamWin32Test, ScreenDensityIsTheScreensHorizontalPixelsPerInch) {
   HDC screen = ::GetDC(nullptr);
   const int expected = ::GetDeviceCaps(screen, LOGPIXELSX);
   ::ReleaseDC(nullptr, screen);
-  EXPECT_EQ(qv::GetScreenDpi(p_), expected);
+  EXPECT_EQ(quorvel::GetScreenDpi(p_), expected);
   EXPECT_GT(expected, 0);
 }
 

@@ -34,10 +34,10 @@ class SingleInstanceTest : public ::testing::Test {
   }
 
   // Starts Quorvel.exe and waits for its end; the hook sees what it creates.
-  void StartSecond(qvtest::ChildProcess& second) {
-    ASSERT_TRUE(second.Start(qvtest::QuorvelExe(), L""));
+  void StartSecond(quorvel::test::ChildProcess& second) {
+    ASSERT_TRUE(second.Start(quorvel::test::QuorvelExe(), L""));
     bool ended = false;
-    qvtest::WaitUntil([&] { return ended = second.WaitForExit(0); });
+    quorvel::test::WaitUntil([&] { return ended = second.WaitForExit(0); });
     ASSERT_TRUE(ended) << "a second start must end at once";
     EXPECT_EQ(second.ExitCode(), 0u);
     ASSERT_NO_FATAL_FAILURE(SeeEventsOfEndedProcesses());
@@ -47,10 +47,10 @@ class SingleInstanceTest : public ::testing::Test {
   // ended only once it has heard of every window the ended one made: once a
   // marker process's window is seen, nothing of the ended one is on its way.
   void SeeEventsOfEndedProcesses() {
-    const std::wstring log = qvtest::TempPath(L"event-marker") + L".log";
-    qvtest::ChildProcess marker;
-    ASSERT_TRUE(marker.Start(qvtest::RecorderExe(), L"\"" + log + L"\" \"" + qvtest::UniqueName(L"marker") + L"\""));
-    EXPECT_TRUE(qvtest::WaitUntil([&] { return creators_.count(marker.Id()) != 0; }))
+    const std::wstring log = quorvel::test::TempPath(L"event-marker") + L".log";
+    quorvel::test::ChildProcess marker;
+    ASSERT_TRUE(marker.Start(quorvel::test::RecorderExe(), L"\"" + log + L"\" \"" + quorvel::test::UniqueName(L"marker") + L"\""));
+    EXPECT_TRUE(quorvel::test::WaitUntil([&] { return creators_.count(marker.Id()) != 0; }))
         << "the marker's window was never seen";
     marker.Terminate();
     ::DeleteFileW(log.c_str());
@@ -61,10 +61,10 @@ class SingleInstanceTest : public ::testing::Test {
 };
 
 TEST_F(SingleInstanceTest, SecondStartEndsWithoutWindowAndShowsTheFirst) {
-  qvtest::ChildProcess first;
-  ASSERT_TRUE(first.Start(qvtest::QuorvelExe(), L""));
+  quorvel::test::ChildProcess first;
+  ASSERT_TRUE(first.Start(quorvel::test::QuorvelExe(), L""));
   HWND form = nullptr;
-  ASSERT_TRUE(qvtest::WaitUntil([&] {
+  ASSERT_TRUE(quorvel::test::WaitUntil([&] {
     form = ::FindWindowW(kFormClass, nullptr);
     return form && ::IsWindowVisible(form);
   }, 20000)) << "the first start shows its window";
@@ -72,28 +72,28 @@ TEST_F(SingleInstanceTest, SecondStartEndsWithoutWindowAndShowsTheFirst) {
   ::GetWindowThreadProcessId(form, &owner);
   EXPECT_EQ(owner, first.Id());
 
-  qvtest::ChildProcess second;
+  quorvel::test::ChildProcess second;
   StartSecond(second);
   EXPECT_EQ(creators_.count(second.Id()), 0u) << "the second start created a window";
   EXPECT_EQ(::FindWindowW(kFormClass, nullptr), form);
-  EXPECT_EQ(qvtest::CountProcessWindows(kFormClass, first.Id()), 1);
+  EXPECT_EQ(quorvel::test::CountProcessWindows(kFormClass, first.Id()), 1);
 
   ::ShowWindow(form, SW_HIDE);
-  ASSERT_TRUE(qvtest::WaitUntil([&] { return !::IsWindowVisible(form); }));
+  ASSERT_TRUE(quorvel::test::WaitUntil([&] { return !::IsWindowVisible(form); }));
 
-  qvtest::ChildProcess third;
+  quorvel::test::ChildProcess third;
   StartSecond(third);
   EXPECT_EQ(creators_.count(third.Id()), 0u) << "the third start created a window";
-  EXPECT_TRUE(qvtest::WaitUntil([&] { return ::IsWindowVisible(form) != FALSE; }))
+  EXPECT_TRUE(quorvel::test::WaitUntil([&] { return ::IsWindowVisible(form) != FALSE; }))
       << "a later start makes the hidden window visible again";
   EXPECT_FALSE(::IsIconic(form));
 }
 
 TEST_F(SingleInstanceTest, WindowCreationsOfAProcessAreSeen) {
   // Without this, "no window created" above could mean a deaf hook.
-  qvtest::ChildProcess first;
-  ASSERT_TRUE(first.Start(qvtest::QuorvelExe(), L""));
-  EXPECT_TRUE(qvtest::WaitUntil([&] { return creators_.count(first.Id()) != 0; }, 20000));
+  quorvel::test::ChildProcess first;
+  ASSERT_TRUE(first.Start(quorvel::test::QuorvelExe(), L""));
+  EXPECT_TRUE(quorvel::test::WaitUntil([&] { return creators_.count(first.Id()) != 0; }, 20000));
 }
 
 }  // namespace

@@ -4,8 +4,8 @@
 // coordinates (its windows have no frame).
 #include "platform/Types.h"
 
-namespace qvtest {
+namespace quorvel::test {
 
-inline qv::Point ClientRowPoint(int row, int depth) { return {8 + 16 * depth, 8 + 26 * row}; }
+inline quorvel::Point ClientRowPoint(int row, int depth) { return {8 + 16 * depth, 8 + 26 * row}; }
 
-}  // namespace qvtest
+}  // namespace quorvel::test

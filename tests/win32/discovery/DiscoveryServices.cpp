@@ -9,9 +9,9 @@
 #include "log/LogPorts.h"
 #include "platform/win32/WinText.h"
 
-namespace qvtest {
+namespace quorvel::test {
 
-void RecordingSaveStarter::StartSave(std::vector<qv::Offer> batch, std::function<void()> done) {
+void RecordingSaveStarter::StartSave(std::vector<quorvel::Offer> batch, std::function<void()> done) {
   {
     std::lock_guard lock(mutex_);
     batches_.push_back(std::move(batch));
@@ -19,17 +19,17 @@ void RecordingSaveStarter::StartSave(std::vector<qv::Offer> batch, std::function
   done();
 }
 
-std::vector<std::vector<qv::Offer>> RecordingSaveStarter::Batches() {
+std::vector<std::vector<quorvel::Offer>> RecordingSaveStarter::Batches() {
   std::lock_guard lock(mutex_);
   return batches_;
 }
 
 DiscoveryServices::DiscoveryServices() : folder_(TempPath(L"discovery-log")) {
   ::CreateDirectoryW(folder_.c_str(), nullptr);
-  log_ = qv::ReceiveLog::Open(qv::win32::FromW(folder_.c_str()) + u"\\", "discovery-test", platform().clock);
+  log_ = quorvel::ReceiveLog::Open(quorvel::win32::FromW(folder_.c_str()) + u"\\", "discovery-test", platform().clock);
   shared->runConfiguration.PublishRun(kSavePath, u"<文件名>", {});
-  services_ = std::make_shared<const qv::OfferSearchServices>(qv::OfferSearchServices{
-      platform(), shared, std::make_shared<qv::LogPorts>(log_), saver, std::make_shared<qv::RoleTextCache>(), waiting});
+  services_ = std::make_shared<const quorvel::OfferSearchServices>(quorvel::OfferSearchServices{
+      platform(), shared, std::make_shared<quorvel::LogPorts>(log_), saver, std::make_shared<quorvel::RoleTextCache>(), waiting});
 }
 
 DiscoveryServices::~DiscoveryServices() {
@@ -38,7 +38,7 @@ DiscoveryServices::~DiscoveryServices() {
   if (!WaitForSearchesToEnd(20000)) {
     ADD_FAILURE() << "an offer search never ended";
     (void)system_.release();
-    (void)new std::shared_ptr<const qv::OfferSearchServices>(std::move(services_));
+    (void)new std::shared_ptr<const quorvel::OfferSearchServices>(std::move(services_));
     return;
   }
   services_.reset();
@@ -47,9 +47,9 @@ DiscoveryServices::~DiscoveryServices() {
   std::filesystem::remove_all(std::filesystem::path(folder_), ignored);
 }
 
-std::vector<qv::ReceiveRow> DiscoveryServices::LogRows() {
-  std::vector<qv::ReceiveRow> rows;
-  log_->ForEachRow(qv::RowScope::All, [&rows](const qv::ReceiveRow& row) { rows.push_back(row); });
+std::vector<quorvel::ReceiveRow> DiscoveryServices::LogRows() {
+  std::vector<quorvel::ReceiveRow> rows;
+  log_->ForEachRow(quorvel::RowScope::All, [&rows](const quorvel::ReceiveRow& row) { rows.push_back(row); });
   std::reverse(rows.begin(), rows.end());
   return rows;
 }
@@ -58,4 +58,4 @@ bool DiscoveryServices::WaitForSearchesToEnd(DWORD timeoutMs) {
   return WaitUntil([this] { return services_.use_count() == 1; }, timeoutMs);
 }
 
-}  // namespace qvtest
+}  // namespace quorvel::test

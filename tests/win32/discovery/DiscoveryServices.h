@@ -12,16 +12,16 @@
 #include "log/ReceiveLog.h"
 #include "platform/win32/Win32Platform.h"
 
-namespace qvtest {
+namespace quorvel::test {
 
-class RecordingSaveStarter : public qv::ISaveStarter {
+class RecordingSaveStarter : public quorvel::ISaveStarter {
  public:
-  void StartSave(std::vector<qv::Offer> batch, std::function<void()> done) override;
-  std::vector<std::vector<qv::Offer>> Batches();
+  void StartSave(std::vector<quorvel::Offer> batch, std::function<void()> done) override;
+  std::vector<std::vector<quorvel::Offer>> Batches();
 
  private:
   std::mutex mutex_;
-  std::vector<std::vector<qv::Offer>> batches_;
+  std::vector<std::vector<quorvel::Offer>> batches_;
 };
 
 class DiscoveryServices {
@@ -34,23 +34,23 @@ class DiscoveryServices {
   DiscoveryServices(const DiscoveryServices&) = delete;
   DiscoveryServices& operator=(const DiscoveryServices&) = delete;
 
-  qv::Platform& platform() { return system_->platform(); }
-  std::shared_ptr<const qv::OfferSearchServices> services() const { return services_; }
+  quorvel::Platform& platform() { return system_->platform(); }
+  std::shared_ptr<const quorvel::OfferSearchServices> services() const { return services_; }
   bool LogOpen() const { return log_->IsOpen(); }
-  std::vector<qv::ReceiveRow> LogRows();  // oldest first
+  std::vector<quorvel::ReceiveRow> LogRows();  // oldest first
 
   // True once no search thread holds the services any more, within timeoutMs.
   bool WaitForSearchesToEnd(DWORD timeoutMs);
 
-  std::shared_ptr<qv::SharedState> shared = std::make_shared<qv::SharedState>();
+  std::shared_ptr<quorvel::SharedState> shared = std::make_shared<quorvel::SharedState>();
   std::shared_ptr<RecordingSaveStarter> saver = std::make_shared<RecordingSaveStarter>();
-  std::shared_ptr<qv::WaitingSearches> waiting = std::make_shared<qv::WaitingSearches>();
+  std::shared_ptr<quorvel::WaitingSearches> waiting = std::make_shared<quorvel::WaitingSearches>();
 
  private:
-  std::unique_ptr<qv::win32::Win32Platform> system_ = std::make_unique<qv::win32::Win32Platform>();
+  std::unique_ptr<quorvel::win32::Win32Platform> system_ = std::make_unique<quorvel::win32::Win32Platform>();
   std::wstring folder_;
-  std::shared_ptr<qv::ReceiveLog> log_;
-  std::shared_ptr<const qv::OfferSearchServices> services_;
+  std::shared_ptr<quorvel::ReceiveLog> log_;
+  std::shared_ptr<const quorvel::OfferSearchServices> services_;
 };
 
-}  // namespace qvtest
+}  // namespace quorvel::test

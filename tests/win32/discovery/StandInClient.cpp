@@ -6,7 +6,7 @@
 
 #include "platform/win32/WinHandle.h"
 
-namespace qvtest {
+namespace quorvel::test {
 
 namespace {
 
@@ -32,7 +32,7 @@ bool ForegroundIsTopLevel() {
 }  // namespace
 
 HWND HandleOf(const Json& value) {
-  return value.is_number() ? qv::win32::ToHwnd(value.get<std::uint32_t>()) : nullptr;
+  return value.is_number() ? quorvel::win32::ToHwnd(value.get<std::uint32_t>()) : nullptr;
 }
 
 StandInClient::~StandInClient() {
@@ -115,4 +115,4 @@ HWND StandInClient::Window(const std::string& title) const {
   return HandleOf(Find("window_shown", {{"window", title}})["hwnd"]);
 }
 
-}  // namespace qvtest
+}  // namespace quorvel::test

@@ -8,7 +8,7 @@
 
 #include "Win32TestSupport.h"
 
-namespace qvtest {
+namespace quorvel::test {
 
 using Json = nlohmann::ordered_json;
 
@@ -47,4 +47,4 @@ class StandInClient {
 // The window handle a transcript field carries.
 HWND HandleOf(const Json& value);
 
-}  // namespace qvtest
+}  // namespace quorvel::test

@@ -14,7 +14,7 @@
 
 namespace {
 
-using qvtest::Json;
+using quorvel::test::Json;
 
 constexpr UINT_PTR kScanTimer = 1;
 // Ticks counted while the search's call into the client is outstanding.
@@ -30,7 +30,7 @@ const char* const kHungClientScenario = R"({
   "faults": {"acc_hang_from_ms": 0}})";
 
 int ThreadsOfThisProcess() {
-  const qv::win32::UniqueHandle snapshot(::CreateToolhelp32Snapshot(TH32CS_SNAPTHREAD, 0));
+  const quorvel::win32::UniqueHandle snapshot(::CreateToolhelp32Snapshot(TH32CS_SNAPTHREAD, 0));
   if (!snapshot) return -1;
   THREADENTRY32 entry{};
   entry.dwSize = sizeof(entry);
@@ -53,7 +53,7 @@ class ScanWindow {
     bool clientAnswers = false;
   };
 
-  ScanWindow(qvtest::DiscoveryServices& desk, HWND chat) : desk_(desk), chat_(chat) {
+  ScanWindow(quorvel::test::DiscoveryServices& desk, HWND chat) : desk_(desk), chat_(chat) {
     WNDCLASSEXW wc{};
     wc.cbSize = sizeof(wc);
     wc.lpfnWndProc = &ScanWindow::Proc;
@@ -62,7 +62,7 @@ class ScanWindow {
     ::RegisterClassExW(&wc);
     window_ = ::CreateWindowExW(0, kClass, L"", 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr, wc.hInstance, nullptr);
     ::SetWindowLongPtrW(window_, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(this));
-    scanner_ = std::make_unique<qv::WindowScanner>(desk.services(), qv::win32::FromHwnd(window_));
+    scanner_ = std::make_unique<quorvel::WindowScanner>(desk.services(), quorvel::win32::FromHwnd(window_));
   }
   ~ScanWindow() {
     ::DestroyWindow(window_);
@@ -93,7 +93,7 @@ class ScanWindow {
           self->OnTimer();
           return 0;
         }
-        if (msg == qv::kAppNotify) {
+        if (msg == quorvel::kAppNotify) {
           self->OnNotify(wParam, lParam);
           return 0;
         }
@@ -121,20 +121,20 @@ class ScanWindow {
   }
 
   void OnNotify(WPARAM wParam, LPARAM lParam) {
-    scanner_->HandleAppNotify(qv::AppNotifyMessage::From(qv::kAppNotify, wParam, lParam));
+    scanner_->HandleAppNotify(quorvel::AppNotifyMessage::From(quorvel::kAppNotify, wParam, lParam));
     waitingAfterAnnouncement.push_back(desk_.waiting->Count());
   }
 
-  qvtest::DiscoveryServices& desk_;
+  quorvel::test::DiscoveryServices& desk_;
   HWND chat_;
   HWND window_ = nullptr;
   UINT interval_ = 0;
-  std::unique_ptr<qv::WindowScanner> scanner_;
+  std::unique_ptr<quorvel::WindowScanner> scanner_;
 };
 
 TEST(HungClientWin32, ScanGoesOnAndSearchesDoNotPileUpWhileTheClientNeverAnswers) {
-  qvtest::DiscoveryServices desk;
-  qvtest::StandInClient client;
+  quorvel::test::DiscoveryServices desk;
+  quorvel::test::StandInClient client;
   ASSERT_TRUE(client.Start(Json::parse(kHungClientScenario)));
   const HWND chat = client.Window("赵六");
   ASSERT_NE(chat, nullptr);
@@ -143,14 +143,14 @@ TEST(HungClientWin32, ScanGoesOnAndSearchesDoNotPileUpWhileTheClientNeverAnswers
     ScanWindow scan(desk, chat);
     ASSERT_TRUE(scan.Start(1000));
     // The first search has the window's root; its next call never returns.
-    ASSERT_TRUE(qvtest::WaitUntil([&] {
+    ASSERT_TRUE(quorvel::test::WaitUntil([&] {
       for (const Json& e : client.Events())
         if (e["event"] == "calls" && e.value("roots", 0) > 0) return true;
       return false;
     }, kHangBoundMs)) << "no search reached the client";
     const std::size_t first = scan.ticks.size();
     // Every tick from here on runs while that call is outstanding.
-    EXPECT_TRUE(qvtest::WaitUntil([&] {
+    EXPECT_TRUE(quorvel::test::WaitUntil([&] {
       return scan.ticks.size() >= first + kTicks && scan.waitingAfterAnnouncement.size() >= first + kTicks;
     }, kHangBoundMs)) << scan.ticks.size() - first << " ticks, " << scan.waitingAfterAnnouncement.size()
                       << " announcements handled";
@@ -183,7 +183,7 @@ TEST(HungClientWin32, ScanGoesOnAndSearchesDoNotPileUpWhileTheClientNeverAnswers
   // The first search took the lock and never came back; the second one has
   // waited behind it ever since; every later announcement was dropped.
   EXPECT_EQ(desk.shared->offerSearchThreads.Count(), 2u);
-  EXPECT_TRUE(desk.waiting->Contains(qv::win32::FromHwnd(chat)));
+  EXPECT_TRUE(desk.waiting->Contains(quorvel::win32::FromHwnd(chat)));
   EXPECT_TRUE(desk.saver->Batches().empty());
 
   // A client that is gone fails the call still owed, so both searches end.

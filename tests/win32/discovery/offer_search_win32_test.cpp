@@ -11,7 +11,7 @@
 
 namespace {
 
-using qvtest::Json;
+using quorvel::test::Json;
 
 // Rows of the chat window, in tree order:
 //   0 MsgView           depth 0
@@ -31,43 +31,43 @@ const char* const kOfferSearchScenario = R"({
     {"role": 34, "name": "b.doc"},
     {"role": 43, "name": "另存为"}]}]})";
 
-std::string Utf8(const qv::Text& text) { return qv::TextToUtf8(text); }
+std::string Utf8(const quorvel::Text& text) { return quorvel::TextToUtf8(text); }
 
 TEST(OfferSearchWin32, WalksTheClientsChatWindowAndHandsOnEveryOfferWhereItsControlIs) {
-  qvtest::DiscoveryServices desk;
+  quorvel::test::DiscoveryServices desk;
   ASSERT_TRUE(desk.LogOpen());
-  qvtest::StandInClient client;
+  quorvel::test::StandInClient client;
   ASSERT_TRUE(client.Start(Json::parse(kOfferSearchScenario)));
   const HWND chat = client.Window("李四");
   ASSERT_NE(chat, nullptr);
-  const qv::HWnd window = qv::win32::FromHwnd(chat);
-  qv::IAccessibility& acc = desk.platform().accessibility;
+  const quorvel::HWnd window = quorvel::win32::FromHwnd(chat);
+  quorvel::IAccessibility& acc = desk.platform().accessibility;
 
   {
     // The walk enters exactly the children that oleacc hands over as objects
     // (VT_DISPATCH); the simple ones come as their child ids.
     const auto apartment = acc.JoinMultithreadedApartment();
-    std::shared_ptr<qv::IAccessible> root;
-    ASSERT_EQ(acc.AccessibleObjectFromWindow(window, OBJID_CLIENT, root), qv::kS_OK);
-    std::vector<qv::Variant> children;
-    ASSERT_EQ(acc.AccessibleChildren(*root, 0, 4, children), qv::kS_OK);
+    std::shared_ptr<quorvel::IAccessible> root;
+    ASSERT_EQ(acc.AccessibleObjectFromWindow(window, OBJID_CLIENT, root), quorvel::kS_OK);
+    std::vector<quorvel::Variant> children;
+    ASSERT_EQ(acc.AccessibleChildren(*root, 0, 4, children), quorvel::kS_OK);
     ASSERT_EQ(children.size(), 4u);
-    EXPECT_EQ(children[0].type, qv::Variant::Type::Dispatch);
-    EXPECT_EQ(children[1].type, qv::Variant::Type::Dispatch);
+    EXPECT_EQ(children[0].type, quorvel::Variant::Type::Dispatch);
+    EXPECT_EQ(children[1].type, quorvel::Variant::Type::Dispatch);
     for (int i : {2, 3}) {
-      ASSERT_EQ(children[i].type, qv::Variant::Type::I4) << i;
+      ASSERT_EQ(children[i].type, quorvel::Variant::Type::I4) << i;
       EXPECT_EQ(children[i].i4, i + 1);
     }
   }
 
-  ASSERT_NE(qv::OfferSearchThread::Create(desk.services(), window), 0u);
+  ASSERT_NE(quorvel::OfferSearchThread::Create(desk.services(), window), 0u);
   ASSERT_TRUE(desk.WaitForSearchesToEnd(20000));
 
   struct Expected {
     const char16_t* name;
-    qv::Point control;
+    quorvel::Point control;
   };
-  const Expected expected[] = {{u"a.txt", qvtest::ClientRowPoint(5, 1)}, {u"b.doc", qvtest::ClientRowPoint(7, 0)}};
+  const Expected expected[] = {{u"a.txt", quorvel::test::ClientRowPoint(5, 1)}, {u"b.doc", quorvel::test::ClientRowPoint(7, 0)}};
   const auto batches = desk.saver->Batches();
   ASSERT_EQ(batches.size(), 1u);
   const auto& batch = batches[0];
@@ -76,7 +76,7 @@ TEST(OfferSearchWin32, WalksTheClientsChatWindowAndHandsOnEveryOfferWhereItsCont
   ASSERT_EQ(rows.size(), std::size(expected));
   for (std::size_t i = 0; i < batch.size(); ++i) {
     SCOPED_TRACE(Utf8(expected[i].name));
-    const qv::Offer& offer = batch[i];
+    const quorvel::Offer& offer = batch[i];
     EXPECT_EQ(offer.offeredName, expected[i].name);
     EXPECT_EQ(offer.action, u"另存为");
     EXPECT_EQ(offer.controlPoint, expected[i].control)
@@ -84,9 +84,9 @@ TEST(OfferSearchWin32, WalksTheClientsChatWindowAndHandsOnEveryOfferWhereItsCont
     EXPECT_EQ(offer.chatWindow, window);
     EXPECT_EQ(offer.qq, u"13572468");
     EXPECT_EQ(offer.nick, u"李四");
-    EXPECT_EQ(offer.savePath, qvtest::DiscoveryServices::kSavePath);
+    EXPECT_EQ(offer.savePath, quorvel::test::DiscoveryServices::kSavePath);
 
-    const qv::ReceiveRow& row = rows[i];
+    const quorvel::ReceiveRow& row = rows[i];
     EXPECT_EQ(row.id, offer.id);
     EXPECT_EQ(row.qq, u"13572468");
     EXPECT_EQ(row.nick, u"李四");

@@ -16,7 +16,7 @@
 
 namespace {
 
-using qvtest::Json;
+using quorvel::test::Json;
 
 // The main thread, where the scan tick runs the popup, is in OLE's apartment.
 class OleApartment {
@@ -35,9 +35,9 @@ class OleApartment {
 
 // The real clock, with its sleeps counted: the popup's search sleeps only at
 // the start of each look for the dialog its click opened.
-class LookCountingClock final : public qv::IClock {
+class LookCountingClock final : public quorvel::IClock {
  public:
-  explicit LookCountingClock(qv::IClock& real) : real_(real) {}
+  explicit LookCountingClock(quorvel::IClock& real) : real_(real) {}
   std::uint32_t GetTickCount() override { return real_.GetTickCount(); }
   void Sleep(std::int32_t milliseconds) override {
     ++looks;
@@ -45,12 +45,12 @@ class LookCountingClock final : public qv::IClock {
   }
   std::uint32_t MsgWait(std::uint32_t timeoutMs) override { return real_.MsgWait(timeoutMs); }
   void ProcessMessages() override { real_.ProcessMessages(); }
-  qv::LocalTime Now() override { return real_.Now(); }
+  quorvel::LocalTime Now() override { return real_.Now(); }
 
   std::atomic<int> looks{0};
 
  private:
-  qv::IClock& real_;
+  quorvel::IClock& real_;
 };
 
 // Rows: 0 the bar (depth 0), 1 its text, 2 its "另存为" (both depth 1).
@@ -62,39 +62,39 @@ const char* const kPopupScenario = R"({
 TEST(ClickPopupSaveAsWin32, PressesThePopupsSaveAsAndClosesTheDialogItOpens) {
   OleApartment apartment;
   ASSERT_TRUE(apartment.Joined());
-  qv::win32::Win32Platform system;
-  qv::Platform& real = system.platform();
+  quorvel::win32::Win32Platform system;
+  quorvel::Platform& real = system.platform();
   LookCountingClock clock(real.clock);
-  qv::Platform p{real.desktop, real.input,    clock,      real.accessibility, real.processes,
+  quorvel::Platform p{real.desktop, real.input,    clock,      real.accessibility, real.processes,
                  real.files,   real.registry, real.shell, real.notices,       real.threads};
-  qvtest::StandInClient client;
+  quorvel::test::StandInClient client;
   ASSERT_TRUE(client.Start(Json::parse(kPopupScenario)));
-  const HWND popup = qvtest::HandleOf(client.Find("window_shown", {{"kind", "popup"}})["hwnd"]);
+  const HWND popup = quorvel::test::HandleOf(client.Find("window_shown", {{"kind", "popup"}})["hwnd"]);
   ASSERT_NE(popup, nullptr);
 
-  qv::ClickPopupSaveAs(p, qv::win32::FromHwnd(popup));
+  quorvel::ClickPopupSaveAs(p, quorvel::win32::FromHwnd(popup));
   // It returned once it had found the dialog, not after all its looks.
   EXPECT_GE(clock.looks.load(), 1);
-  EXPECT_LT(clock.looks.load(), qv::kPopupDialogLooks);
+  EXPECT_LT(clock.looks.load(), quorvel::kPopupDialogLooks);
 
-  const qv::Point control = qvtest::ClientRowPoint(2, 1);
+  const quorvel::Point control = quorvel::test::ClientRowPoint(2, 1);
   const Json click = client.Find("click");
   ASSERT_FALSE(click.is_null());
-  EXPECT_EQ(qvtest::HandleOf(click["hwnd"]), popup);
+  EXPECT_EQ(quorvel::test::HandleOf(click["hwnd"]), popup);
   EXPECT_EQ(click["x"], control.x);
   EXPECT_EQ(click["y"], control.y);
   EXPECT_EQ(click["target"], "另存为");
   EXPECT_EQ(click["offer"], "p.txt");
   // The close was posted; the client reports it once its dialog has gone (the
   // limit is a bound on a hang).
-  ASSERT_TRUE(qvtest::WaitUntil([&] { return client.Has("dialog_closed", {{"kind", "save"}, {"offer", "p.txt"}}); }, 60000));
+  ASSERT_TRUE(quorvel::test::WaitUntil([&] { return client.Has("dialog_closed", {{"kind", "save"}, {"offer", "p.txt"}}); }, 60000));
   const Json opened = client.Find("dialog_opened", {{"kind", "save"}, {"offer", "p.txt"}});
   ASSERT_FALSE(opened.is_null());
-  EXPECT_EQ(qvtest::HandleOf(opened["owner"]), popup);
+  EXPECT_EQ(quorvel::test::HandleOf(opened["owner"]), popup);
   const Json closed = client.Find("dialog_closed", {{"kind", "save"}, {"offer", "p.txt"}});
   EXPECT_EQ(closed["result"], "cancel");
   EXPECT_TRUE(closed["path"].is_null());
-  EXPECT_FALSE(::IsWindow(qvtest::HandleOf(opened["hwnd"])));
+  EXPECT_FALSE(::IsWindow(quorvel::test::HandleOf(opened["hwnd"])));
   EXPECT_FALSE(client.Has("transfer_started"));
   // One press, one dialog.
   EXPECT_EQ(client.Count("click"), 1);

@@ -15,7 +15,7 @@
 
 namespace {
 
-using qvtest::Json;
+using quorvel::test::Json;
 
 // Rows: 0 MsgView, 1 its copy of the name (kept for ever), 2 the offer's
 // item, 3 its text, 4 its "另存为". The transfer runs until the finish file
@@ -27,16 +27,16 @@ Json Scenario(const std::wstring& finishFile) {
       {"role": 20, "name": "MsgView", "children": [{"role": 41, "name": "t.txt"}]},
       {"role": 34, "name": "t.txt", "children": [{"role": 41, "name": "t.txt"}, {"role": 43, "name": "另存为"}]}]}],
     "offers": {"t.txt": {"bytes": 4096, "duration_ms": 0}}})");
-  scenario["offers"]["t.txt"]["finish_on_file"] = qvtest::Narrow(finishFile);
+  scenario["offers"]["t.txt"]["finish_on_file"] = quorvel::test::Narrow(finishFile);
   return scenario;
 }
 
 // The transfer watcher asks from a worker thread of its own apartment.
-bool Listed(qv::Platform& p, HWND window, const qv::Text& name) {
+bool Listed(quorvel::Platform& p, HWND window, const quorvel::Text& name) {
   bool listed = false;
   std::thread([&] {
     const auto apartment = p.accessibility.JoinMultithreadedApartment();
-    listed = qv::FindAccNameInWindow(p, qv::win32::FromHwnd(window), name);
+    listed = quorvel::FindAccNameInWindow(p, quorvel::win32::FromHwnd(window), name);
   }).join();
   return listed;
 }
@@ -65,7 +65,7 @@ HWND NameBoxShowing(HWND dialog, const std::wstring& text) {
 
 class TargetFolder {
  public:
-  TargetFolder() : path_(qvtest::TempPath(L"transfer")) { ::CreateDirectoryW(path_.c_str(), nullptr); }
+  TargetFolder() : path_(quorvel::test::TempPath(L"transfer")) { ::CreateDirectoryW(path_.c_str(), nullptr); }
   ~TargetFolder() {
     std::error_code ignored;
     std::filesystem::remove_all(std::filesystem::path(path_), ignored);
@@ -77,11 +77,11 @@ class TargetFolder {
 };
 
 TEST(FindAccNameWin32, NameIsListedWhileTheTransferRunsAndGoneWhenItEnds) {
-  qv::win32::Win32Platform system;
-  qv::Platform& p = system.platform();
+  quorvel::win32::Win32Platform system;
+  quorvel::Platform& p = system.platform();
   TargetFolder folder;
   const std::wstring finish = folder.Path() + L"\\finish";
-  qvtest::StandInClient client;
+  quorvel::test::StandInClient client;
   ASSERT_TRUE(client.Start(Scenario(finish)));
   const HWND chat = client.Window("王五");
   ASSERT_NE(chat, nullptr);
@@ -89,27 +89,27 @@ TEST(FindAccNameWin32, NameIsListedWhileTheTransferRunsAndGoneWhenItEnds) {
   EXPECT_FALSE(Listed(p, chat, u"u.txt"));
 
   // A user's click on the control, then the save dialog filled and confirmed.
-  const qv::Point control = qvtest::ClientRowPoint(4, 1);
+  const quorvel::Point control = quorvel::test::ClientRowPoint(4, 1);
   const LPARAM at = MAKELPARAM(control.x, control.y);
   ASSERT_TRUE(::PostMessageW(chat, WM_LBUTTONDOWN, MK_LBUTTON, at));
   ASSERT_TRUE(::PostMessageW(chat, WM_LBUTTONUP, 0, at));
-  ASSERT_TRUE(qvtest::WaitUntil([&] { return client.Has("dialog_opened", {{"offer", "t.txt"}}); }));
-  const HWND dialog = qvtest::HandleOf(client.Find("dialog_opened", {{"offer", "t.txt"}})["hwnd"]);
+  ASSERT_TRUE(quorvel::test::WaitUntil([&] { return client.Has("dialog_opened", {{"offer", "t.txt"}}); }));
+  const HWND dialog = quorvel::test::HandleOf(client.Find("dialog_opened", {{"offer", "t.txt"}})["hwnd"]);
   HWND nameBox = nullptr;
-  ASSERT_TRUE(qvtest::WaitUntil([&] { return (nameBox = NameBoxShowing(dialog, L"t.txt")) != nullptr; }));
+  ASSERT_TRUE(quorvel::test::WaitUntil([&] { return (nameBox = NameBoxShowing(dialog, L"t.txt")) != nullptr; }));
   const std::wstring target = folder.Path() + L"\\t.txt";
   ::SendMessageW(nameBox, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(target.c_str()));
   ASSERT_TRUE(::PostMessageW(::GetDlgItem(dialog, IDOK), WM_KEYDOWN, VK_RETURN, 0));
-  ASSERT_TRUE(qvtest::WaitUntil([&] { return client.Has("transfer_started", {{"offer", "t.txt"}}); }));
-  EXPECT_EQ(client.Find("transfer_started", {{"offer", "t.txt"}})["path"], qvtest::Narrow(target));
+  ASSERT_TRUE(quorvel::test::WaitUntil([&] { return client.Has("transfer_started", {{"offer", "t.txt"}}); }));
+  EXPECT_EQ(client.Find("transfer_started", {{"offer", "t.txt"}})["path"], quorvel::test::Narrow(target));
 
   EXPECT_TRUE(Listed(p, chat, u"t.txt"));
   ASSERT_FALSE(client.Has("transfer_finished"));
 
   ASSERT_TRUE(std::ofstream(std::filesystem::path(finish)).put('\n'));
   // The client looks for the file every 50 ms.
-  ASSERT_TRUE(qvtest::WaitUntil([&] { return client.Has("transfer_finished", {{"offer", "t.txt"}}); }));
-  EXPECT_TRUE(qvtest::WaitUntil([&] { return !Listed(p, chat, u"t.txt"); }));
+  ASSERT_TRUE(quorvel::test::WaitUntil([&] { return client.Has("transfer_finished", {{"offer", "t.txt"}}); }));
+  EXPECT_TRUE(quorvel::test::WaitUntil([&] { return !Listed(p, chat, u"t.txt"); }));
   EXPECT_NE(::GetFileAttributesW(target.c_str()), INVALID_FILE_ATTRIBUTES);
 }
 

@@ -64,7 +64,7 @@ class BadLogTest : public ::testing::Test {
     ASSERT_FALSE(data_.Path().empty()) << "no roaming application data folder";
     // A first start and a normal close write the settings file and a log.
     {
-      qvtest::QuorvelSession first;
+      quorvel::test::QuorvelSession first;
       ASSERT_NO_FATAL_FAILURE(StartProgram(first));
       std::string why;
       ASSERT_TRUE(first.Close(why)) << why;
@@ -75,7 +75,7 @@ class BadLogTest : public ::testing::Test {
     for (const auto& [key, value] : {std::pair<std::wstring, std::wstring>{L"GlobalPath", L"D:\\收件\\"},
                                      {L"GlobalFile", L"<QQ>-<文件名>"}}) {
       const auto at = text.find(L"\r\n" + key + L"=");
-      ASSERT_NE(at, std::wstring::npos) << qvtest::Narrow(text);
+      ASSERT_NE(at, std::wstring::npos) << quorvel::test::Narrow(text);
       const auto end = text.find(L"\r\n", at + 2);
       text.replace(at + 2, end - at - 2, key + L"=" + value);
     }
@@ -83,28 +83,28 @@ class BadLogTest : public ::testing::Test {
     WriteAll(data_.File(L"Setting.ini"), settings_);
   }
 
-  void StartProgram(qvtest::QuorvelSession& quorvel) {
+  void StartProgram(quorvel::test::QuorvelSession& quorvel) {
     std::string why;
     ASSERT_TRUE(quorvel.Start(why)) << why;
   }
 
   // The notice saying says, once the window is up, other than the one
   // answered before; null when none came.
-  HWND Notice(qvtest::QuorvelSession& quorvel, const wchar_t* says, HWND answered = nullptr) {
+  HWND Notice(quorvel::test::QuorvelSession& quorvel, const wchar_t* says, HWND answered = nullptr) {
     HWND box = nullptr;
     const auto shown = [&] {
-      box = qvtest::FindDialog(quorvel.Id(), L"提示");
-      return box && box != answered && qvtest::BoxText(box).find(says) != std::wstring::npos;
+      box = quorvel::test::FindDialog(quorvel.Id(), L"提示");
+      return box && box != answered && quorvel::test::BoxText(box).find(says) != std::wstring::npos;
     };
-    return qvtest::WaitUntil(shown, kNoticeMs) ? box : nullptr;
+    return quorvel::test::WaitUntil(shown, kNoticeMs) ? box : nullptr;
   }
 
   // Once the answer is handled, no further notice.
-  bool NoNoticeAfter(qvtest::QuorvelSession& quorvel) {
-    return qvtest::Synchronize(quorvel.Form()) && qvtest::FindDialog(quorvel.Id(), L"提示") == nullptr;
+  bool NoNoticeAfter(quorvel::test::QuorvelSession& quorvel) {
+    return quorvel::test::Synchronize(quorvel.Form()) && quorvel::test::FindDialog(quorvel.Id(), L"提示") == nullptr;
   }
 
-  qvtest::QuorvelDataFolder data_;
+  quorvel::test::QuorvelDataFolder data_;
   std::string settings_;
 };
 
@@ -113,13 +113,13 @@ TEST_F(BadLogTest, ADamagedLogIsToldOnceKeptOnNoAndSetAsideOnYes) {
   ASSERT_FALSE(data_.Exists(L"ovData.dll-wal")) << "the first run closed its log";
   WriteAll(data_.File(L"ovData.dll"), damaged);
   {
-    qvtest::QuorvelSession quorvel;
+    quorvel::test::QuorvelSession quorvel;
     StartProgram(quorvel);
     HWND notice = Notice(quorvel, kUnreadable);
-    ASSERT_NE(notice, nullptr) << qvtest::Describe(quorvel.TopWindows());
-    EXPECT_NE(qvtest::BoxText(notice).find(data_.File(L"ovData.dll")), std::wstring::npos)
-        << qvtest::Narrow(qvtest::BoxText(notice));
-    ASSERT_TRUE(qvtest::PressDialogButton(notice, IDNO, L"否"));
+    ASSERT_NE(notice, nullptr) << quorvel::test::Describe(quorvel.TopWindows());
+    EXPECT_NE(quorvel::test::BoxText(notice).find(data_.File(L"ovData.dll")), std::wstring::npos)
+        << quorvel::test::Narrow(quorvel::test::BoxText(notice));
+    ASSERT_TRUE(quorvel::test::PressDialogButton(notice, IDNO, L"否"));
     EXPECT_TRUE(NoNoticeAfter(quorvel)) << "told once";
     std::string why;
     ASSERT_TRUE(quorvel.Close(why)) << why;
@@ -127,42 +127,42 @@ TEST_F(BadLogTest, ADamagedLogIsToldOnceKeptOnNoAndSetAsideOnYes) {
   EXPECT_EQ(ReadAll(data_.File(L"Setting.ini")), settings_);
   EXPECT_EQ(ReadAll(data_.File(L"ovData.dll")), damaged);
 
-  qvtest::QuorvelSession quorvel;
+  quorvel::test::QuorvelSession quorvel;
   StartProgram(quorvel);
   HWND notice = Notice(quorvel, kUnreadable);
-  ASSERT_NE(notice, nullptr) << qvtest::Describe(quorvel.TopWindows());
-  const std::wstring text = qvtest::BoxText(notice);
+  ASSERT_NE(notice, nullptr) << quorvel::test::Describe(quorvel.TopWindows());
+  const std::wstring text = quorvel::test::BoxText(notice);
   const auto open = text.find(L"“"), close = text.find(L"”");
-  ASSERT_TRUE(open != std::wstring::npos && close > open) << qvtest::Narrow(text);
+  ASSERT_TRUE(open != std::wstring::npos && close > open) << quorvel::test::Narrow(text);
   const std::wstring aside = text.substr(open + 1, close - open - 1);
-  ASSERT_TRUE(qvtest::PressDialogButton(notice, IDYES, L"是"));
-  EXPECT_TRUE(qvtest::WaitUntil([&] { return data_.Exists(aside); }));
+  ASSERT_TRUE(quorvel::test::PressDialogButton(notice, IDYES, L"是"));
+  EXPECT_TRUE(quorvel::test::WaitUntil([&] { return data_.Exists(aside); }));
   EXPECT_TRUE(NoNoticeAfter(quorvel));
   std::string why;
   ASSERT_TRUE(quorvel.Close(why)) << why;
-  EXPECT_EQ(ReadAll(data_.File(aside)), damaged) << "kept unchanged as " << qvtest::Narrow(aside);
-  const qv::Text folder = qv::win32::FromW(data_.Path().c_str());
-  auto fresh = qvtest::OpenLogAsTheProgramDoes(folder, [] { return qv::LocalTime{}; }, qv::LogOpenMode::ExistingOnly);
+  EXPECT_EQ(ReadAll(data_.File(aside)), damaged) << "kept unchanged as " << quorvel::test::Narrow(aside);
+  const quorvel::Text folder = quorvel::win32::FromW(data_.Path().c_str());
+  auto fresh = quorvel::test::OpenLogAsTheProgramDoes(folder, [] { return quorvel::LocalTime{}; }, quorvel::LogOpenMode::ExistingOnly);
   EXPECT_TRUE(fresh->IsOpen()) << fresh->FailureMessage();
   EXPECT_EQ(ReadAll(data_.File(L"Setting.ini")), settings_);
 }
 
 TEST_F(BadLogTest, ALogHeldByAnotherProgramOpensOnRetryOnceItIsFree) {
-  qv::win32::UniqueHandle holder(::CreateFileW(data_.File(L"ovData.dll").c_str(), GENERIC_READ, 0, nullptr,
+  quorvel::win32::UniqueHandle holder(::CreateFileW(data_.File(L"ovData.dll").c_str(), GENERIC_READ, 0, nullptr,
                                                OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
   ASSERT_TRUE(holder);
 
-  qvtest::QuorvelSession quorvel;
+  quorvel::test::QuorvelSession quorvel;
   StartProgram(quorvel);
   HWND notice = Notice(quorvel, kHeld);
-  ASSERT_NE(notice, nullptr) << qvtest::Describe(quorvel.TopWindows());
-  ASSERT_TRUE(qvtest::PressDialogButton(notice, IDRETRY, L"重试"));
+  ASSERT_NE(notice, nullptr) << quorvel::test::Describe(quorvel.TopWindows());
+  ASSERT_TRUE(quorvel::test::PressDialogButton(notice, IDRETRY, L"重试"));
   notice = Notice(quorvel, kHeld, notice);
   ASSERT_NE(notice, nullptr) << "still held: asked again";
   holder.Reset();
-  ASSERT_TRUE(qvtest::PressDialogButton(notice, IDRETRY, L"重试"));
+  ASSERT_TRUE(quorvel::test::PressDialogButton(notice, IDRETRY, L"重试"));
   // Open in WAL mode: its write-ahead log appears beside it.
-  EXPECT_TRUE(qvtest::WaitUntil([&] { return data_.Exists(L"ovData.dll-wal"); }));
+  EXPECT_TRUE(quorvel::test::WaitUntil([&] { return data_.Exists(L"ovData.dll-wal"); }));
   EXPECT_TRUE(NoNoticeAfter(quorvel));
   std::string why;
   ASSERT_TRUE(quorvel.Close(why)) << why;

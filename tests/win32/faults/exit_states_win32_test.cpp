@@ -21,7 +21,7 @@
 
 namespace {
 
-using qvtest::Json;
+using quorvel::test::Json;
 
 // Bounds on a hang: each wait ends as soon as the state it waits for is there.
 constexpr DWORD kStateMs = 60000;
@@ -52,7 +52,7 @@ class ExitStatesTest : public ::testing::Test {
  protected:
   void SetUp() override {
     ASSERT_FALSE(data_.Path().empty()) << "no roaming application data folder";
-    files_ = SlashFree(qvtest::TempPath(L"exit-files"));
+    files_ = SlashFree(quorvel::test::TempPath(L"exit-files"));
     ASSERT_TRUE(::CreateDirectoryW(files_.c_str(), nullptr));
   }
   void TearDown() override {
@@ -73,7 +73,7 @@ class ExitStatesTest : public ::testing::Test {
     WriteUtf8(data_.File(L"Setting.ini"),
               "[SETTING]\r\nEdtCkFileTime=0\r\nCkStart=" + std::string(startReply ? "1" : "0") +
                   "\r\nckEnd=0\r\nckFail=0\r\nGlobalStyle=\r\nGlobalFile=<文件名>\r\nGlobalPath=" +
-                  qvtest::Narrow(files_) + "\\\r\n");
+                  quorvel::test::Narrow(files_) + "\\\r\n");
     if (startReply) {
       std::string lines;
       for (std::size_t i = 0; i < kLongReplyLines; ++i) lines += "x\r\n";
@@ -87,7 +87,7 @@ class ExitStatesTest : public ::testing::Test {
     ASSERT_TRUE(client_.Start(scenario)) << "the stand-in client did not come up";
     std::string why;
     ASSERT_TRUE(quorvel_.Start(why)) << why;
-    ASSERT_TRUE(quorvel_.TogglePlan()) << qvtest::Describe(quorvel_.TopWindows());
+    ASSERT_TRUE(quorvel_.TogglePlan()) << quorvel::test::Describe(quorvel_.TopWindows());
   }
 
   // Switches receiving off, closes, answers "否" and times the end.
@@ -95,32 +95,32 @@ class ExitStatesTest : public ::testing::Test {
     ASSERT_TRUE(quorvel_.TogglePlan()) << state << ": receiving could not be switched off";
     quorvel_.PostClose();
     HWND question = nullptr;
-    ASSERT_TRUE(qvtest::WaitUntil([&] { return (question = quorvel_.CloseQuestion()) != nullptr; }, kStateMs))
-        << state << ": no close question\n" << qvtest::Describe(quorvel_.TopWindows());
-    ASSERT_TRUE(qvtest::PressDialogButton(question, IDNO, qvtest::kNoCaption)) << state;
+    ASSERT_TRUE(quorvel::test::WaitUntil([&] { return (question = quorvel_.CloseQuestion()) != nullptr; }, kStateMs))
+        << state << ": no close question\n" << quorvel::test::Describe(quorvel_.TopWindows());
+    ASSERT_TRUE(quorvel::test::PressDialogButton(question, IDNO, quorvel::test::kNoCaption)) << state;
     const DWORD answered = ::GetTickCount();
     const bool ended = quorvel_.Process().WaitForExit(kExitMs);
     const DWORD tookMs = ::GetTickCount() - answered;
     ASSERT_TRUE(ended) << state << ": still running " << kExitMs << " ms after \"否\"\n"
-                       << qvtest::Describe(quorvel_.TopWindows());
+                       << quorvel::test::Describe(quorvel_.TopWindows());
     EXPECT_EQ(quorvel_.Process().ExitCode(), 0u) << state << ": ended after " << tookMs << " ms";
     std::printf("%s: ended %lu ms after the answer\n", state, static_cast<unsigned long>(tookMs));
   }
 
   // Rows of the receive log as the program has written them so far.
-  std::vector<qv::ReceiveRow> LogRows() const {
-    const qv::Text folder = qv::win32::FromW(data_.Path().c_str());
-    auto log = qvtest::OpenLogAsTheProgramDoes(folder, [] { return qv::LocalTime{}; }, qv::LogOpenMode::ExistingOnly);
-    std::vector<qv::ReceiveRow> rows;
-    log->ForEachRow(qv::RowScope::All, [&](const qv::ReceiveRow& row) { rows.push_back(row); });
+  std::vector<quorvel::ReceiveRow> LogRows() const {
+    const quorvel::Text folder = quorvel::win32::FromW(data_.Path().c_str());
+    auto log = quorvel::test::OpenLogAsTheProgramDoes(folder, [] { return quorvel::LocalTime{}; }, quorvel::LogOpenMode::ExistingOnly);
+    std::vector<quorvel::ReceiveRow> rows;
+    log->ForEachRow(quorvel::RowScope::All, [&](const quorvel::ReceiveRow& row) { rows.push_back(row); });
     return rows;
   }
 
-  qvtest::QuorvelDataFolder data_;
+  quorvel::test::QuorvelDataFolder data_;
   qvform::HideFileExtSetting hideFileExt_{1};
   std::wstring files_;
-  qvtest::StandInClient client_;
-  qvtest::QuorvelSession quorvel_;
+  quorvel::test::StandInClient client_;
+  quorvel::test::QuorvelSession quorvel_;
 };
 
 TEST_F(ExitStatesTest, AWatcherWaitingForAStalledTransfer) {
@@ -128,7 +128,7 @@ TEST_F(ExitStatesTest, AWatcherWaitingForAStalledTransfer) {
   StartReceiving(R"({"qq": "11223344", "windows": [{"title": "张三", "tree": [
       {"role": 34, "name": "s.bin", "children": [{"role": 43, "name": "另存为"}]}]}],
     "offers": {"s.bin": {"result": "stall"}}})");
-  ASSERT_TRUE(qvtest::WaitUntil([&] { return client_.Has("transfer_started", {{"offer", "s.bin"}}); }, kStateMs))
+  ASSERT_TRUE(quorvel::test::WaitUntil([&] { return client_.Has("transfer_started", {{"offer", "s.bin"}}); }, kStateMs))
       << "the transfer never started";
   CloseAndExpectCleanExit("stalled transfer");
 }
@@ -139,7 +139,7 @@ TEST_F(ExitStatesTest, AnOfferSearchStuckInAClientThatStoppedAnswering) {
       {"role": 34, "name": "h.txt", "children": [{"role": 43, "name": "另存为"}]}]}],
     "faults": {"acc_hang_from_ms": 0}})");
   // The window's root object was handed out; the search's next call never returns.
-  ASSERT_TRUE(qvtest::WaitUntil([&] {
+  ASSERT_TRUE(quorvel::test::WaitUntil([&] {
     for (const Json& e : client_.Events())
       if (e["event"] == "calls" && e.value("roots", 0) > 0) return true;
     return false;
@@ -155,14 +155,14 @@ TEST_F(ExitStatesTest, AStartReplyBeingTyped) {
   StartReceiving(scenario);
   // The search has recorded the offer and handed it on; the save stage types
   // the start reply into the chat before it clicks anything.
-  ASSERT_TRUE(qvtest::WaitUntil([&] { return !LogRows().empty(); }, kStateMs)) << "the offer was never recorded";
-  ASSERT_TRUE(qvtest::WaitUntil([&] { return client_.Has("input_started"); }, kStateMs))
+  ASSERT_TRUE(quorvel::test::WaitUntil([&] { return !LogRows().empty(); }, kStateMs)) << "the offer was never recorded";
+  ASSERT_TRUE(quorvel::test::WaitUntil([&] { return client_.Has("input_started"); }, kStateMs))
       << "the reply was never begun";
   ASSERT_FALSE(client_.Has("click")) << "the reply was already typed";
   ASSERT_FALSE(client_.Has("message_sent"));
   CloseAndExpectCleanExit("reply being typed");
   EXPECT_FALSE(client_.Has("message_sent")) << "the reply cannot have been finished";
-  EXPECT_TRUE(qvtest::WaitUntil([] {
+  EXPECT_TRUE(quorvel::test::WaitUntil([] {
     return (::GetAsyncKeyState(VK_SHIFT) & 0x8000) == 0 && (::GetAsyncKeyState(VK_MENU) & 0x8000) == 0;
   })) << "the reply's Shift or Alt stayed down after the program ended";
 }

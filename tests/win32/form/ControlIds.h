@@ -6,8 +6,8 @@
 
 namespace qvform {
 
-inline int ControlId(const qv::Text& name) {
-  const qv::FormControls controls = qv::FormControls::Initial();
+inline int ControlId(const quorvel::Text& name) {
+  const quorvel::FormControls controls = quorvel::FormControls::Initial();
   const auto& all = controls.All();
   for (std::size_t i = 0; i < all.size(); ++i)
     if (all[i].name == name) return quorvel::kFirstControlId + static_cast<int>(i);

@@ -12,16 +12,16 @@ namespace qvform {
 
 namespace {
 
-qv::Text ToText(const std::wstring& text) { return qv::Text(text.begin(), text.end()); }
+quorvel::Text ToText(const std::wstring& text) { return quorvel::Text(text.begin(), text.end()); }
 
-qv::LocalTime Now() {
+quorvel::LocalTime Now() {
   SYSTEMTIME now{};
   ::GetLocalTime(&now);
   return {now.wYear, now.wMonth, now.wDay, now.wHour, now.wMinute, now.wSecond, 0, now.wDayOfWeek};
 }
 
 // The grid's date column: yyyy/MM/dd hh:nn:ss.
-std::wstring GridDate(const qv::LocalTime& t) {
+std::wstring GridDate(const quorvel::LocalTime& t) {
   wchar_t text[32] = L"";
   std::swprintf(text, 32, L"%04d/%02d/%02d %02d:%02d:%02d", t.year, t.month, t.day, t.hour, t.minute, t.second);
   return text;
@@ -42,9 +42,9 @@ const std::vector<PreparedRow>& PreparedRows() {
 std::vector<ShownRow> WritePreparedLog(const std::wstring& dataFolder) {
   std::error_code error;
   std::filesystem::create_directories(std::filesystem::path(dataFolder), error);
-  const qv::Text folder = ToText(dataFolder);
-  qv::LocalTime stamp;
-  auto log = qvtest::OpenLogAsTheProgramDoes(folder, [&] { return stamp; });
+  const quorvel::Text folder = ToText(dataFolder);
+  quorvel::LocalTime stamp;
+  auto log = quorvel::test::OpenLogAsTheProgramDoes(folder, [&] { return stamp; });
   if (!log->IsOpen()) return {};
 
   std::vector<ShownRow> shown;

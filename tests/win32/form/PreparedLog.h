@@ -14,7 +14,7 @@ struct PreparedRow {
   std::wstring nick;
   std::wstring name;
   std::wstring folder;
-  qv::LocalTime stamp;  // year 0: the moment the log is written
+  quorvel::LocalTime stamp;  // year 0: the moment the log is written
   bool received = true;
 };
 

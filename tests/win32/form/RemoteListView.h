@@ -27,7 +27,7 @@ class RemoteListView {
  private:
   static constexpr std::size_t kTextChars = 512;
   HWND list_;
-  qv::win32::UniqueHandle process_;
+  quorvel::win32::UniqueHandle process_;
   void* buffer_ = nullptr;  // an LVITEMW followed by the text it points at
 };
 

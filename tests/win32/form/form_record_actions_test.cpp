@@ -24,7 +24,7 @@ namespace {
 
 constexpr int kRecordPageIndex = 2;
 
-qv::Text WideToText(const std::wstring& text) { return qv::Text(text.begin(), text.end()); }
+quorvel::Text WideToText(const std::wstring& text) { return quorvel::Text(text.begin(), text.end()); }
 
 class FormRecordActionsTest : public ::testing::Test {
  protected:
@@ -38,8 +38,8 @@ class FormRecordActionsTest : public ::testing::Test {
   void WriteLog(const std::vector<std::wstring>& targets) {
     std::error_code error;
     std::filesystem::create_directories(std::filesystem::path(data_.Path()), error);
-    const qv::Text folder = WideToText(data_.Path());
-    auto log = qvtest::OpenLogAsTheProgramDoes(folder, [] { return qv::LocalTime{2024, 5, 6, 7, 8, 9, 0, 1}; });
+    const quorvel::Text folder = WideToText(data_.Path());
+    auto log = quorvel::test::OpenLogAsTheProgramDoes(folder, [] { return quorvel::LocalTime{2024, 5, 6, 7, 8, 9, 0, 1}; });
     ASSERT_TRUE(log->IsOpen());
     for (const std::wstring& target : targets) {
       const std::int32_t id = log->InsertOffer(u"10001", u"张三", WideToText(target.substr(target.rfind(L'\\') + 1)));
@@ -51,13 +51,13 @@ class FormRecordActionsTest : public ::testing::Test {
   void StartOnRecordPage() {
     std::string why;
     ASSERT_TRUE(quorvel_.Start(why)) << why;
-    HWND tab = qvtest::FindDescendant(quorvel_.Form(), WC_TABCONTROLW);
-    list_ = qvtest::FindDescendant(quorvel_.Form(), WC_LISTVIEWW);
+    HWND tab = quorvel::test::FindDescendant(quorvel_.Form(), WC_TABCONTROLW);
+    list_ = quorvel::test::FindDescendant(quorvel_.Form(), WC_LISTVIEWW);
     ASSERT_NE(tab, nullptr);
     ASSERT_NE(list_, nullptr);
     DWORD_PTR ignored = 0;
     ASSERT_TRUE(::SendMessageTimeoutW(tab, TCM_SETCURFOCUS, kRecordPageIndex, 0, SMTO_ABORTIFHUNG, 10000, &ignored));
-    ASSERT_TRUE(qvtest::WaitUntil([&] { return ::IsWindowVisible(list_) != FALSE; }));
+    ASSERT_TRUE(quorvel::test::WaitUntil([&] { return ::IsWindowVisible(list_) != FALSE; }));
   }
 
   // A double click on the row as the mouse gives it.
@@ -69,12 +69,12 @@ class FormRecordActionsTest : public ::testing::Test {
     const LPARAM at = MAKELPARAM((rect->left + rect->right) / 2, (rect->top + rect->bottom) / 2);
     ::PostMessageW(list_, WM_LBUTTONDBLCLK, MK_LBUTTON, at);
     ::PostMessageW(list_, WM_LBUTTONUP, 0, at);
-    ASSERT_TRUE(qvtest::Synchronize(quorvel_.Form()));
+    ASSERT_TRUE(quorvel::test::Synchronize(quorvel_.Form()));
   }
 
-  qvtest::QuorvelDataFolder data_;
-  qvtest::QuorvelSession quorvel_;
-  std::wstring work_ = qvtest::TempPath(L"quorvel-opened");
+  quorvel::test::QuorvelDataFolder data_;
+  quorvel::test::QuorvelSession quorvel_;
+  std::wstring work_ = quorvel::test::TempPath(L"quorvel-opened");
   HWND list_ = nullptr;
 };
 
@@ -87,13 +87,13 @@ TEST_F(FormRecordActionsTest, ExportWithoutReceivedRecordsOpensNoDialog) {
   ::PostMessageW(list_, WM_RBUTTONDOWN, MK_RBUTTON, at);
   ::PostMessageW(list_, WM_RBUTTONUP, 0, at);
   HWND menu = nullptr;
-  ASSERT_TRUE(qvtest::WaitUntil([&] { return (menu = qvtest::FindVisibleTopWindow(quorvel_.Id(), L"#32768")) != nullptr; }))
+  ASSERT_TRUE(quorvel::test::WaitUntil([&] { return (menu = quorvel::test::FindVisibleTopWindow(quorvel_.Id(), L"#32768")) != nullptr; }))
       << "a right click opens the record menu";
   for (WPARAM key : {VK_DOWN, VK_DOWN, VK_RETURN}) ::PostMessageW(menu, WM_KEYDOWN, key, 1);
-  ASSERT_TRUE(qvtest::WaitUntil([&] { return qvtest::FindVisibleTopWindow(quorvel_.Id(), L"#32768") == nullptr; }));
+  ASSERT_TRUE(quorvel::test::WaitUntil([&] { return quorvel::test::FindVisibleTopWindow(quorvel_.Id(), L"#32768") == nullptr; }));
   // The save dialog would be up before the window answers again.
-  ASSERT_TRUE(qvtest::Synchronize(quorvel_.Form()));
-  EXPECT_EQ(qvtest::FindDialog(quorvel_.Id()), nullptr) << qvtest::Describe(quorvel_.TopWindows());
+  ASSERT_TRUE(quorvel::test::Synchronize(quorvel_.Form()));
+  EXPECT_EQ(quorvel::test::FindDialog(quorvel_.Id()), nullptr) << quorvel::test::Describe(quorvel_.TopWindows());
 }
 
 // A visible top-level window of any process with this class and title.
@@ -108,7 +108,7 @@ HWND FindShownWindow(const wchar_t* className, const std::wstring& title) {
         auto& s = *reinterpret_cast<Search*>(param);
         wchar_t cls[64] = L"";
         ::GetClassNameW(window, cls, 64);
-        if (!::IsWindowVisible(window) || std::wstring(cls) != s.className || qvtest::WindowText(window) != s.title)
+        if (!::IsWindowVisible(window) || std::wstring(cls) != s.className || quorvel::test::WindowText(window) != s.title)
           return TRUE;
         s.found = window;
         return FALSE;
@@ -124,7 +124,7 @@ TEST_F(FormRecordActionsTest, DoubleClickShowsAScriptInItsFolderAndNeverRunsIt) 
   const std::wstring script = work_ + L"\\收到的.cmd";
   {
     std::ofstream file(std::filesystem::path(script), std::ios::binary);
-    file << "@echo opened> \"" << qvtest::Narrow(mark) << "\"\r\n";
+    file << "@echo opened> \"" << quorvel::test::Narrow(mark) << "\"\r\n";
   }
   const std::wstring folder = work_ + L"\\收到的文件夹";
   ASSERT_TRUE(::CreateDirectoryW(folder.c_str(), nullptr));
@@ -140,12 +140,12 @@ TEST_F(FormRecordActionsTest, DoubleClickShowsAScriptInItsFolderAndNeverRunsIt) 
   HWND shown = nullptr;
   // Explorer's window of that folder (Wine's explorer, where the shell cannot
   // select the file itself, shows the folder).
-  EXPECT_TRUE(qvtest::WaitUntil([&] { return (shown = FindShownWindow(L"ExplorerWClass", folderName)) != nullptr; },
+  EXPECT_TRUE(quorvel::test::WaitUntil([&] { return (shown = FindShownWindow(L"ExplorerWClass", folderName)) != nullptr; },
                                 30000))
       << "double-clicking the script shows its folder";
   if (shown) ::PostMessageW(shown, WM_CLOSE, 0, 0);
   EXPECT_EQ(::GetFileAttributesW(mark.c_str()), INVALID_FILE_ATTRIBUTES) << "the script never runs";
-  EXPECT_EQ(qvtest::FindDialog(quorvel_.Id()), nullptr) << "no box for the folder or the missing file";
+  EXPECT_EQ(quorvel::test::FindDialog(quorvel_.Id()), nullptr) << "no box for the folder or the missing file";
   EXPECT_FALSE(quorvel_.Ended());
 }
 

@@ -24,8 +24,8 @@ constexpr COLORREF kStoppedDisk = RGB(0xE0, 0x30, 0x30);
 constexpr DWORD kPaintMs = 10000;
 
 std::wstring DescribeControl(HWND control) {
-  return qvtest::ClassOf(control) + L" #" + std::to_wstring(::GetDlgCtrlID(control)) + L" \"" +
-         qvtest::WindowText(control) + L"\"";
+  return quorvel::test::ClassOf(control) + L" #" + std::to_wstring(::GetDlgCtrlID(control)) + L" \"" +
+         quorvel::test::WindowText(control) + L"\"";
 }
 
 class FormRunControlTest : public ::testing::Test {
@@ -45,9 +45,9 @@ class FormRunControlTest : public ::testing::Test {
     const std::vector<std::wstring> kinds = {L"Button", L"ComboBox", L"Static", L"Edit", L"SysDateTimePick32"};
     const std::vector<int> spared = {ControlId(u"RevNum"), ControlId(u"GlobalPath"), quorvel::kStateLineId};
     std::vector<HWND> settings;
-    for (HWND child : qvtest::Children(quorvel_.Form())) {
+    for (HWND child : quorvel::test::Children(quorvel_.Form())) {
       if (child == quorvel_.PlanButton()) continue;
-      if (std::find(kinds.begin(), kinds.end(), qvtest::ClassOf(child)) == kinds.end()) continue;
+      if (std::find(kinds.begin(), kinds.end(), quorvel::test::ClassOf(child)) == kinds.end()) continue;
       if (std::find(spared.begin(), spared.end(), ::GetDlgCtrlID(child)) != spared.end()) continue;
       settings.push_back(child);
     }
@@ -74,23 +74,23 @@ class FormRunControlTest : public ::testing::Test {
 
   // Receiving on, then the close box: the window goes to the tray.
   void HideToTrayWhileReceiving() {
-    ASSERT_TRUE(quorvel_.TogglePlan()) << qvtest::Describe(quorvel_.TopWindows());
+    ASSERT_TRUE(quorvel_.TogglePlan()) << quorvel::test::Describe(quorvel_.TopWindows());
     ASSERT_TRUE(quorvel_.Receiving());
     quorvel_.PostClose();
-    ASSERT_TRUE(qvtest::WaitUntil([&] { return !::IsWindowVisible(quorvel_.Form()); }))
+    ASSERT_TRUE(quorvel::test::WaitUntil([&] { return !::IsWindowVisible(quorvel_.Form()); }))
         << "closing while receiving must hide the window";
-    ASSERT_TRUE(qvtest::Synchronize(quorvel_.Form())) << "the window stopped answering";
+    ASSERT_TRUE(quorvel::test::Synchronize(quorvel_.Form())) << "the window stopped answering";
   }
 
   HWND ApplicationWindow() const {
     for (const auto& w : quorvel_.TopWindows())
-      if (w.className == qvtest::kApplicationClass) return w.handle;
+      if (w.className == quorvel::test::kApplicationClass) return w.handle;
     return nullptr;
   }
 
-  qvtest::QuorvelDataFolder data_;
+  quorvel::test::QuorvelDataFolder data_;
   HideFileExtSetting hideFileExt_{1};
-  qvtest::QuorvelSession quorvel_;
+  quorvel::test::QuorvelSession quorvel_;
 };
 
 TEST_F(FormRunControlTest, SwitchChangesCaptionColourAndFreezesSettingsWhileReceiving) {
@@ -103,27 +103,27 @@ TEST_F(FormRunControlTest, SwitchChangesCaptionColourAndFreezesSettingsWhileRece
   HWND shutWeek = ::GetDlgItem(quorvel_.Form(), ControlId(u"EdtShutWeek"));
   ASSERT_NE(shutWeek, nullptr);
   EXPECT_FALSE(::IsWindowEnabled(shutWeek)) << "the shutdown group's controls start disabled";
-  EXPECT_EQ(quorvel_.PlanCaption(), qvtest::kStartCaption);
-  EXPECT_TRUE(qvtest::WaitUntil([&] { return PlanShows(false); }, kPaintMs)) << "stopped: red picture and caption";
+  EXPECT_EQ(quorvel_.PlanCaption(), quorvel::test::kStartCaption);
+  EXPECT_TRUE(quorvel::test::WaitUntil([&] { return PlanShows(false); }, kPaintMs)) << "stopped: red picture and caption";
 
-  ASSERT_TRUE(quorvel_.TogglePlan()) << qvtest::Describe(quorvel_.TopWindows());
-  EXPECT_EQ(quorvel_.PlanCaption(), qvtest::kStopCaption);
+  ASSERT_TRUE(quorvel_.TogglePlan()) << quorvel::test::Describe(quorvel_.TopWindows());
+  EXPECT_EQ(quorvel_.PlanCaption(), quorvel::test::kStopCaption);
   EXPECT_EQ(NotInState(settings, false), L"") << "still enabled while receiving";
   EXPECT_TRUE(::IsWindowEnabled(revNum)) << "today's count stays enabled";
   EXPECT_EQ(HideFileExtSetting::Read(), 0u) << "receiving needs the files' real extensions shown";
-  EXPECT_TRUE(qvtest::WaitUntil([&] { return PlanShows(true); }, kPaintMs)) << "receiving: green picture and caption";
+  EXPECT_TRUE(quorvel::test::WaitUntil([&] { return PlanShows(true); }, kPaintMs)) << "receiving: green picture and caption";
 
-  ASSERT_TRUE(quorvel_.TogglePlan()) << qvtest::Describe(quorvel_.TopWindows());
-  EXPECT_EQ(quorvel_.PlanCaption(), qvtest::kStartCaption);
+  ASSERT_TRUE(quorvel_.TogglePlan()) << quorvel::test::Describe(quorvel_.TopWindows());
+  EXPECT_EQ(quorvel_.PlanCaption(), quorvel::test::kStartCaption);
   // The shutdown group's controls too, although its box is unchecked.
   EXPECT_EQ(NotInState(settings, true), L"") << "still disabled after receiving stopped";
-  EXPECT_TRUE(qvtest::WaitUntil([&] { return PlanShows(false); }, kPaintMs)) << "stopped again: red";
+  EXPECT_TRUE(quorvel::test::WaitUntil([&] { return PlanShows(false); }, kPaintMs)) << "stopped again: red";
 }
 
 TEST_F(FormRunControlTest, CloseWhileReceivingHidesToTrayWithoutAsking) {
   HideToTrayWhileReceiving();
   EXPECT_FALSE(quorvel_.Ended()) << "the program must go on receiving";
-  EXPECT_EQ(qvtest::FindDialog(quorvel_.Id()), nullptr) << "no question while receiving";
+  EXPECT_EQ(quorvel::test::FindDialog(quorvel_.Id()), nullptr) << "no question while receiving";
   HWND application = ApplicationWindow();
   ASSERT_NE(application, nullptr);
   EXPECT_FALSE(::IsWindowVisible(application)) << "the taskbar button goes with the window";
@@ -131,20 +131,20 @@ TEST_F(FormRunControlTest, CloseWhileReceivingHidesToTrayWithoutAsking) {
 }
 
 TEST_F(FormRunControlTest, CloseAnsweredNoEndsProgramAndWritesSettings) {
-  HWND startMin = qvtest::FindDescendant(quorvel_.Form(), L"Button", L"开始后最小化任务栏");
+  HWND startMin = quorvel::test::FindDescendant(quorvel_.Form(), L"Button", L"开始后最小化任务栏");
   ASSERT_NE(startMin, nullptr);
-  ASSERT_TRUE(qvtest::Click(startMin));
-  ASSERT_TRUE(qvtest::WaitUntil([&] { return ::SendMessageW(startMin, BM_GETCHECK, 0, 0) == BST_CHECKED; }));
+  ASSERT_TRUE(quorvel::test::Click(startMin));
+  ASSERT_TRUE(quorvel::test::WaitUntil([&] { return ::SendMessageW(startMin, BM_GETCHECK, 0, 0) == BST_CHECKED; }));
 
   quorvel_.PostClose();
   HWND question = nullptr;
-  ASSERT_TRUE(qvtest::WaitUntil([&] { return (question = quorvel_.CloseQuestion()) != nullptr; }))
+  ASSERT_TRUE(quorvel::test::WaitUntil([&] { return (question = quorvel_.CloseQuestion()) != nullptr; }))
       << "closing while stopped asks first";
-  EXPECT_EQ(qvtest::WindowText(question), qvtest::kNoticeCaption);
+  EXPECT_EQ(quorvel::test::WindowText(question), quorvel::test::kNoticeCaption);
   EXPECT_FALSE(data_.Exists(L"Setting.ini")) << "nothing is saved before the answer";
-  ASSERT_TRUE(qvtest::PressDialogButton(question, IDNO, qvtest::kNoCaption));
+  ASSERT_TRUE(quorvel::test::PressDialogButton(question, IDNO, quorvel::test::kNoCaption));
   bool ended = false;
-  qvtest::WaitUntil([&] { return ended = quorvel_.Ended(); }, 15000);
+  quorvel::test::WaitUntil([&] { return ended = quorvel_.Ended(); }, 15000);
   ASSERT_TRUE(ended) << "answering No ends the program";
   EXPECT_EQ(quorvel_.Process().ExitCode(), 0u);
 
@@ -176,21 +176,21 @@ TEST_F(FormRunControlTest, CloseAnsweredNoEndsProgramAndWritesSettings) {
       {L"ckAutoStart", L"0"},        {L"EdtCkFileTime", L"2"}, {L"ckAutoShutDown", L"0"},
       {L"GlobalStyle", L"<日期>\\<昵称>"}, {L"GlobalFile", L"<文件名>"},
   };
-  for (const auto& v : values) EXPECT_EQ(value(v.key), v.value) << qvtest::Narrow(v.key);
+  for (const auto& v : values) EXPECT_EQ(value(v.key), v.value) << quorvel::test::Narrow(v.key);
   for (const wchar_t* memo : {L"EdtSatrtMsg.dat", L"EdtEndMsg.dat", L"EdtFailMsg.dat"})
-    EXPECT_TRUE(data_.Exists(memo)) << qvtest::Narrow(memo);
+    EXPECT_TRUE(data_.Exists(memo)) << quorvel::test::Narrow(memo);
 }
 
 TEST_F(FormRunControlTest, SecondStartRestoresWindowHiddenToTray) {
   HideToTrayWhileReceiving();
-  qvtest::ChildProcess second;
-  ASSERT_TRUE(second.Start(qvtest::QuorvelExe(), L""));
+  quorvel::test::ChildProcess second;
+  ASSERT_TRUE(second.Start(quorvel::test::QuorvelExe(), L""));
   bool ended = false;
-  qvtest::WaitUntil([&] { return ended = second.WaitForExit(0); }, 15000);
+  quorvel::test::WaitUntil([&] { return ended = second.WaitForExit(0); }, 15000);
   ASSERT_TRUE(ended) << "a second start hands over and ends";
   EXPECT_EQ(second.ExitCode(), 0u);
 
-  EXPECT_TRUE(qvtest::WaitUntil([&] { return ::IsWindowVisible(quorvel_.Form()) != FALSE; }))
+  EXPECT_TRUE(quorvel::test::WaitUntil([&] { return ::IsWindowVisible(quorvel_.Form()) != FALSE; }))
       << "the hidden window shows again";
   EXPECT_FALSE(::IsIconic(quorvel_.Form()));
   HWND application = ApplicationWindow();

@@ -49,11 +49,11 @@ std::wstring ControlsCutOff(HWND form) {
   RECT client{};
   ::GetClientRect(form, &client);
   std::wstring cut;
-  for (HWND child : qvtest::Children(form)) {
+  for (HWND child : quorvel::test::Children(form)) {
     if (!::IsWindowVisible(child)) continue;
     const RECT r = RectIn(form, child);
     if (r.left < 0 || r.top < 0 || r.right > client.right || r.bottom > client.bottom)
-      cut += qvtest::ClassOf(child) + L" \"" + qvtest::WindowText(child) + L"\" " + Describe(r) + L" outside " +
+      cut += quorvel::test::ClassOf(child) + L" \"" + quorvel::test::WindowText(child) + L"\" " + Describe(r) + L" outside " +
              Describe(client) + L"; ";
   }
   return cut;
@@ -64,13 +64,13 @@ std::wstring ControlsCutOff(HWND form) {
 bool SendDpiChanged(HWND form, int dpi) {
   DWORD processId = 0;
   ::GetWindowThreadProcessId(form, &processId);
-  qv::win32::UniqueHandle process(::OpenProcess(PROCESS_VM_OPERATION | PROCESS_VM_WRITE, FALSE, processId));
+  quorvel::win32::UniqueHandle process(::OpenProcess(PROCESS_VM_OPERATION | PROCESS_VM_WRITE, FALSE, processId));
   if (!process) return false;
   void* remote = ::VirtualAllocEx(process.Get(), nullptr, sizeof(RECT), MEM_COMMIT | MEM_RESERVE, PAGE_READWRITE);
   if (!remote) return false;
   RECT now{};
   ::GetWindowRect(form, &now);
-  const qv::WindowSize size = qv::MainWindowSize(dpi);
+  const quorvel::WindowSize size = quorvel::MainWindowSize(dpi);
   const RECT suggested{now.left, now.top, now.left + size.width, now.top + size.height};
   SIZE_T written = 0;
   DWORD_PTR ignored = 0;
@@ -91,7 +91,7 @@ class FormWindowTest : public ::testing::Test {
 
   HWND ApplicationWindow() const {
     for (const auto& w : quorvel_.TopWindows())
-      if (w.className == qvtest::kApplicationClass) return w.handle;
+      if (w.className == quorvel::test::kApplicationClass) return w.handle;
     return nullptr;
   }
 
@@ -105,7 +105,7 @@ class FormWindowTest : public ::testing::Test {
   // Back from the notification area as a left click on the icon brings it.
   void ShowFromTray() {
     ::PostMessageW(quorvel_.Form(), kTrayLegacy, 0, WM_LBUTTONDOWN);
-    ASSERT_TRUE(qvtest::WaitUntil([&] { return ::IsWindowVisible(quorvel_.Form()) != FALSE; }))
+    ASSERT_TRUE(quorvel::test::WaitUntil([&] { return ::IsWindowVisible(quorvel_.Form()) != FALSE; }))
         << "the tray's click shows the window again";
     ASSERT_FALSE(::IsIconic(quorvel_.Form()));
   }
@@ -114,12 +114,12 @@ class FormWindowTest : public ::testing::Test {
   HWND OpenTrayMenu() {
     ::PostMessageW(quorvel_.Form(), kTrayLegacy, 0, WM_RBUTTONDOWN);
     HWND menu = nullptr;
-    qvtest::WaitUntil([&] { return (menu = qvtest::FindVisibleTopWindow(quorvel_.Id(), L"#32768")) != nullptr; });
+    quorvel::test::WaitUntil([&] { return (menu = quorvel::test::FindVisibleTopWindow(quorvel_.Id(), L"#32768")) != nullptr; });
     return menu;
   }
 
-  qvtest::QuorvelDataFolder data_;
-  qvtest::QuorvelSession quorvel_;
+  quorvel::test::QuorvelDataFolder data_;
+  quorvel::test::QuorvelSession quorvel_;
 };
 
 TEST_F(FormWindowTest, EveryWayOfMinimisingHidesToTheTray) {
@@ -137,7 +137,7 @@ TEST_F(FormWindowTest, EveryWayOfMinimisingHidesToTheTray) {
   for (const Way& way : ways) {
     SCOPED_TRACE(way.what);
     way.minimise();
-    EXPECT_TRUE(qvtest::WaitUntil([&] { return InTray(); })) << qvtest::Describe(quorvel_.TopWindows());
+    EXPECT_TRUE(quorvel::test::WaitUntil([&] { return InTray(); })) << quorvel::test::Describe(quorvel_.TopWindows());
     EXPECT_FALSE(quorvel_.Ended());
     ASSERT_NO_FATAL_FAILURE(ShowFromTray());
     EXPECT_TRUE(::IsWindowVisible(application)) << "the taskbar button comes back with the window";
@@ -147,18 +147,18 @@ TEST_F(FormWindowTest, EveryWayOfMinimisingHidesToTheTray) {
 TEST_F(FormWindowTest, TrayMenuOpensWithThePictureItemWhichDoesNothing) {
   HWND menu = OpenTrayMenu();
   ASSERT_NE(menu, nullptr) << "the tray menu did not open";
-  ASSERT_TRUE(qvtest::WaitUntil([&] {
+  ASSERT_TRUE(quorvel::test::WaitUntil([&] {
     const auto shot = ScreenShot::Of(menu);
     return shot && shot->Count(kIconTile) > 20 && shot->Count(kIconArrow) > 5;
   })) << "the menu shows the program's icon in its picture item";
 
   // The first item, the picture, chosen by the keyboard.
   for (WPARAM key : {VK_DOWN, VK_RETURN}) ::PostMessageW(menu, WM_KEYDOWN, key, 1);
-  ASSERT_TRUE(qvtest::WaitUntil([&] { return qvtest::FindVisibleTopWindow(quorvel_.Id(), L"#32768") == nullptr; }))
+  ASSERT_TRUE(quorvel::test::WaitUntil([&] { return quorvel::test::FindVisibleTopWindow(quorvel_.Id(), L"#32768") == nullptr; }))
       << "the menu closes";
-  ASSERT_TRUE(qvtest::Synchronize(quorvel_.Form()));
+  ASSERT_TRUE(quorvel::test::Synchronize(quorvel_.Form()));
   EXPECT_TRUE(::IsWindowVisible(quorvel_.Form())) << "nothing was hidden";
-  EXPECT_EQ(qvtest::FindDialog(quorvel_.Id()), nullptr) << "nothing asked";
+  EXPECT_EQ(quorvel::test::FindDialog(quorvel_.Id()), nullptr) << "nothing asked";
   EXPECT_FALSE(quorvel_.Ended());
 }
 
@@ -170,7 +170,7 @@ TEST_F(FormWindowTest, AnotherDensityResizesTheWindowAndLaysOutEveryControlAgain
   ASSERT_EQ(ControlsCutOff(form), L"");
 
   ASSERT_TRUE(SendDpiChanged(form, 144));
-  const qv::WindowSize at144 = qv::MainWindowSize(144);
+  const quorvel::WindowSize at144 = quorvel::MainWindowSize(144);
   EXPECT_EQ(SizeOf(form).cx, at144.width);
   EXPECT_EQ(SizeOf(form).cy, at144.height);
   const RECT planAt144 = RectIn(form, plan);
@@ -181,7 +181,7 @@ TEST_F(FormWindowTest, AnotherDensityResizesTheWindowAndLaysOutEveryControlAgain
   EXPECT_EQ(SizeOf(form).cx, before.cx);
   EXPECT_EQ(SizeOf(form).cy, before.cy);
   const RECT planAgain = RectIn(form, plan);
-  EXPECT_TRUE(::EqualRect(&planAgain, &planBefore)) << "back where it was: " << qvtest::Narrow(Describe(planAgain));
+  EXPECT_TRUE(::EqualRect(&planAgain, &planBefore)) << "back where it was: " << quorvel::test::Narrow(Describe(planAgain));
   EXPECT_EQ(ControlsCutOff(form), L"") << "back at 96 dpi";
 }
 
@@ -212,11 +212,11 @@ class SystemDpi {
 
 TEST(FormAtHighDensity, StartsInTheSizeForItsDensityWithEveryControlWhole) {
   SystemDpi dpi(144);
-  qvtest::QuorvelDataFolder data;
-  qvtest::QuorvelSession quorvel;
+  quorvel::test::QuorvelDataFolder data;
+  quorvel::test::QuorvelSession quorvel;
   std::string why;
   ASSERT_TRUE(quorvel.Start(why)) << why;
-  const qv::WindowSize at144 = qv::MainWindowSize(144);
+  const quorvel::WindowSize at144 = quorvel::MainWindowSize(144);
   EXPECT_EQ(SizeOf(quorvel.Form()).cx, at144.width) << "the program did not see 144 dpi";
   EXPECT_EQ(SizeOf(quorvel.Form()).cy, at144.height);
   const RECT plan = RectIn(quorvel.Form(), quorvel.PlanButton());

@@ -26,7 +26,7 @@ constexpr wchar_t kRunValue[] = L"OrvaneQuorvel";
 constexpr DWORD kSetupMs = 120000;
 
 std::wstring SetupExe() {
-  std::wstring path = qvtest::Widen(QV_TEST_SETUP_EXE);
+  std::wstring path = quorvel::test::Widen(QV_TEST_SETUP_EXE);
   for (auto& c : path)
     if (c == L'/') c = L'\\';
   return path;
@@ -53,9 +53,9 @@ std::wstring StartMenuShortcut() {
 
 // Runs a program to its end; its exit code, or none when it did not end.
 std::optional<DWORD> RunToEnd(const std::wstring& program, const std::wstring& arguments) {
-  qvtest::ChildProcess process;
+  quorvel::test::ChildProcess process;
   if (!process.Start(program, arguments)) return std::nullopt;
-  if (!qvtest::WaitUntil([&] { return process.WaitForExit(0); }, kSetupMs)) return std::nullopt;
+  if (!quorvel::test::WaitUntil([&] { return process.WaitForExit(0); }, kSetupMs)) return std::nullopt;
   return process.ExitCode();
 }
 
@@ -78,8 +78,8 @@ class NoHostMenuEntries {
 class InstallerTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    ASSERT_TRUE(Exists(SetupExe())) << "no installer at " << qvtest::Narrow(SetupExe());
-    ASSERT_EQ(::FindWindowW(qvtest::kFormClass, nullptr), nullptr) << "another Quorvel runs on this desktop";
+    ASSERT_TRUE(Exists(SetupExe())) << "no installer at " << quorvel::test::Narrow(SetupExe());
+    ASSERT_EQ(::FindWindowW(quorvel::test::kFormClass, nullptr), nullptr) << "another Quorvel runs on this desktop";
   }
   ~InstallerTest() override {
     std::error_code ignored;
@@ -90,8 +90,8 @@ class InstallerTest : public ::testing::Test {
   }
 
   NoHostMenuEntries noMenuEntries_;
-  qvtest::QuorvelDataFolder data_;
-  const std::wstring root_ = qvtest::TempPath(L"quorvel-install");
+  quorvel::test::QuorvelDataFolder data_;
+  const std::wstring root_ = quorvel::test::TempPath(L"quorvel-install");
   const std::wstring folder_ = root_ + L"\\Programs\\Quorvel";
 };
 
@@ -99,14 +99,14 @@ TEST_F(InstallerTest, SilentInstallRunsAndSilentUninstallLeavesNoProgramAndNoRun
   // /D comes last and unquoted, as NSIS wants it.
   ASSERT_EQ(RunToEnd(SetupExe(), L"/S /D=" + folder_), std::optional<DWORD>(0));
   for (const wchar_t* name : {L"Quorvel.exe", L"ovHelper.dll", L"quorvel-log.exe", L"Uninstall.exe"})
-    EXPECT_TRUE(Exists(folder_ + L"\\" + name)) << qvtest::Narrow(name);
+    EXPECT_TRUE(Exists(folder_ + L"\\" + name)) << quorvel::test::Narrow(name);
   EXPECT_EQ(ReadString(HKEY_CURRENT_USER, kUninstallKey, L"DisplayName"), std::wstring(L"Quorvel"));
-  EXPECT_EQ(ReadString(HKEY_CURRENT_USER, kUninstallKey, L"DisplayVersion"), qvtest::Widen(QV_TEST_VERSION));
+  EXPECT_EQ(ReadString(HKEY_CURRENT_USER, kUninstallKey, L"DisplayVersion"), quorvel::test::Widen(QV_TEST_VERSION));
   EXPECT_EQ(ReadString(HKEY_CURRENT_USER, kUninstallKey, L"UninstallString"),
             L"\"" + folder_ + L"\\Uninstall.exe\"");
   EXPECT_TRUE(Exists(StartMenuShortcut())) << "a Start-menu shortcut";
 
-  qvtest::QuorvelSession installed;
+  quorvel::test::QuorvelSession installed;
   std::string why;
   ASSERT_TRUE(installed.Start(why, folder_ + L"\\Quorvel.exe")) << why;
   // The user's, as the autostart box writes it, and the machine's, as an
@@ -121,10 +121,10 @@ TEST_F(InstallerTest, SilentInstallRunsAndSilentUninstallLeavesNoProgramAndNoRun
   // The uninstaller runs on from a copy of itself in the temporary folder;
   // the installed-programs entry is the last thing it removes.
   ASSERT_EQ(RunToEnd(folder_ + L"\\Uninstall.exe", L"/S"), std::optional<DWORD>(0));
-  EXPECT_TRUE(qvtest::WaitUntil([&] { return installed.Ended(); }, 30000)) << "the running Quorvel is ended";
-  EXPECT_TRUE(qvtest::WaitUntil([&] { return !ReadString(HKEY_CURRENT_USER, kUninstallKey, L"DisplayName"); }, 60000))
+  EXPECT_TRUE(quorvel::test::WaitUntil([&] { return installed.Ended(); }, 30000)) << "the running Quorvel is ended";
+  EXPECT_TRUE(quorvel::test::WaitUntil([&] { return !ReadString(HKEY_CURRENT_USER, kUninstallKey, L"DisplayName"); }, 60000))
       << "the installed-programs entry";
-  EXPECT_FALSE(Exists(folder_)) << "the program's folder; left: " << qvtest::Narrow(folder_);
+  EXPECT_FALSE(Exists(folder_)) << "the program's folder; left: " << quorvel::test::Narrow(folder_);
   EXPECT_FALSE(ReadString(HKEY_LOCAL_MACHINE, kRunKey, kRunValue)) << "the machine's Run value";
   EXPECT_FALSE(ReadString(HKEY_CURRENT_USER, kRunKey, kRunValue)) << "the user's Run value";
   EXPECT_FALSE(Exists(StartMenuShortcut())) << "the shortcut";

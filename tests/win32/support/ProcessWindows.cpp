@@ -2,7 +2,7 @@
 
 #include "Win32TestSupport.h"
 
-namespace qvtest {
+namespace quorvel::test {
 
 namespace {
 
@@ -162,4 +162,4 @@ bool Synchronize(HWND window) {
   return ::SendMessageTimeoutW(window, WM_NULL, 0, 0, SMTO_ABORTIFHUNG, kAnswerMs, &ignored) != 0;
 }
 
-}  // namespace qvtest
+}  // namespace quorvel::test

@@ -7,7 +7,7 @@
 
 #include "platform/win32/WinApi.h"
 
-namespace qvtest {
+namespace quorvel::test {
 
 struct TopWindow {
   HWND handle = nullptr;
@@ -63,4 +63,4 @@ bool PressDialogButton(HWND dialog, int id, const std::wstring& captionPart = L"
 // handled everything sent before (it is idle or in a modal loop).
 bool Synchronize(HWND window);
 
-}  // namespace qvtest
+}  // namespace quorvel::test

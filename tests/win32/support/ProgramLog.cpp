@@ -6,17 +6,17 @@
 #include "platform/win32/Win32DataProtection.h"
 #include "platform/win32/Win32FileSystem.h"
 
-namespace qvtest {
+namespace quorvel::test {
 
-std::unique_ptr<qv::ReceiveLog> OpenLogAsTheProgramDoes(const qv::Text& dataFolder, qv::ReceiveLog::ClockFn now,
-                                                        qv::LogOpenMode mode) {
-  qv::win32::Win32FileSystem files;
-  qv::win32::Win32CodePage codePage;
-  qv::win32::Win32DataProtection protection;
-  qv::ReceiveLogKeys keys(
-      dataFolder, [&] { return qv::ReadLogPasswordSetting(files, codePage, dataFolder); }, protection, std::move(now),
-      [&files](const qv::Text& path, const std::string& bytes) { return files.WriteFileAtomic(path, bytes); });
+std::unique_ptr<quorvel::ReceiveLog> OpenLogAsTheProgramDoes(const quorvel::Text& dataFolder, quorvel::ReceiveLog::ClockFn now,
+                                                        quorvel::LogOpenMode mode) {
+  quorvel::win32::Win32FileSystem files;
+  quorvel::win32::Win32CodePage codePage;
+  quorvel::win32::Win32DataProtection protection;
+  quorvel::ReceiveLogKeys keys(
+      dataFolder, [&] { return quorvel::ReadLogPasswordSetting(files, codePage, dataFolder); }, protection, std::move(now),
+      [&files](const quorvel::Text& path, const std::string& bytes) { return files.WriteFileAtomic(path, bytes); });
   return keys.Open(mode);
 }
 
-}  // namespace qvtest
+}  // namespace quorvel::test

@@ -8,9 +8,9 @@
 #include "log/ReceiveLog.h"
 #include "platform/Types.h"
 
-namespace qvtest {
+namespace quorvel::test {
 
-std::unique_ptr<qv::ReceiveLog> OpenLogAsTheProgramDoes(const qv::Text& dataFolder, qv::ReceiveLog::ClockFn now,
-                                                        qv::LogOpenMode mode = qv::LogOpenMode::CreateIfMissing);
+std::unique_ptr<quorvel::ReceiveLog> OpenLogAsTheProgramDoes(const quorvel::Text& dataFolder, quorvel::ReceiveLog::ClockFn now,
+                                                        quorvel::LogOpenMode mode = quorvel::LogOpenMode::CreateIfMissing);
 
-}  // namespace qvtest
+}  // namespace quorvel::test

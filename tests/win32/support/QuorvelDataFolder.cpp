@@ -7,7 +7,7 @@
 
 #include "Win32TestSupport.h"
 
-namespace qvtest {
+namespace quorvel::test {
 
 namespace {
 
@@ -41,4 +41,4 @@ bool QuorvelDataFolder::Empty() const {
   });
 }
 
-}  // namespace qvtest
+}  // namespace quorvel::test

@@ -4,7 +4,7 @@
 // desktop) sees what another left behind.
 #include <string>
 
-namespace qvtest {
+namespace quorvel::test {
 
 class QuorvelDataFolder {
  public:
@@ -25,4 +25,4 @@ class QuorvelDataFolder {
   std::wstring path_;
 };
 
-}  // namespace qvtest
+}  // namespace quorvel::test

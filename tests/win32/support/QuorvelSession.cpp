@@ -1,6 +1,6 @@
 #include "QuorvelSession.h"
 
-namespace qvtest {
+namespace quorvel::test {
 
 namespace {
 
@@ -92,4 +92,4 @@ bool QuorvelSession::CloseAsUser(std::string& why) {
   return true;
 }
 
-}  // namespace qvtest
+}  // namespace quorvel::test

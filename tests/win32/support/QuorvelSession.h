@@ -9,7 +9,7 @@
 #include "ProcessWindows.h"
 #include "Win32TestSupport.h"
 
-namespace qvtest {
+namespace quorvel::test {
 
 inline constexpr wchar_t kFormClass[] = L"TQuorvelForm";
 inline constexpr wchar_t kApplicationClass[] = L"TQuorvelApplication";
@@ -62,4 +62,4 @@ class QuorvelSession {
   HWND plan_ = nullptr;
 };
 
-}  // namespace qvtest
+}  // namespace quorvel::test

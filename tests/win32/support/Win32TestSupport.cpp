@@ -2,7 +2,7 @@
 
 #include <string>
 
-namespace qvtest {
+namespace quorvel::test {
 
 ChildProcess::~ChildProcess() { Terminate(); }
 
@@ -103,4 +103,4 @@ std::wstring TempPath(const std::wstring& stem) {
   return std::wstring(folder) + UniqueName(stem);
 }
 
-}  // namespace qvtest
+}  // namespace quorvel::test

@@ -5,7 +5,7 @@
 
 #include "platform/win32/WinApi.h"
 
-namespace qvtest {
+namespace quorvel::test {
 
 // A program started by a test; ended by its handle when the test is done.
 class ChildProcess {
@@ -45,4 +45,4 @@ std::wstring UniqueName(const std::wstring& stem);
 // A fresh path in the temporary folder; nothing is created there.
 std::wstring TempPath(const std::wstring& stem);
 
-}  // namespace qvtest
+}  // namespace quorvel::test

@@ -14,17 +14,17 @@
 #include "platform/Platform.h"
 #include "platform/win32/Win32Platform.h"
 
-namespace qvtest {
+namespace quorvel::test {
 
-class RecordingShell final : public qv::IShell {
+class RecordingShell final : public quorvel::IShell {
  public:
-  explicit RecordingShell(qv::IShell& real) : real_(real) {}
+  explicit RecordingShell(quorvel::IShell& real) : real_(real) {}
 
-  qv::Text GetEnvironmentVariable(const qv::Text& name) override { return real_.GetEnvironmentVariable(name); }
-  std::optional<qv::Text> GetShellDesktopPath() override { return real_.GetShellDesktopPath(); }
-  bool ShellOpen(const qv::Text& path) override { return real_.ShellOpen(path); }
-  bool ShowInFolder(const qv::Text& file) override { return real_.ShowInFolder(file); }
-  bool IsDangerousFileType(const qv::Text& fileName) override { return real_.IsDangerousFileType(fileName); }
+  quorvel::Text GetEnvironmentVariable(const quorvel::Text& name) override { return real_.GetEnvironmentVariable(name); }
+  std::optional<quorvel::Text> GetShellDesktopPath() override { return real_.GetShellDesktopPath(); }
+  bool ShellOpen(const quorvel::Text& path) override { return real_.ShellOpen(path); }
+  bool ShowInFolder(const quorvel::Text& file) override { return real_.ShowInFolder(file); }
+  bool IsDangerousFileType(const quorvel::Text& fileName) override { return real_.IsDangerousFileType(fileName); }
   // Neither is passed on: the test session must survive its own shutdown.
   bool EnableShutdownPrivilege() override {
     Record("privilege");
@@ -46,7 +46,7 @@ class RecordingShell final : public qv::IShell {
     requests_.push_back(std::move(request));
   }
 
-  qv::IShell& real_;
+  quorvel::IShell& real_;
   mutable std::mutex mutex_;
   std::vector<std::string> requests_;
 };
@@ -56,64 +56,64 @@ class RecordingShell final : public qv::IShell {
 struct DesktopStep {
   enum class Kind { Text, Post };
   Kind kind = Kind::Text;
-  qv::HWnd window = 0;
+  quorvel::HWnd window = 0;
   std::uint32_t msg = 0;
   std::uintptr_t wParam = 0;
-  qv::Text text;           // Text: the text sent
+  quorvel::Text text;           // Text: the text sent
   bool delivered = false;  // the window answered, or took the post
-  qv::Text shownAfter;     // Text: the window's own text right after it answered
+  quorvel::Text shownAfter;     // Text: the window's own text right after it answered
 };
 
-class RecordingDesktop final : public qv::IDesktop {
+class RecordingDesktop final : public quorvel::IDesktop {
  public:
-  explicit RecordingDesktop(qv::IDesktop& real) : real_(real) {}
+  explicit RecordingDesktop(quorvel::IDesktop& real) : real_(real) {}
 
-  qv::HWnd GetForegroundWindow() override { return real_.GetForegroundWindow(); }
-  qv::HWnd GetDesktopWindow() override { return real_.GetDesktopWindow(); }
-  bool SetForegroundWindow(qv::HWnd window) override { return real_.SetForegroundWindow(window); }
-  qv::HWnd GetWindow(qv::HWnd window, std::uint32_t command) override { return real_.GetWindow(window, command); }
-  qv::HWnd GetParent(qv::HWnd window) override { return real_.GetParent(window); }
-  qv::Text GetClassName(qv::HWnd window, int bufferChars) override { return real_.GetClassName(window, bufferChars); }
-  qv::Text GetWindowText(qv::HWnd window, int bufferChars) override { return real_.GetWindowText(window, bufferChars); }
-  std::optional<qv::Text> GetControlText(qv::HWnd window, int bufferChars) override {
+  quorvel::HWnd GetForegroundWindow() override { return real_.GetForegroundWindow(); }
+  quorvel::HWnd GetDesktopWindow() override { return real_.GetDesktopWindow(); }
+  bool SetForegroundWindow(quorvel::HWnd window) override { return real_.SetForegroundWindow(window); }
+  quorvel::HWnd GetWindow(quorvel::HWnd window, std::uint32_t command) override { return real_.GetWindow(window, command); }
+  quorvel::HWnd GetParent(quorvel::HWnd window) override { return real_.GetParent(window); }
+  quorvel::Text GetClassName(quorvel::HWnd window, int bufferChars) override { return real_.GetClassName(window, bufferChars); }
+  quorvel::Text GetWindowText(quorvel::HWnd window, int bufferChars) override { return real_.GetWindowText(window, bufferChars); }
+  std::optional<quorvel::Text> GetControlText(quorvel::HWnd window, int bufferChars) override {
     return real_.GetControlText(window, bufferChars);
   }
-  bool IsWindow(qv::HWnd window) override { return real_.IsWindow(window); }
-  bool IsWindowVisible(qv::HWnd window) override { return real_.IsWindowVisible(window); }
-  bool IsIconic(qv::HWnd window) override { return real_.IsIconic(window); }
-  bool GetWindowRect(qv::HWnd window, qv::Rect& rect) override { return real_.GetWindowRect(window, rect); }
-  bool GetRestoredWindowRect(qv::HWnd window, qv::Rect& rect) override {
+  bool IsWindow(quorvel::HWnd window) override { return real_.IsWindow(window); }
+  bool IsWindowVisible(quorvel::HWnd window) override { return real_.IsWindowVisible(window); }
+  bool IsIconic(quorvel::HWnd window) override { return real_.IsIconic(window); }
+  bool GetWindowRect(quorvel::HWnd window, quorvel::Rect& rect) override { return real_.GetWindowRect(window, rect); }
+  bool GetRestoredWindowRect(quorvel::HWnd window, quorvel::Rect& rect) override {
     return real_.GetRestoredWindowRect(window, rect);
   }
-  std::uint32_t GetWindowThreadProcessId(qv::HWnd window, std::uint32_t* processId) override {
+  std::uint32_t GetWindowThreadProcessId(quorvel::HWnd window, std::uint32_t* processId) override {
     return real_.GetWindowThreadProcessId(window, processId);
   }
-  int GetDlgCtrlID(qv::HWnd window) override { return real_.GetDlgCtrlID(window); }
-  qv::HWnd GetDlgItem(qv::HWnd dialog, int controlId) override { return real_.GetDlgItem(dialog, controlId); }
-  qv::HWnd FindWindow(const qv::Text* className, const qv::Text* title) override {
+  int GetDlgCtrlID(quorvel::HWnd window) override { return real_.GetDlgCtrlID(window); }
+  quorvel::HWnd GetDlgItem(quorvel::HWnd dialog, int controlId) override { return real_.GetDlgItem(dialog, controlId); }
+  quorvel::HWnd FindWindow(const quorvel::Text* className, const quorvel::Text* title) override {
     return real_.FindWindow(className, title);
   }
-  qv::HWnd FindWindowEx(qv::HWnd parent, qv::HWnd childAfter, const qv::Text* className,
-                        const qv::Text* title) override {
+  quorvel::HWnd FindWindowEx(quorvel::HWnd parent, quorvel::HWnd childAfter, const quorvel::Text* className,
+                        const quorvel::Text* title) override {
     return real_.FindWindowEx(parent, childAfter, className, title);
   }
-  std::vector<qv::HWnd> EnumChildWindows(qv::HWnd parent) override { return real_.EnumChildWindows(parent); }
-  bool ShowWindow(qv::HWnd window, int command) override { return real_.ShowWindow(window, command); }
-  bool SetWindowPos(qv::HWnd window, qv::HWnd insertAfter, int x, int y, int cx, int cy,
+  std::vector<quorvel::HWnd> EnumChildWindows(quorvel::HWnd parent) override { return real_.EnumChildWindows(parent); }
+  bool ShowWindow(quorvel::HWnd window, int command) override { return real_.ShowWindow(window, command); }
+  bool SetWindowPos(quorvel::HWnd window, quorvel::HWnd insertAfter, int x, int y, int cx, int cy,
                     std::uint32_t flags) override {
     return real_.SetWindowPos(window, insertAfter, x, y, cx, cy, flags);
   }
-  std::optional<std::intptr_t> SendMessage(qv::HWnd window, std::uint32_t msg, std::uintptr_t wParam,
+  std::optional<std::intptr_t> SendMessage(quorvel::HWnd window, std::uint32_t msg, std::uintptr_t wParam,
                                            std::intptr_t lParam) override {
     return real_.SendMessage(window, msg, wParam, lParam);
   }
-  bool PostMessage(qv::HWnd window, std::uint32_t msg, std::uintptr_t wParam, std::intptr_t lParam) override {
+  bool PostMessage(quorvel::HWnd window, std::uint32_t msg, std::uintptr_t wParam, std::intptr_t lParam) override {
     const bool posted = real_.PostMessage(window, msg, wParam, lParam);
     Record({DesktopStep::Kind::Post, window, msg, wParam, {}, posted, {}});
     return posted;
   }
-  std::optional<std::intptr_t> SendTextMessage(qv::HWnd window, std::uint32_t msg, std::uintptr_t wParam,
-                                               const qv::Text& text) override {
+  std::optional<std::intptr_t> SendTextMessage(quorvel::HWnd window, std::uint32_t msg, std::uintptr_t wParam,
+                                               const quorvel::Text& text) override {
     const auto answer = real_.SendTextMessage(window, msg, wParam, text);
     Record({DesktopStep::Kind::Text, window, msg, wParam, text, answer.has_value(), real_.GetWindowText(window, 256)});
     return answer;
@@ -131,27 +131,27 @@ class RecordingDesktop final : public qv::IDesktop {
     steps_.push_back(std::move(step));
   }
 
-  qv::IDesktop& real_;
+  quorvel::IDesktop& real_;
   mutable std::mutex mutex_;
   std::vector<DesktopStep> steps_;
 };
 
 struct NoticeShown {
-  qv::Text text;
-  qv::Text caption;
+  quorvel::Text text;
+  quorvel::Text caption;
   std::uint32_t flags = 0;
   int answer = 0;
 };
 
-class RecordingNotices final : public qv::INotices {
+class RecordingNotices final : public quorvel::INotices {
  public:
-  explicit RecordingNotices(qv::INotices& real) : real_(real) {}
+  explicit RecordingNotices(quorvel::INotices& real) : real_(real) {}
 
   // With an answer set, no box is shown and that answer is given at once. Set
   // it before starting the code that asks.
   void AnswerAtOnce(std::optional<int> answer) { answer_ = answer; }
 
-  int MessageBox(qv::HWnd owner, const qv::Text& text, const qv::Text& caption, std::uint32_t flags) override {
+  int MessageBox(quorvel::HWnd owner, const quorvel::Text& text, const quorvel::Text& caption, std::uint32_t flags) override {
     const int answer = answer_ ? *answer_ : real_.MessageBox(owner, text, caption, flags);
     std::lock_guard lock(mutex_);
     shown_.push_back({text, caption, flags, answer});
@@ -164,15 +164,15 @@ class RecordingNotices final : public qv::INotices {
   }
 
  private:
-  qv::INotices& real_;
+  quorvel::INotices& real_;
   std::optional<int> answer_;
   mutable std::mutex mutex_;
   std::vector<NoticeShown> shown_;
 };
 
-class CountingThreads final : public qv::IThreads {
+class CountingThreads final : public quorvel::IThreads {
  public:
-  explicit CountingThreads(qv::IThreads& real) : real_(real) {}
+  explicit CountingThreads(quorvel::IThreads& real) : real_(real) {}
 
   void Start(std::function<void()> body) override {
     ++running_;
@@ -189,7 +189,7 @@ class CountingThreads final : public qv::IThreads {
   int Running() const { return running_.load(); }
 
  private:
-  qv::IThreads& real_;
+  quorvel::IThreads& real_;
   std::atomic<int> running_{0};
 };
 
@@ -197,12 +197,12 @@ class CountingThreads final : public qv::IThreads {
 // member, so a fixture that cannot see them end leaks the whole object rather
 // than pull it from under them.
 struct ObservedPlatform {
-  qv::win32::Win32Platform system;
+  quorvel::win32::Win32Platform system;
   RecordingDesktop desktop{system.platform().desktop};
   RecordingShell shell{system.platform().shell};
   RecordingNotices notices{system.platform().notices};
   CountingThreads threads{system.platform().threads};
-  qv::Platform platform{desktop,
+  quorvel::Platform platform{desktop,
                         system.platform().input,
                         system.platform().clock,
                         system.platform().accessibility,
@@ -214,4 +214,4 @@ struct ObservedPlatform {
                         threads};
 };
 
-}  // namespace qvtest
+}  // namespace quorvel::test

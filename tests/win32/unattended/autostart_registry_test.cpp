@@ -21,10 +21,10 @@
 
 namespace {
 
-using qv::win32::W;
+using quorvel::win32::W;
 
-const std::wstring kRunKey = W(qv::kRunKey);
-const std::wstring kValue = W(qv::kAutostartValue);
+const std::wstring kRunKey = W(quorvel::kRunKey);
+const std::wstring kValue = W(quorvel::kAutostartValue);
 
 // The Run entry read straight from the registry; none when absent or not a
 // plain string.
@@ -67,16 +67,16 @@ std::wstring OwnCommand() {
 
 // The registry as a user without administrator rights has it: the machine's
 // keys open for reading only.
-class UserRightsRegistry final : public qv::IRegistry {
+class UserRightsRegistry final : public quorvel::IRegistry {
  public:
-  explicit UserRightsRegistry(qv::IRegistry& real) : real_(real) {}
-  std::unique_ptr<qv::IRegKey> OpenKey(qv::RegRoot root, const qv::Text& path, bool create, bool writable) override {
-    if (root == qv::RegRoot::LocalMachine && (create || writable)) return nullptr;
+  explicit UserRightsRegistry(quorvel::IRegistry& real) : real_(real) {}
+  std::unique_ptr<quorvel::IRegKey> OpenKey(quorvel::RegRoot root, const quorvel::Text& path, bool create, bool writable) override {
+    if (root == quorvel::RegRoot::LocalMachine && (create || writable)) return nullptr;
     return real_.OpenKey(root, path, create, writable);
   }
 
  private:
-  qv::IRegistry& real_;
+  quorvel::IRegistry& real_;
 };
 
 class AutostartRegistryTest : public ::testing::Test {
@@ -87,16 +87,16 @@ class AutostartRegistryTest : public ::testing::Test {
   }
   ~AutostartRegistryTest() override {
     // A box a failed case left open is answered, so that its worker ends.
-    const bool ended = qvtest::WaitUntil([&] {
-      if (HWND box = qvtest::FindDialog(::GetCurrentProcessId(), qvtest::kNoticeCaption))
-        qvtest::PressDialogButton(box, IDOK);
+    const bool ended = quorvel::test::WaitUntil([&] {
+      if (HWND box = quorvel::test::FindDialog(::GetCurrentProcessId(), quorvel::test::kNoticeCaption))
+        quorvel::test::PressDialogButton(box, IDOK);
       return seams_->threads.Running() == 0;
     }, 15000);
     if (!ended) (void)seams_.release();
     SetRunEntry(std::nullopt);
     SetRunEntry(std::nullopt, HKEY_CURRENT_USER);
   }
-  std::unique_ptr<qvtest::ObservedPlatform> seams_ = std::make_unique<qvtest::ObservedPlatform>();
+  std::unique_ptr<quorvel::test::ObservedPlatform> seams_ = std::make_unique<quorvel::test::ObservedPlatform>();
 };
 
 TEST_F(AutostartRegistryTest, ClickWritesOrRemovesTheUsersRunEntryAndReportsSuccess) {
@@ -123,13 +123,13 @@ TEST_F(AutostartRegistryTest, ClickWritesOrRemovesTheUsersRunEntryAndReportsSucc
     SCOPED_TRACE(c.what);
     ASSERT_TRUE(SetRunEntry(c.machineBefore));
     ASSERT_TRUE(SetRunEntry(c.userBefore, HKEY_CURRENT_USER));
-    EXPECT_TRUE(qv::SetAutostart(seams_->platform, 0, c.checked));
+    EXPECT_TRUE(quorvel::SetAutostart(seams_->platform, 0, c.checked));
     EXPECT_EQ(RunEntry(HKEY_CURRENT_USER), c.userAfter);
     EXPECT_EQ(RunEntry(), std::nullopt) << "the machine's key";
     const auto shown = seams_->notices.Shown();
     ASSERT_EQ(shown.size(), shownBefore + 2);
-    EXPECT_EQ(shown[shownBefore].text, qv::kAutostartNotice);
-    EXPECT_EQ(shown[shownBefore + 1].text, qv::kAutostartDone);
+    EXPECT_EQ(shown[shownBefore].text, quorvel::kAutostartNotice);
+    EXPECT_EQ(shown[shownBefore + 1].text, quorvel::kAutostartDone);
     for (std::size_t i = shownBefore; i < shown.size(); ++i) {
       EXPECT_EQ(shown[i].caption, u"提示");
       EXPECT_EQ(shown[i].flags, static_cast<std::uint32_t>(MB_OK | MB_ICONWARNING));
@@ -140,40 +140,40 @@ TEST_F(AutostartRegistryTest, ClickWritesOrRemovesTheUsersRunEntryAndReportsSucc
 
 TEST_F(AutostartRegistryTest, WithoutRightsToTheMachineKeyTheUsersKeyHoldsTheEntry) {
   UserRightsRegistry userRights(seams_->system.platform().registry);
-  qv::Platform p = seams_->platform;
-  qv::Platform user{p.desktop, p.input, p.clock, p.accessibility, p.processes, p.files, userRights, p.shell, p.notices,
+  quorvel::Platform p = seams_->platform;
+  quorvel::Platform user{p.desktop, p.input, p.clock, p.accessibility, p.processes, p.files, userRights, p.shell, p.notices,
                     p.threads};
   seams_->notices.AnswerAtOnce(IDOK);
-  EXPECT_TRUE(qv::SetAutostart(user, 0, true));
+  EXPECT_TRUE(quorvel::SetAutostart(user, 0, true));
   EXPECT_EQ(RunEntry(HKEY_CURRENT_USER), OwnCommand());
   EXPECT_EQ(RunEntry(), std::nullopt);
-  EXPECT_TRUE(qv::SetAutostart(user, 0, false));
+  EXPECT_TRUE(quorvel::SetAutostart(user, 0, false));
   EXPECT_EQ(RunEntry(HKEY_CURRENT_USER), std::nullopt);
   const auto shown = seams_->notices.Shown();
   ASSERT_EQ(shown.size(), 4u);
-  EXPECT_EQ(shown[1].text, qv::kAutostartDone) << "a normal user's tick succeeds";
-  EXPECT_EQ(shown[3].text, qv::kAutostartDone);
+  EXPECT_EQ(shown[1].text, quorvel::kAutostartDone) << "a normal user's tick succeeds";
+  EXPECT_EQ(shown[3].text, quorvel::kAutostartDone);
 }
 
 TEST_F(AutostartRegistryTest, RealBoxesAskFirstThenReportAndTheEntryIsWrittenBetween) {
   // 0 running, 1 failed, 2 succeeded; shared, as the worker may outlive a failed case.
   auto outcome = std::make_shared<std::atomic<int>>(0);
-  seams_->threads.Start([p = &seams_->platform, outcome] { *outcome = qv::SetAutostart(*p, 0, true) ? 2 : 1; });
+  seams_->threads.Start([p = &seams_->platform, outcome] { *outcome = quorvel::SetAutostart(*p, 0, true) ? 2 : 1; });
   const DWORD self = ::GetCurrentProcessId();
-  const std::wstring expected[] = {W(qv::kAutostartNotice), W(qv::kAutostartDone)};
+  const std::wstring expected[] = {W(quorvel::kAutostartNotice), W(quorvel::kAutostartDone)};
   for (const std::wstring& text : expected) {
     HWND box = nullptr;
-    ASSERT_TRUE(qvtest::WaitUntil([&] { return (box = qvtest::FindDialog(self, qvtest::kNoticeCaption)) != nullptr; }))
-        << "no box \"提示\"; windows:\n" << qvtest::Describe(qvtest::ProcessTopWindows(self));
-    EXPECT_EQ(qvtest::BoxText(box), text);
+    ASSERT_TRUE(quorvel::test::WaitUntil([&] { return (box = quorvel::test::FindDialog(self, quorvel::test::kNoticeCaption)) != nullptr; }))
+        << "no box \"提示\"; windows:\n" << quorvel::test::Describe(quorvel::test::ProcessTopWindows(self));
+    EXPECT_EQ(quorvel::test::BoxText(box), text);
     // While the first box is up, nothing has been written yet.
     if (&text == &expected[0]) {
       EXPECT_EQ(RunEntry(HKEY_CURRENT_USER), std::nullopt);
     }
-    ASSERT_TRUE(qvtest::PressDialogButton(box, IDOK));
-    ASSERT_TRUE(qvtest::WaitUntil([&] { return !::IsWindow(box); }));
+    ASSERT_TRUE(quorvel::test::PressDialogButton(box, IDOK));
+    ASSERT_TRUE(quorvel::test::WaitUntil([&] { return !::IsWindow(box); }));
   }
-  ASSERT_TRUE(qvtest::WaitUntil([&] { return outcome->load() != 0; }));
+  ASSERT_TRUE(quorvel::test::WaitUntil([&] { return outcome->load() != 0; }));
   EXPECT_EQ(outcome->load(), 2);
   EXPECT_EQ(RunEntry(HKEY_CURRENT_USER), OwnCommand());
 }
@@ -193,8 +193,8 @@ class AutostartAtStartTest : public ::testing::Test {
     SetRunEntry(std::nullopt, HKEY_CURRENT_USER);
     EXPECT_TRUE(data_.Empty());
   }
-  qvtest::QuorvelDataFolder data_;
-  qvtest::QuorvelSession run_;
+  quorvel::test::QuorvelDataFolder data_;
+  quorvel::test::QuorvelSession run_;
 };
 
 TEST_F(AutostartAtStartTest, StoredCheckedBoxWritesNoEntryAndShowsNoBox) {
@@ -207,13 +207,13 @@ TEST_F(AutostartAtStartTest, StoredCheckedBoxWritesNoEntryAndShowsNoBox) {
   std::string why;
   ASSERT_TRUE(run_.Start(why)) << why;
   // The settings are loaded while the window is created, before it shows.
-  HWND autoRun = qvtest::FindDescendant(run_.Form(), L"Button", L"开机自动启动");
+  HWND autoRun = quorvel::test::FindDescendant(run_.Form(), L"Button", L"开机自动启动");
   ASSERT_NE(autoRun, nullptr);
   EXPECT_EQ(::SendMessageW(autoRun, BM_GETCHECK, 0, 0), BST_CHECKED) << "the stored state was not restored";
   EXPECT_EQ(RunEntry(), std::nullopt);
   EXPECT_EQ(RunEntry(HKEY_CURRENT_USER), std::nullopt);
   const auto windows = run_.TopWindows();
-  for (const auto& w : windows) EXPECT_NE(w.className, L"#32770") << qvtest::Describe(windows);
+  for (const auto& w : windows) EXPECT_NE(w.className, L"#32770") << quorvel::test::Describe(windows);
 }
 
 }  // namespace

@@ -18,7 +18,7 @@
 
 namespace {
 
-const std::wstring kCaption = qv::win32::W(qv::kShutdownCaption);
+const std::wstring kCaption = quorvel::win32::W(quorvel::kShutdownCaption);
 // Waits end as soon as what they wait for has come; this long only counts as
 // hung.
 constexpr DWORD kHangBoundMs = 60000;
@@ -30,11 +30,11 @@ std::wstring SystemOkCaption() {
   std::thread shower([] { ::MessageBoxW(nullptr, L"reference", kReference, MB_OKCANCEL); });
   std::wstring ok;
   HWND box = nullptr;
-  qvtest::WaitUntil([&] {
-    box = qvtest::FindDialog(::GetCurrentProcessId(), kReference);
-    return box != nullptr && !(ok = qvtest::WindowText(::GetDlgItem(box, IDOK))).empty();
+  quorvel::test::WaitUntil([&] {
+    box = quorvel::test::FindDialog(::GetCurrentProcessId(), kReference);
+    return box != nullptr && !(ok = quorvel::test::WindowText(::GetDlgItem(box, IDOK))).empty();
   });
-  if (box != nullptr) qvtest::PressDialogButton(box, IDCANCEL);
+  if (box != nullptr) quorvel::test::PressDialogButton(box, IDCANCEL);
   shower.join();
   return ok;
 }
@@ -54,28 +54,28 @@ class ShutdownBoxTest : public ::testing::Test {
  protected:
   ~ShutdownBoxTest() override {
     // A box a failed case left behind is cancelled, so that its task ends.
-    if (HWND box = qvtest::FindDialog(::GetCurrentProcessId(), kCaption.c_str()))
-      qvtest::PressDialogButton(box, IDCANCEL);
-    if (!qvtest::WaitUntil([&] { return seams_->threads.Running() == 0; }, 15000)) (void)seams_.release();
+    if (HWND box = quorvel::test::FindDialog(::GetCurrentProcessId(), kCaption.c_str()))
+      quorvel::test::PressDialogButton(box, IDCANCEL);
+    if (!quorvel::test::WaitUntil([&] { return seams_->threads.Running() == 0; }, 15000)) (void)seams_.release();
   }
 
   // TimeShutDown blocks until the box is answered: it runs on a worker, and
   // the test waits for the workers (task and countdown) to end.
   void StartQuestion(std::int32_t delay) {
-    seams_->threads.Start([p = &seams_->platform, delay] { qv::TimeShutDown(*p, delay, 0); });
+    seams_->threads.Start([p = &seams_->platform, delay] { quorvel::TimeShutDown(*p, delay, 0); });
   }
 
   HWND WaitForBox() {
     HWND box = nullptr;
-    qvtest::WaitUntil([&] { return (box = qvtest::FindDialog(::GetCurrentProcessId(), kCaption.c_str())) != nullptr; });
+    quorvel::test::WaitUntil([&] { return (box = quorvel::test::FindDialog(::GetCurrentProcessId(), kCaption.c_str())) != nullptr; });
     return box;
   }
 
   bool WorkersEnd() {
-    return qvtest::WaitUntil([&] { return seams_->threads.Running() == 0; });
+    return quorvel::test::WaitUntil([&] { return seams_->threads.Running() == 0; });
   }
 
-  std::unique_ptr<qvtest::ObservedPlatform> seams_ = std::make_unique<qvtest::ObservedPlatform>();
+  std::unique_ptr<quorvel::test::ObservedPlatform> seams_ = std::make_unique<quorvel::test::ObservedPlatform>();
 };
 
 // The countdown numbers of the button's captions ("确定(3)" ... on a Chinese
@@ -89,14 +89,14 @@ std::vector<int> CountdownOf(const std::wstring& ok, const std::vector<std::wstr
                          std::wregex(L"\\((\\d+)\\)")))
       numbers.push_back(std::stoi(match[1].str()));
     else if (caption != ok)
-      others += " \"" + qvtest::Narrow(caption) + "\"";
+      others += " \"" + quorvel::test::Narrow(caption) + "\"";
   }
   return numbers;
 }
 
 TEST(SystemOkCaption, IsTheChineseOneOnAChineseSystem) {
   const std::wstring ok = SystemOkCaption();
-  std::cout << "the system's OK caption: \"" << qvtest::Narrow(ok) << "\"\n";
+  std::cout << "the system's OK caption: \"" << quorvel::test::Narrow(ok) << "\"\n";
   ASSERT_FALSE(ok.empty());
   if (ChineseSystem()) {
     EXPECT_EQ(ok, L"确定");
@@ -110,8 +110,8 @@ TEST_F(ShutdownBoxTest, UnansweredBoxCountsDownPressesOkAndPowerOffIsRequested) 
   StartQuestion(kDelay);
   HWND box = WaitForBox();
   ASSERT_NE(box, nullptr) << "no box \"定时关机提示\"; windows:\n"
-                          << qvtest::Describe(qvtest::ProcessTopWindows(::GetCurrentProcessId()));
-  EXPECT_EQ(qvtest::BoxText(box), qv::win32::W(qv::ShutdownQuestion(kDelay)));
+                          << quorvel::test::Describe(quorvel::test::ProcessTopWindows(::GetCurrentProcessId()));
+  EXPECT_EQ(quorvel::test::BoxText(box), quorvel::win32::W(quorvel::ShutdownQuestion(kDelay)));
   HWND ok = ::GetDlgItem(box, IDOK);
   ASSERT_NE(ok, nullptr);
   ASSERT_NE(::GetDlgItem(box, IDCANCEL), nullptr) << "an OK / Cancel question";
@@ -120,17 +120,17 @@ TEST_F(ShutdownBoxTest, UnansweredBoxCountsDownPressesOkAndPowerOffIsRequested) 
   // desktop may show one too briefly to be read; what the countdown wrote is
   // checked below, at the seam.
   std::vector<std::wstring> captions;
-  const bool answered = qvtest::WaitUntil([&] {
+  const bool answered = quorvel::test::WaitUntil([&] {
     if (!::IsWindow(box)) return true;
     // A box on its way out may answer no text at all.
-    const std::wstring caption = qvtest::WindowText(ok);
+    const std::wstring caption = quorvel::test::WindowText(ok);
     if (!caption.empty() && (captions.empty() || captions.back() != caption)) captions.push_back(caption);
     return false;
   }, kHangBoundMs);
   ASSERT_TRUE(answered) << "the countdown did not answer the box";
 
   std::cout << "countdown captions:";
-  for (const auto& caption : captions) std::cout << " \"" << qvtest::Narrow(caption) << "\"";
+  for (const auto& caption : captions) std::cout << " \"" << quorvel::test::Narrow(caption) << "\"";
   std::cout << "\n";
   std::string others;
   const std::vector<int> numbers = CountdownOf(systemOk, captions, others);
@@ -151,18 +151,18 @@ TEST_F(ShutdownBoxTest, UnansweredBoxCountsDownPressesOkAndPowerOffIsRequested) 
   ASSERT_EQ(steps.size(), static_cast<std::size_t>(kDelay) + 1);
   for (std::int32_t i = 0; i < kDelay; ++i) {
     SCOPED_TRACE("second " + std::to_string(i + 1));
-    const qvtest::DesktopStep& step = steps[static_cast<std::size_t>(i)];
+    const quorvel::test::DesktopStep& step = steps[static_cast<std::size_t>(i)];
     const std::wstring expected = Counting(systemOk, kDelay - 1 - i);
-    EXPECT_EQ(step.kind, qvtest::DesktopStep::Kind::Text);
-    EXPECT_EQ(step.window, qv::win32::FromHwnd(ok));
+    EXPECT_EQ(step.kind, quorvel::test::DesktopStep::Kind::Text);
+    EXPECT_EQ(step.window, quorvel::win32::FromHwnd(ok));
     EXPECT_EQ(step.msg, static_cast<std::uint32_t>(WM_SETTEXT));
-    EXPECT_EQ(qv::win32::W(step.text), expected);
+    EXPECT_EQ(quorvel::win32::W(step.text), expected);
     EXPECT_TRUE(step.delivered);
-    EXPECT_EQ(qv::win32::W(step.shownAfter), expected) << "the button does not show what was set";
+    EXPECT_EQ(quorvel::win32::W(step.shownAfter), expected) << "the button does not show what was set";
   }
-  const qvtest::DesktopStep& enter = steps.back();
-  EXPECT_EQ(enter.kind, qvtest::DesktopStep::Kind::Post);
-  EXPECT_EQ(enter.window, qv::win32::FromHwnd(ok));
+  const quorvel::test::DesktopStep& enter = steps.back();
+  EXPECT_EQ(enter.kind, quorvel::test::DesktopStep::Kind::Post);
+  EXPECT_EQ(enter.window, quorvel::win32::FromHwnd(ok));
   EXPECT_EQ(enter.msg, static_cast<std::uint32_t>(WM_KEYDOWN));
   EXPECT_EQ(enter.wParam, static_cast<std::uintptr_t>(VK_RETURN));
   EXPECT_TRUE(enter.delivered);
@@ -181,17 +181,17 @@ TEST_F(ShutdownBoxTest, CancelEndsTheCountdownAndRequestsNothing) {
   HWND box = WaitForBox();
   ASSERT_NE(box, nullptr);
   // Cancel once the countdown is seen at work, so that its end is its own doing.
-  ASSERT_TRUE(qvtest::WaitUntil([&] { return !seams_->desktop.Steps().empty(); }, kHangBoundMs));
-  ASSERT_TRUE(qvtest::PressDialogButton(box, IDCANCEL));
-  EXPECT_TRUE(qvtest::WaitUntil([&] { return !::IsWindow(box); }));
+  ASSERT_TRUE(quorvel::test::WaitUntil([&] { return !seams_->desktop.Steps().empty(); }, kHangBoundMs));
+  ASSERT_TRUE(quorvel::test::PressDialogButton(box, IDCANCEL));
+  EXPECT_TRUE(quorvel::test::WaitUntil([&] { return !::IsWindow(box); }));
   EXPECT_TRUE(WorkersEnd()) << "the countdown goes on after the box is gone";
   // It wrote its captions, counting down from the first, and pressed nothing.
   const auto steps = seams_->desktop.Steps();
   ASSERT_FALSE(steps.empty());
   EXPECT_LT(steps.size(), static_cast<std::size_t>(kDelay));
   for (std::size_t i = 0; i < steps.size(); ++i) {
-    EXPECT_EQ(steps[i].kind, qvtest::DesktopStep::Kind::Text) << i;
-    EXPECT_EQ(qv::win32::W(steps[i].text), Counting(systemOk, kDelay - 1 - static_cast<int>(i))) << i;
+    EXPECT_EQ(steps[i].kind, quorvel::test::DesktopStep::Kind::Text) << i;
+    EXPECT_EQ(quorvel::win32::W(steps[i].text), Counting(systemOk, kDelay - 1 - static_cast<int>(i))) << i;
   }
   const auto notices = seams_->notices.Shown();
   ASSERT_EQ(notices.size(), 1u);
