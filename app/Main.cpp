@@ -43,7 +43,7 @@ int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, PWSTR, int) {
   {
     quorvel::Application application(instance);
     application.SetTitle(quorvel::win32::W(quorvel::kApplicationTitle));
-    quorvel::QuorvelForm form(application, platform.platform());
+    quorvel::QuorvelForm form(application, platform.AsPlatform());
     form.ShowAtStart();
     exitCode = application.Run();
   }

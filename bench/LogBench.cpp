@@ -83,7 +83,7 @@ Filled& LogWith(int rows) {
   return filled;
 }
 
-void BM_Insert(benchmark::State& state) {
+void InsertOffers(benchmark::State& state) {
   const int rows = static_cast<int>(state.range(0));
   for (auto _ : state) {
     Logs().erase(rows);
@@ -93,7 +93,7 @@ void BM_Insert(benchmark::State& state) {
   state.counters["rows"] = rows;
 }
 
-void BM_Refresh(benchmark::State& state) {
+void RefreshOneScreen(benchmark::State& state) {
   auto& filled = LogWith(static_cast<int>(state.range(0)));
   for (auto _ : state) {
     benchmark::DoNotOptimize(filled.log->ReceivedCount());
@@ -102,7 +102,7 @@ void BM_Refresh(benchmark::State& state) {
   }
 }
 
-void BM_FullRead(benchmark::State& state) {
+void ReadEveryRow(benchmark::State& state) {
   auto& filled = LogWith(static_cast<int>(state.range(0)));
   for (auto _ : state) {
     std::vector<ReceiveRow> rows;
@@ -111,12 +111,12 @@ void BM_FullRead(benchmark::State& state) {
   }
 }
 
-void BM_CountToday(benchmark::State& state) {
+void CountTodaysRows(benchmark::State& state) {
   auto& filled = LogWith(static_cast<int>(state.range(0)));
   for (auto _ : state) benchmark::DoNotOptimize(filled.log->CountToday());
 }
 
-void BM_Export(benchmark::State& state) {
+void ExportLog(benchmark::State& state) {
   auto& filled = LogWith(100000);
   const auto format = static_cast<ExportFormat>(state.range(0));
   const auto file = BenchRoot() / ("export." + TextToUtf8(ExportExtension(format)));
@@ -125,11 +125,11 @@ void BM_Export(benchmark::State& state) {
   state.SetLabel(TextToUtf8(ExportExtension(format)));
 }
 
-BENCHMARK(BM_Insert)->Arg(100000)->UseManualTime()->Iterations(1)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_Refresh)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_FullRead)->Arg(100000)->Iterations(5)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_CountToday)->Arg(100000)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_Export)->DenseRange(1, 5)->Iterations(3)->Unit(benchmark::kMillisecond);
+BENCHMARK(InsertOffers)->Arg(100000)->UseManualTime()->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(RefreshOneScreen)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
+BENCHMARK(ReadEveryRow)->Arg(100000)->Iterations(5)->Unit(benchmark::kMillisecond);
+BENCHMARK(CountTodaysRows)->Arg(100000)->Unit(benchmark::kMillisecond);
+BENCHMARK(ExportLog)->DenseRange(1, 5)->Iterations(3)->Unit(benchmark::kMillisecond);
 
 // Keeps the mean real time of each run, in milliseconds, for the summary line.
 class SummaryReporter : public benchmark::ConsoleReporter {
@@ -168,9 +168,9 @@ int main(int argc, char** argv) {
   Logs().clear();
   std::error_code ignored;
   std::filesystem::remove_all(BenchRoot(), ignored);
-  const double refresh = reporter.Get("BM_Refresh/100000");
-  const double fullRead = reporter.Get("BM_FullRead/100000");
+  const double refresh = reporter.Get("RefreshOneScreen/100000");
+  const double fullRead = reporter.Get("ReadEveryRow/100000");
   std::printf("log: refresh100k_ms=%.3f fullread100k_ms=%.3f ratio=%.4f export100k_max_ms=%.1f\n", refresh, fullRead,
-              fullRead > 0 ? refresh / fullRead : -1.0, reporter.MaxOf("BM_Export/"));
+              fullRead > 0 ? refresh / fullRead : -1.0, reporter.MaxOf("ExportLog/"));
   return 0;
 }

@@ -44,7 +44,7 @@ inline HWnd OpenChatWindow(sim::SimPlatform& s, std::shared_ptr<sim::SimAccNode>
 inline std::vector<FoundOffer> RunProgramWalk(sim::SimPlatform& s, HWnd chat) {
   auto saver = std::make_shared<KeepBatches>();
   auto services = std::make_shared<OfferSearchServices>(OfferSearchServices{
-      s.platform(), std::make_shared<SharedState>(), std::make_shared<NoLog>(), saver,
+      s.AsPlatform(), std::make_shared<SharedState>(), std::make_shared<NoLog>(), saver,
       std::make_shared<RoleTextCache>(), nullptr});
   OfferSearchThread::Create(services, chat);
   s.threads.RunAll();

@@ -18,7 +18,7 @@ class SimPlatform {
   SimPlatform(const SimPlatform&) = delete;
   SimPlatform& operator=(const SimPlatform&) = delete;
 
-  Platform& platform() { return platform_; }
+  Platform& AsPlatform() { return platform_; }
   operator Platform&() { return platform_; }
 
   SimClock clock;

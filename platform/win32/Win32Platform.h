@@ -25,7 +25,7 @@ class Win32Platform {
   Win32Platform(const Win32Platform&) = delete;
   Win32Platform& operator=(const Win32Platform&) = delete;
 
-  Platform& platform() { return platform_; }
+  Platform& AsPlatform() { return platform_; }
   // Right before the process ends (Win32Input::ReleaseHeldKeys).
   void ReleaseHeldKeys() { input_.ReleaseHeldKeys(); }
 

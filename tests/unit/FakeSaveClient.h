@@ -283,7 +283,7 @@ struct SaveRig {
   explicit SaveRig(sim::SimPlatform& s) : s(s) {
     shared->runConfiguration.PublishRun(u"D:\\Files\\<日期>\\", u"<文件名>", ReplySettings{});
     services = std::make_shared<const SaveServices>(SaveServices{
-        s.platform(), shared, log,
+        s.AsPlatform(), shared, log,
         [this](HWnd, const std::set<Text>& names) {
           std::lock_guard lock(mutex);
           ++searches;

@@ -149,8 +149,8 @@ struct Start {
 std::string WriteUserSettings(sim::SimPlatform& s, const LogFolder& folder) {
   {
     Start first(s, folder);
-    EXPECT_TRUE(first.run.m().SetUp());
-    first.run.m().UserSetChecked(u"ckAutoStart", true);
+    EXPECT_TRUE(first.run.Model().SetUp());
+    first.run.Model().UserSetChecked(u"ckAutoStart", true);
     EXPECT_TRUE(first.run.CloseAnsweringNo());
   }
   std::string ini = FileBytes(s, kSettingsPath);
@@ -180,19 +180,19 @@ TEST(BadLog, NeverCostsTheSettingsAndLeavesTheFileAsItWas) {
 
       Start start(s, folder);
       FormRun& run = start.run;
-      EXPECT_TRUE(run.m().SetUp());
-      EXPECT_FALSE(run.m().LogOpen());
+      EXPECT_TRUE(run.Model().SetUp());
+      EXPECT_FALSE(run.Model().LogOpen());
       // Everything after the log is set up, and receiving starts as the settings say.
-      EXPECT_EQ(run.c(u"GlobalPath").text, u"D:\\收件\\");
-      EXPECT_EQ(run.c(u"GlobalFile").text, u"<QQ>-<文件名>");
-      EXPECT_TRUE(run.m().Receiving());
+      EXPECT_EQ(run.Control(u"GlobalPath").text, u"D:\\收件\\");
+      EXPECT_EQ(run.Control(u"GlobalFile").text, u"<QQ>-<文件名>");
+      EXPECT_TRUE(run.Model().Receiving());
       EXPECT_EQ(run.shared.runConfiguration.Get()->saveName, u"<QQ>-<文件名>");
       EXPECT_TRUE(s.notices.Shown().empty()) << "nothing is shown before the window is up";
 
       // The notice, declined.
       s.notices.QueueAnswer(bad == BadLog::Locked ? win::IDCANCEL : win::IDNO);
-      run.m().ReceiveLogNotice();
-      run.m().ReceiveLogNotice();
+      run.Model().ReceiveLogNotice();
+      run.Model().ReceiveLogNotice();
       ASSERT_EQ(s.notices.Shown().size(), 1u) << "told once";
       const auto notice = s.notices.Shown()[0];
       EXPECT_EQ(notice.caption, u"提示");
@@ -203,10 +203,10 @@ TEST(BadLog, NeverCostsTheSettingsAndLeavesTheFileAsItWas) {
       EXPECT_TRUE(ContainsText(notice.text, u"设置也不会被改动"));
 
       if (ending == Ending::Logoff) {
-        EXPECT_TRUE(run.m().QueryEndSession());
-        run.m().EndSession(true);
+        EXPECT_TRUE(run.Model().QueryEndSession());
+        run.Model().EndSession(true);
       } else {
-        run.m().ToggleReceiving();
+        run.Model().ToggleReceiving();
         EXPECT_TRUE(run.CloseAnsweringNo());
       }
       EXPECT_EQ(FileBytes(s, kSettingsPath), settings);
@@ -224,12 +224,12 @@ TEST(BadLog, NothingTheStartDidNotReadIsWrittenBack) {
   const std::string settings = WriteUserSettings(s, folder);
   s.files.DenyReads(kSettingsPath);
   Start start(s, folder);
-  EXPECT_FALSE(start.run.m().SetUp());
+  EXPECT_FALSE(start.run.Model().SetUp());
   s.files.AllowReads(kSettingsPath);
   // The file can be read by the time the program ends; still nothing of the
   // defaults the window showed goes into it.
   EXPECT_TRUE(start.run.CloseAnsweringNo());
-  EXPECT_TRUE(start.run.m().QueryEndSession());
+  EXPECT_TRUE(start.run.Model().QueryEndSession());
   EXPECT_EQ(FileBytes(s, kSettingsPath), settings);
 }
 
@@ -244,17 +244,17 @@ TEST(BadLog, AnUnreadableLogIsKeptAsideAndAFreshOneTakesItsPlace) {
     const std::string old = ReadBytes(folder.LogFile());
 
     Start start(s, folder);
-    ASSERT_TRUE(start.run.m().SetUp());
+    ASSERT_TRUE(start.run.Model().SetUp());
     const std::int32_t beforeAnswer = start.log->InsertOffer(u"1", u"n", u"during the question");
     EXPECT_EQ(beforeAnswer, 0) << "no rows while the log is closed";
     s.notices.QueueAnswer(win::IDYES);
-    start.run.m().ReceiveLogNotice();
+    start.run.Model().ReceiveLogNotice();
 
     ASSERT_EQ(s.notices.Shown().size(), 1u);
     // 2026-12-15 09:00:00 is the simulated clock's start.
     const Text aside = u"ovData.dll.20261215-090000.old";
     EXPECT_TRUE(ContainsText(s.notices.Shown()[0].text, u"“" + aside + u"”")) << TextToUtf8(s.notices.Shown()[0].text);
-    EXPECT_TRUE(start.run.m().LogOpen());
+    EXPECT_TRUE(start.run.Model().LogOpen());
     EXPECT_EQ(ReadBytes(std::filesystem::path(TextToUtf8(folder.Data() + aside))), old) << "kept unchanged";
     EXPECT_EQ(start.log->InsertOffer(u"1", u"n", u"f"), 1) << "a fresh log records again";
   }
@@ -268,21 +268,21 @@ TEST(BadLog, ALockedLogIsAskedAgainWhileHeldAndOpensOnRetryOnceFree) {
   auto locker = MakeBad(folder, BadLog::Locked);
   {
     Start held(s, folder);
-    ASSERT_TRUE(held.run.m().SetUp());
+    ASSERT_TRUE(held.run.Model().SetUp());
     s.notices.QueueAnswer(win::IDRETRY);
     s.notices.QueueAnswer(win::IDCANCEL);
-    held.run.m().ReceiveLogNotice();
+    held.run.Model().ReceiveLogNotice();
     EXPECT_EQ(s.notices.Shown().size(), 2u) << "still held: asked again";
-    EXPECT_FALSE(held.run.m().LogOpen());
+    EXPECT_FALSE(held.run.Model().LogOpen());
   }
   s.notices.Clear();
   Start freed(s, folder);
-  ASSERT_TRUE(freed.run.m().SetUp());
+  ASSERT_TRUE(freed.run.Model().SetUp());
   locker.reset();
   s.notices.QueueAnswer(win::IDRETRY);
-  freed.run.m().ReceiveLogNotice();
+  freed.run.Model().ReceiveLogNotice();
   EXPECT_EQ(s.notices.Shown().size(), 1u);
-  ASSERT_TRUE(freed.run.m().LogOpen());
+  ASSERT_TRUE(freed.run.Model().LogOpen());
   EXPECT_EQ(freed.log->ReceivedCount(), 1) << "the same log, with its rows";
   EXPECT_FALSE(std::filesystem::exists(folder.LogFile().string() + ".20261215-090000.old"));
 }

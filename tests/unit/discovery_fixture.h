@@ -117,7 +117,7 @@ struct ClientDesk {
 
   explicit ClientDesk(Platform* platform = nullptr) {
     services = std::make_shared<OfferSearchServices>(OfferSearchServices{
-        platform ? *platform : sim.platform(), shared, log, saver, std::make_shared<RoleTextCache>(), waiting});
+        platform ? *platform : sim.AsPlatform(), shared, log, saver, std::make_shared<RoleTextCache>(), waiting});
     sim.processes.AddProcess(kClientPid, {kClientPath, false});
     sim.files.AddFile(kClientPath);
     const HWnd marker = AddWindow(u"TXGuiFoundation", u"qqexchangewnd_shortcut_prefix_123456", {0, 0, 1, 1});

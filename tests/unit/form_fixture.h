@@ -124,8 +124,8 @@ struct FormRun {
   std::vector<std::int32_t> chatWindows;
   std::unique_ptr<QuorvelFormModel> model;
 
-  QuorvelFormModel& m() { return *model; }
-  const ControlState& c(const Text& name) { return model->Controls()[name]; }
+  QuorvelFormModel& Model() { return *model; }
+  const ControlState& Control(const Text& name) { return model->Controls()[name]; }
   // Closes while stopped, answering No: the settings are saved.
   bool CloseAnsweringNo() {
     s.notices.QueueAnswer(win::IDNO);

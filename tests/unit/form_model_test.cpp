@@ -29,7 +29,7 @@ TEST(SetUp, RunsItsStepsInOrderAndSetsTheApplication) {
   PrepareMachine(s);
   s.desktop.SetDpi(120);
   FormRun run(s);
-  ASSERT_TRUE(run.m().SetUp());
+  ASSERT_TRUE(run.Model().SetUp());
 
   // No system box may stop an unattended start on a storage folder whose
   // drive is gone; the mode is set before anything touches a folder.
@@ -44,12 +44,12 @@ TEST(SetUp, RunsItsStepsInOrderAndSetsTheApplication) {
   EXPECT_FALSE(run.rec.shown.at(u"EdtLog").visible);
   // No settings yet: the defaults of every control.
   EXPECT_EQ(run.rec.shown.at(u"GlobalPath").text, kDesktop + u"\\");
-  EXPECT_EQ(run.c(u"GlobalStyle").text, u"<日期>\\<昵称>");
-  EXPECT_EQ(run.c(u"GlobalFile").text, u"<文件名>");
-  EXPECT_EQ(run.c(u"EdtCkFileTime").text, u"6");
-  EXPECT_EQ(run.c(u"EdtShutTime").time, (TimeOfDay{15, 38, 0}));
-  EXPECT_EQ(run.c(u"EdtFailMsg").lines, (std::vector<Text>{u"接收文件失败:", u"<文件名>"}));
-  EXPECT_FALSE(run.m().Receiving());
+  EXPECT_EQ(run.Control(u"GlobalStyle").text, u"<日期>\\<昵称>");
+  EXPECT_EQ(run.Control(u"GlobalFile").text, u"<文件名>");
+  EXPECT_EQ(run.Control(u"EdtCkFileTime").text, u"6");
+  EXPECT_EQ(run.Control(u"EdtShutTime").time, (TimeOfDay{15, 38, 0}));
+  EXPECT_EQ(run.Control(u"EdtFailMsg").lines, (std::vector<Text>{u"接收文件失败:", u"<文件名>"}));
+  EXPECT_FALSE(run.Model().Receiving());
   EXPECT_TRUE(s.notices.Shown().empty());
 }
 
@@ -60,14 +60,14 @@ TEST(SetUp, AnUnreadableSettingsFileShowsTheErrorAndSkipsTheRest) {
   s.files.DenyReads(kSettingsPath);
   FormRun run(s);
 
-  EXPECT_FALSE(run.m().SetUp());
+  EXPECT_FALSE(run.Model().SetUp());
   EXPECT_EQ(run.rec.events, (std::vector<std::string>{"no critical boxes", "size", "caption"}));
   ASSERT_EQ(s.notices.Shown().size(), 1u);
   EXPECT_EQ(s.notices.Shown()[0].text, u"Cannot open file \"" + kSettingsPath + u"\"");
   EXPECT_EQ(s.notices.Shown()[0].caption, u"Orvane软件");
   EXPECT_EQ(s.notices.Shown()[0].flags, win::MB_OK | win::MB_ICONERROR);
-  EXPECT_EQ(run.c(u"GlobalPath").text, u"");  // never reached
-  EXPECT_FALSE(run.m().Receiving());          // the auto start neither
+  EXPECT_EQ(run.Control(u"GlobalPath").text, u"");  // never reached
+  EXPECT_FALSE(run.Model().Receiving());          // the auto start neither
 }
 
 TEST(SetUp, AutoStartSwitchesReceivingOnBeforeTheWindowIsShown) {
@@ -75,8 +75,8 @@ TEST(SetUp, AutoStartSwitchesReceivingOnBeforeTheWindowIsShown) {
   PrepareMachine(s);
   s.files.AddFile(kSettingsPath, "[SETTING]\r\nckAutoStart=1\r\nckStartMin=1\r\n");
   FormRun run(s);
-  ASSERT_TRUE(run.m().SetUp());
-  EXPECT_TRUE(run.m().Receiving());
+  ASSERT_TRUE(run.Model().SetUp());
+  EXPECT_TRUE(run.Model().Receiving());
   EXPECT_EQ(run.rec.events.back(), "minimize");
   EXPECT_EQ(run.rec.startHooks, std::vector<std::uint32_t>{kOwnPid});
 }
@@ -85,16 +85,16 @@ TEST(ToggleReceiving, SwitchingOnCapturesTheRunAndStartsTimersAndHook) {
   SimPlatform s;
   PrepareMachine(s);
   FormRun run(s);
-  ASSERT_TRUE(run.m().SetUp());
+  ASSERT_TRUE(run.Model().SetUp());
   run.shared.offerSearchThreads.Append(1);
   run.shared.offerSearchThreads.Append(2);
-  run.m().UserSetChecked(u"CkStart", true);
-  run.m().UserSetChecked(u"ckFail", true);
-  run.m().UserSetLines(u"EdtSatrtMsg", {u"收到", u"<文件名>"});
-  run.m().UserSelectEntry(u"GlobalFile", 3);
+  run.Model().UserSetChecked(u"CkStart", true);
+  run.Model().UserSetChecked(u"ckFail", true);
+  run.Model().UserSetLines(u"EdtSatrtMsg", {u"收到", u"<文件名>"});
+  run.Model().UserSelectEntry(u"GlobalFile", 3);
   run.rec.events.clear();
 
-  run.m().ToggleReceiving();
+  run.Model().ToggleReceiving();
 
   EXPECT_EQ(run.shared.offerSearchThreads.Count(), 0u);
   EXPECT_EQ(s.registry.GetValue(RegRoot::CurrentUser, u"Software\\Microsoft\\Windows\\CurrentVersion\\Explorer\\Advanced",
@@ -116,10 +116,10 @@ TEST(ToggleReceiving, SwitchingOnCapturesTheRunAndStartsTimersAndHook) {
   EXPECT_EQ(run.rec.planCaption, u"停止自动接收");
   EXPECT_EQ(run.rec.planColour, 0x559F55u);
   EXPECT_EQ(run.rec.planImage, 1);
-  EXPECT_EQ(run.m().RunFlag(), 1);
+  EXPECT_EQ(run.Model().RunFlag(), 1);
   EXPECT_EQ(std::count(run.rec.events.begin(), run.rec.events.end(), "minimize"), 0);  // ckStartMin is off
 
-  run.m().ToggleReceiving();
+  run.Model().ToggleReceiving();
 
   EXPECT_EQ(run.rec.balloons.back(), u"Quorvel v15.07.23|停止QQ自动文件接收.....|10");
   EXPECT_EQ(run.rec.endHooks, 1);
@@ -147,9 +147,9 @@ TEST(ToggleReceiving, TheEmptyFolderTemplateFromTheSettingsGivesTheStorageFolder
   PrepareMachine(s);
   s.files.AddFile(kSettingsPath, TextToUtf8(u"\xFEFF[SETTING]\r\nGlobalPath=D:\\收件\\\r\nGlobalStyle=\r\n"));
   FormRun run(s);
-  ASSERT_TRUE(run.m().SetUp());
-  EXPECT_EQ(run.c(u"GlobalStyle").itemIndex, 4);  // the empty entry
-  run.m().ToggleReceiving();
+  ASSERT_TRUE(run.Model().SetUp());
+  EXPECT_EQ(run.Control(u"GlobalStyle").itemIndex, 4);  // the empty entry
+  run.Model().ToggleReceiving();
   EXPECT_EQ(run.shared.runConfiguration.Get()->savePath, u"D:\\收件\\");
 }
 
@@ -173,13 +173,13 @@ TEST(NameTemplateChanged, KeepsATemplateOnlyWhenNothingFollowsItsFirstFileName) 
     PrepareMachine(s);
     s.files.AddFile(kSettingsPath, TextToUtf8(u"\xFEFF[SETTING]\r\nGlobalFile=" + c.stored + u"\r\n"));
     FormRun run(s);
-    ASSERT_TRUE(run.m().SetUp());
-    EXPECT_EQ(run.c(u"GlobalFile").text, c.stored);  // only switching on mends it
+    ASSERT_TRUE(run.Model().SetUp());
+    EXPECT_EQ(run.Control(u"GlobalFile").text, c.stored);  // only switching on mends it
     // The drop-down list shows only its items: a kept template is one of them.
     const ControlState& shown = run.rec.shown.at(u"GlobalFile");
     ASSERT_GE(shown.itemIndex, 0) << TextToUtf8(c.stored);
     EXPECT_EQ(shown.items[static_cast<std::size_t>(shown.itemIndex)], c.stored);
-    run.m().ToggleReceiving();
+    run.Model().ToggleReceiving();
     EXPECT_EQ(run.shared.runConfiguration.Get()->saveName, c.runTemplate) << TextToUtf8(c.stored);
     EXPECT_EQ(run.rec.shown.at(u"GlobalFile").text, c.runTemplate) << TextToUtf8(c.stored);
   }
@@ -189,12 +189,12 @@ TEST(EnableSettings, FreezesEverySettingWhileReceivingAndReleasesTheWholeShutdow
   SimPlatform s;
   PrepareMachine(s);
   FormRun run(s);
-  ASSERT_TRUE(run.m().SetUp());
-  EXPECT_FALSE(run.c(u"EdtShutWeek").enabled);  // the unchecked group holds its controls disabled
-  EXPECT_FALSE(run.c(u"LblShutDelayAfter").enabled);
+  ASSERT_TRUE(run.Model().SetUp());
+  EXPECT_FALSE(run.Control(u"EdtShutWeek").enabled);  // the unchecked group holds its controls disabled
+  EXPECT_FALSE(run.Control(u"LblShutDelayAfter").enabled);
 
-  run.m().ToggleReceiving();
-  for (const auto& c : run.m().Controls().All()) {
+  run.Model().ToggleReceiving();
+  for (const auto& c : run.Model().Controls().All()) {
     const auto& shown = run.rec.shown.at(c.name);
     if (c.name == u"RevNum") {
       EXPECT_TRUE(shown.enabled);
@@ -206,9 +206,9 @@ TEST(EnableSettings, FreezesEverySettingWhileReceivingAndReleasesTheWholeShutdow
     }
   }
 
-  run.m().ToggleReceiving();
-  EXPECT_FALSE(run.c(kShutdownGroup).checked);
-  for (const auto& c : run.m().Controls().All()) {
+  run.Model().ToggleReceiving();
+  EXPECT_FALSE(run.Control(kShutdownGroup).checked);
+  for (const auto& c : run.Model().Controls().All()) {
     const auto& shown = run.rec.shown.at(c.name);
     EXPECT_TRUE(shown.enabled) << TextToUtf8(c.name);
     EXPECT_FALSE(shown.readOnly) << TextToUtf8(c.name);
@@ -219,12 +219,12 @@ TEST(ShutdownGroup, ItsCheckBoxEnablesTheControlsInside) {
   SimPlatform s;
   PrepareMachine(s);
   FormRun run(s);
-  ASSERT_TRUE(run.m().SetUp());
-  run.m().UserSetChecked(kShutdownGroup, true);
+  ASSERT_TRUE(run.Model().SetUp());
+  run.Model().UserSetChecked(kShutdownGroup, true);
   EXPECT_TRUE(run.rec.shown.at(u"EdtShutTime").enabled);
   EXPECT_TRUE(run.rec.shown.at(u"LblShutWeek").enabled);
   EXPECT_TRUE(run.rec.shown.at(u"ckAutoRun").enabled);
-  run.m().UserSetChecked(kShutdownGroup, false);
+  run.Model().UserSetChecked(kShutdownGroup, false);
   EXPECT_FALSE(run.rec.shown.at(u"EdtShutDelay").enabled);
   EXPECT_TRUE(run.rec.shown.at(u"ckStartMin").enabled);  // outside the group
 }
@@ -248,14 +248,14 @@ TEST(MayClose, ClosesOnlyWhenStoppedAndAnsweredNo) {
     SimPlatform s;
     PrepareMachine(s);
     FormRun run(s);
-    ASSERT_TRUE(run.m().SetUp());
-    if (c.receiving) run.m().ToggleReceiving();
+    ASSERT_TRUE(run.Model().SetUp());
+    if (c.receiving) run.Model().ToggleReceiving();
     run.rec.events.clear();
     s.notices.QueueAnswer(c.answer);
 
-    EXPECT_EQ(run.m().MayClose(), c.mayClose) << c.label;
+    EXPECT_EQ(run.Model().MayClose(), c.mayClose) << c.label;
 
-    EXPECT_EQ(run.m().Receiving(), c.receivingAfter) << c.label;
+    EXPECT_EQ(run.Model().Receiving(), c.receivingAfter) << c.label;
     EXPECT_EQ(std::count(run.rec.events.begin(), run.rec.events.end(), "minimize"), c.mayClose ? 0 : 1) << c.label;
     EXPECT_EQ(s.files.FileExists(kSettingsPath), c.saved) << c.label;
     ASSERT_EQ(s.notices.Shown().size(), c.asked ? 1u : 0u) << c.label;
@@ -273,7 +273,7 @@ TEST(MayClose, AFailedSaveKeepsTheWindowOpenAndSaysSo) {
   SimPlatform s;
   PrepareMachine(s);
   FormRun run(s);
-  ASSERT_TRUE(run.m().SetUp());
+  ASSERT_TRUE(run.Model().SetUp());
   s.files.SetReadOnly(true);
   EXPECT_FALSE(run.CloseAnsweringNo());
   ASSERT_EQ(s.notices.Shown().size(), 2u);
@@ -299,10 +299,10 @@ TEST(ChooseStorageFolder, PutsTheChosenFolderWithABackslashAndWarnsWhenItIsMissi
     PrepareMachine(s);
     s.files.AddDirectory(u"D:\\收件");
     FormRun run(s);
-    ASSERT_TRUE(run.m().SetUp());
+    ASSERT_TRUE(run.Model().SetUp());
     run.chosenFolder = c.chosen;
 
-    run.m().ChooseStorageFolder();
+    run.Model().ChooseStorageFolder();
 
     ASSERT_EQ(run.folderRequests.size(), 1u) << c.label;
     EXPECT_EQ(run.folderRequests[0].startFolder, kDesktop + u"\\") << c.label;
@@ -321,8 +321,8 @@ TEST(OpenStorageFolder, OpensTheStorageFolder) {
   SimPlatform s;
   PrepareMachine(s);
   FormRun run(s);
-  ASSERT_TRUE(run.m().SetUp());
-  run.m().OpenStorageFolder();
+  ASSERT_TRUE(run.Model().SetUp());
+  run.Model().OpenStorageFolder();
   EXPECT_EQ(s.shell.Opened(), std::vector<Text>{kDesktop + u"\\"});
 }
 
@@ -330,20 +330,20 @@ TEST(HandleAppNotify, ASecondStartBringsTheWindowBackAndChatWindowsGoToTheScanne
   SimPlatform s;
   PrepareMachine(s);
   FormRun run(s);
-  ASSERT_TRUE(run.m().SetUp());
+  ASSERT_TRUE(run.Model().SetUp());
   sim::SimWindowSpec app;
   app.className = u"TApplication";
   run.rec.appWindow = s.desktop.CreateWindow(app);
   run.rec.minimized = true;
   run.rec.events.clear();
 
-  run.m().HandleAppNotify(AppNotifyMessage::From(kAppNotify, kAppNotifyActivate, 0));
+  run.Model().HandleAppNotify(AppNotifyMessage::From(kAppNotify, kAppNotifyActivate, 0));
   EXPECT_EQ(run.rec.events, (std::vector<std::string>{"restore", "normal", "show"}));
   EXPECT_EQ(s.desktop.GetForegroundWindow(), run.rec.appWindow);
 
   run.rec.events.clear();
-  run.m().HandleAppNotify(AppNotifyMessage::From(kAppNotify, 0x10000 + kAppNotifyChatWindow, 0x4242));
-  run.m().HandleAppNotify(AppNotifyMessage::From(kAppNotify, 583, 0x4343));
+  run.Model().HandleAppNotify(AppNotifyMessage::From(kAppNotify, 0x10000 + kAppNotifyChatWindow, 0x4242));
+  run.Model().HandleAppNotify(AppNotifyMessage::From(kAppNotify, 583, 0x4343));
   EXPECT_EQ(run.chatWindows, std::vector<std::int32_t>{0x4242});
   EXPECT_TRUE(run.rec.events.empty());
 }
@@ -352,12 +352,12 @@ TEST(SessionEnd, SavesTheSettingsWithoutAskingAndNeverHoldsTheSessionUp) {
   SimPlatform s;
   PrepareMachine(s);
   FormRun run(s);
-  ASSERT_TRUE(run.m().SetUp());
-  run.m().ToggleReceiving();
-  run.m().UserSetChecked(u"ckEnd", true);
+  ASSERT_TRUE(run.Model().SetUp());
+  run.Model().ToggleReceiving();
+  run.Model().UserSetChecked(u"ckEnd", true);
 
-  EXPECT_TRUE(run.m().QueryEndSession());
-  run.m().EndSession(true);
+  EXPECT_TRUE(run.Model().QueryEndSession());
+  run.Model().EndSession(true);
 
   EXPECT_TRUE(s.notices.Shown().empty());
   EXPECT_TRUE(ContainsText(Utf8ToText(FileBytes(s, kSettingsPath)), u"ckEnd=1\r\n"));
@@ -369,10 +369,10 @@ TEST(AutoRun, RestoringTheCheckBoxDoesNotClickItButTheUserDoes) {
   PrepareMachine(s);
   s.files.AddFile(kSettingsPath, "[SETTING]\r\nckAutoRun=1\r\n");
   FormRun run(s);
-  ASSERT_TRUE(run.m().SetUp());
-  EXPECT_TRUE(run.c(u"ckAutoRun").checked);
+  ASSERT_TRUE(run.Model().SetUp());
+  EXPECT_TRUE(run.Control(u"ckAutoRun").checked);
   EXPECT_TRUE(run.autoRunClicks.empty());
-  run.m().UserSetChecked(u"ckAutoRun", false);
+  run.Model().UserSetChecked(u"ckAutoRun", false);
   EXPECT_EQ(run.autoRunClicks, std::vector<bool>{false});
 }
 

@@ -55,7 +55,7 @@ TEST(LogPasswordOf, ASaveOfTheSettingsNeverChangesIt) {
   s.files.AddFile(test::kSettingsPath, "\xEF\xBB\xBF[SETTING]\r\nckEnd=1\r\nLogPassword=\xE5\xBC\xA0\xE4\xB8\x89pw\r\n");
   const auto before = ReadLogPasswordSetting(s.files, s.codePage, test::kDataFolder);
   test::FormRun run(s);
-  ASSERT_TRUE(run.m().SetUp());
+  ASSERT_TRUE(run.Model().SetUp());
   ASSERT_TRUE(run.CloseAnsweringNo());
   const std::string saved = test::FileBytes(s, test::kSettingsPath);
   ASSERT_NE(saved.find("LogPassword=\xD5\xC5\xC8\xFDpw"), std::string::npos) << "saved in the ANSI code page";

@@ -251,7 +251,7 @@ struct RelayoutSave : LedgerSave {
 
   RelayoutSave() {
     rig.services = std::make_shared<const SaveServices>(SaveServices{
-        s.platform(), rig.shared, rig.log, [](HWnd, const std::set<Text>&) { return std::set<Text>{}; }, {},
+        s.AsPlatform(), rig.shared, rig.log, [](HWnd, const std::set<Text>&) { return std::set<Text>{}; }, {},
         std::make_shared<TargetClaims>(), [this](HWnd window) { return LocateOfferControls(s, roleTexts, window); },
         [this](HWnd window) { return ListShownOffers(s, roleTexts, window); }});
   }

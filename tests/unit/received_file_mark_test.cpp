@@ -73,7 +73,7 @@ struct MarkFixture {
     shared->runConfiguration.PublishRun(u"D:\\收件\\", u"<文件名>", reply);
     // The client no longer lists the transfer.
     services = std::make_shared<const SaveServices>(
-        SaveServices{s.platform(), shared, log, [](HWnd, const std::set<Text>&) { return std::set<Text>{}; }, {},
+        SaveServices{s.AsPlatform(), shared, log, [](HWnd, const std::set<Text>&) { return std::set<Text>{}; }, {},
                      std::make_shared<TargetClaims>(), {}});
   }
 

@@ -22,13 +22,13 @@ struct ReceivingRun {
     PrepareMachine(s);
     s.power.SetRefusing(sleepRefused);
     run.emplace(s);
-    created = run->m().SetUp();
+    created = run->Model().SetUp();
   }
-  QuorvelFormModel& m() { return run->m(); }
-  std::vector<Text>& states() { return run->rec.states; }
-  ReceivingJournal& journal() { return run->shared.journal; }
+  QuorvelFormModel& Model() { return run->Model(); }
+  std::vector<Text>& States() { return run->rec.states; }
+  ReceivingJournal& Journal() { return run->shared.journal; }
   void Scan(Process process, int chatWindows, bool ended = false, bool startedAgain = false) {
-    m().ClientScanned({process, chatWindows, ended, startedAgain});
+    Model().ClientScanned({process, chatWindows, ended, startedAgain});
   }
 
   SimPlatform s;
@@ -41,14 +41,14 @@ TEST(ReceivingState, ThePcIsKeptAwakeExactlyWhileReceiving) {
   PrepareMachine(s);
   {
     FormRun run(s);
-    ASSERT_TRUE(run.m().SetUp());
+    ASSERT_TRUE(run.Model().SetUp());
     EXPECT_TRUE(s.power.Held().empty());
-    run.m().ToggleReceiving();
+    run.Model().ToggleReceiving();
     EXPECT_EQ(s.power.Held(), std::vector<Text>{kAwakeReason});
-    run.m().ToggleReceiving();
+    run.Model().ToggleReceiving();
     EXPECT_TRUE(s.power.Held().empty()) << "switched off";
     EXPECT_EQ(run.rec.states, (std::vector<Text>{kReceivingNormally, u""}));
-    run.m().ToggleReceiving();
+    run.Model().ToggleReceiving();
     EXPECT_EQ(s.power.Held().size(), 1u);
   }
   EXPECT_TRUE(s.power.Held().empty()) << "the program ended while receiving";
@@ -58,9 +58,9 @@ TEST(ReceivingState, ThePcIsKeptAwakeExactlyWhileReceiving) {
 TEST(ReceivingState, ARefusedRequestIsShownAndReceivingGoesOn) {
   ReceivingRun r(true);
   ASSERT_TRUE(r.created);
-  r.m().ToggleReceiving();
-  EXPECT_TRUE(r.m().Receiving());
-  EXPECT_EQ(r.states(), std::vector<Text>{kSleepNotPreventedText});
+  r.Model().ToggleReceiving();
+  EXPECT_TRUE(r.Model().Receiving());
+  EXPECT_EQ(r.States(), std::vector<Text>{kSleepNotPreventedText});
   EXPECT_TRUE(r.run->rec.timerEnabled[FormTimer::Scan]);
 }
 
@@ -88,26 +88,26 @@ TEST(ReceivingState, SaysWhenNoChatWindowOfTheClientCanBeFound) {
   for (const auto& c : cases) {
     ReceivingRun r;
     ASSERT_TRUE(r.created) << c.label;
-    r.m().ToggleReceiving();
+    r.Model().ToggleReceiving();
     for (const Scan& scan : c.scans) r.Scan(scan.process, scan.chatWindows);
-    EXPECT_EQ(r.states().back(), c.shown) << c.label;
-    EXPECT_LE(r.journal().Entries().size(), 1u) << c.label << ": one pause, however its words changed";
+    EXPECT_EQ(r.States().back(), c.shown) << c.label;
+    EXPECT_LE(r.Journal().Entries().size(), 1u) << c.label << ": one pause, however its words changed";
     // The next scan that finds a chat puts it right.
     r.Scan(Process::Running, 1, false, true);
-    EXPECT_EQ(r.states().back(), kReceivingNormally) << c.label;
-    EXPECT_TRUE(r.journal().Holding().empty()) << c.label;
+    EXPECT_EQ(r.States().back(), kReceivingNormally) << c.label;
+    EXPECT_TRUE(r.Journal().Holding().empty()) << c.label;
   }
 }
 
 TEST(ReceivingState, TheJournalKeepsWhenTheClientWentAndCameBackAndASleepRefused) {
   ReceivingRun r(true);
   ASSERT_TRUE(r.created);
-  r.m().ToggleReceiving();
+  r.Model().ToggleReceiving();
   r.Scan(Process::Running, 1);
   r.Scan(Process::NotRunning, 0, true);
   r.Scan(Process::NotRunning, 0);
   r.Scan(Process::Running, 1, false, true);
-  r.m().ToggleReceiving();
+  r.Model().ToggleReceiving();
 
   struct Seen {
     PauseCause cause;
@@ -116,7 +116,7 @@ TEST(ReceivingState, TheJournalKeepsWhenTheClientWentAndCameBackAndASleepRefused
     bool operator==(const Seen&) const = default;
   };
   std::vector<Seen> seen;
-  for (const auto& e : r.journal().Entries()) seen.push_back({e.cause, e.resumed, e.detail});
+  for (const auto& e : r.Journal().Entries()) seen.push_back({e.cause, e.resumed, e.detail});
   const std::vector<Seen> expected = {
       {PauseCause::SleepRefused, false, kSleepNotPreventedText},
       {PauseCause::ClientGone, false, kClientNotRunningText},
@@ -124,32 +124,32 @@ TEST(ReceivingState, TheJournalKeepsWhenTheClientWentAndCameBackAndASleepRefused
       {PauseCause::SleepRefused, true, kStopBalloon},
   };
   EXPECT_EQ(seen, expected);
-  EXPECT_TRUE(r.journal().Holding().empty());
+  EXPECT_TRUE(r.Journal().Holding().empty());
 }
 
 TEST(ReceivingState, AScanNoLongerShowsAnythingOnceReceivingIsOff) {
   ReceivingRun r;
   ASSERT_TRUE(r.created);
-  r.m().ToggleReceiving();
-  r.m().ToggleReceiving();
+  r.Model().ToggleReceiving();
+  r.Model().ToggleReceiving();
   r.Scan(Process::NotRunning, 0, true);
-  EXPECT_EQ(r.states().back(), u"");
+  EXPECT_EQ(r.States().back(), u"");
 }
 
 TEST(ReceivingState, APauseOfReceivingStandsFirstInTheStatusLineWhileItHolds) {
   ReceivingRun r(true);
   ASSERT_TRUE(r.created);
-  r.journal().Pause(PauseCause::DiskFull);
-  r.m().JournalChanged();
-  EXPECT_TRUE(r.states().empty()) << "nothing shown while receiving is off";
-  r.m().ToggleReceiving();
-  r.journal().Pause(PauseCause::StorageFolder);
-  r.m().JournalChanged();
-  r.journal().Resume(PauseCause::DiskFull);
-  r.journal().Resume(PauseCause::StorageFolder);
-  r.m().JournalChanged();
+  r.Journal().Pause(PauseCause::DiskFull);
+  r.Model().JournalChanged();
+  EXPECT_TRUE(r.States().empty()) << "nothing shown while receiving is off";
+  r.Model().ToggleReceiving();
+  r.Journal().Pause(PauseCause::StorageFolder);
+  r.Model().JournalChanged();
+  r.Journal().Resume(PauseCause::DiskFull);
+  r.Journal().Resume(PauseCause::StorageFolder);
+  r.Model().JournalChanged();
   const Text sleep = kSleepNotPreventedText;
-  EXPECT_EQ(r.states(), (std::vector<Text>{u"接收暂停：磁盘空间不足; " + sleep,
+  EXPECT_EQ(r.States(), (std::vector<Text>{u"接收暂停：磁盘空间不足; " + sleep,
                                            u"接收暂停：磁盘空间不足，储存目录不可用; " + sleep, sleep}));
 }
 

@@ -382,7 +382,7 @@ TEST(SaveAutomationThread, BatchDialogIsConfirmedOnlyForExactlyTheOffersTheClien
     std::mutex mutex;
     Shown shown = saveAs(batchNames);
     f.rig.services = std::make_shared<const SaveServices>(SaveServices{
-        f.s.platform(), f.rig.shared, f.rig.log, f.rig.services->listedNames, f.rig.services->refreshRecords,
+        f.s.AsPlatform(), f.rig.shared, f.rig.log, f.rig.services->listedNames, f.rig.services->refreshRecords,
         std::make_shared<TargetClaims>(), {}, [&](HWnd) {
           std::lock_guard lock(mutex);
           return shown;
@@ -438,7 +438,7 @@ TEST(SaveAutomationThread, BatchDialogIsNotConfirmedWhenAnOfferCameWhileItWasFil
   std::mutex mutex;
   int looks = 0;
   f.rig.services = std::make_shared<const SaveServices>(SaveServices{
-      f.s.platform(), f.rig.shared, f.rig.log, f.rig.services->listedNames, f.rig.services->refreshRecords,
+      f.s.AsPlatform(), f.rig.shared, f.rig.log, f.rig.services->listedNames, f.rig.services->refreshRecords,
       std::make_shared<TargetClaims>(), {}, [&](HWnd) {
         std::lock_guard lock(mutex);
         std::vector<ShownOffer> out;

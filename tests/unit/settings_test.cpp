@@ -191,7 +191,7 @@ TEST(WindowSettings, TheFirstCloseWritesTheFourteenKeysInOrderAndTheReplyFiles) 
   s.codePage.SetKind(SimCodePage::Kind::Chinese936);
   {
     FormRun run(s);
-    ASSERT_TRUE(run.m().SetUp());
+    ASSERT_TRUE(run.Model().SetUp());
     ASSERT_TRUE(run.CloseAnsweringNo());
   }
   const std::string expected =
@@ -213,37 +213,37 @@ TEST(WindowSettings, EverySettingSurvivesARestartChineseOnAWesternPCIncluded) {
   s.files.AddDirectory(u"D:\\客户资料");
   {
     FormRun run(s);
-    ASSERT_TRUE(run.m().SetUp());
+    ASSERT_TRUE(run.Model().SetUp());
     run.chosenFolder = u"D:\\客户资料";
-    run.m().ChooseStorageFolder();
-    run.m().UserSelectEntry(u"GlobalStyle", 4);  // the empty entry
-    run.m().UserSelectEntry(u"GlobalFile", 1);
-    run.m().UserSelectEntry(u"EdtCkFileTime", 4);
-    run.m().UserSetChecked(u"ckEnd", true);
-    run.m().UserSetChecked(kShutdownGroup, true);
-    run.m().UserSelectEntry(u"EdtShutWeek", 7);
-    run.m().UserSetTime(u"EdtShutTime", {23, 5, 0});
-    run.m().UserSetLines(u"EdtEndMsg", {u"张三:", u"", u"<文件名> 收到"});
-    run.m().UserSetLines(u"EdtFailMsg", {});
+    run.Model().ChooseStorageFolder();
+    run.Model().UserSelectEntry(u"GlobalStyle", 4);  // the empty entry
+    run.Model().UserSelectEntry(u"GlobalFile", 1);
+    run.Model().UserSelectEntry(u"EdtCkFileTime", 4);
+    run.Model().UserSetChecked(u"ckEnd", true);
+    run.Model().UserSetChecked(kShutdownGroup, true);
+    run.Model().UserSelectEntry(u"EdtShutWeek", 7);
+    run.Model().UserSetTime(u"EdtShutTime", {23, 5, 0});
+    run.Model().UserSetLines(u"EdtEndMsg", {u"张三:", u"", u"<文件名> 收到"});
+    run.Model().UserSetLines(u"EdtFailMsg", {});
     ASSERT_TRUE(run.CloseAnsweringNo());
   }
   EXPECT_TRUE(FileBytes(s, kSettingsPath).starts_with("\xEF\xBB\xBF"));
   EXPECT_EQ(FileBytes(s, kDataFolder + u"EdtFailMsg.dat"), "");
 
   FormRun again(s);
-  ASSERT_TRUE(again.m().SetUp());
-  EXPECT_EQ(again.c(u"GlobalPath").text, u"D:\\客户资料\\");
-  EXPECT_EQ(again.c(u"GlobalStyle").text, u"");  // not the default "<日期>\<昵称>"
-  EXPECT_EQ(again.c(u"GlobalFile").text, u"<昵称>-<文件名>");
-  EXPECT_EQ(again.c(u"EdtCkFileTime").text, u"10");
-  EXPECT_TRUE(again.c(u"ckEnd").checked);
-  EXPECT_TRUE(again.c(kShutdownGroup).checked);
-  EXPECT_TRUE(again.c(u"EdtShutWeek").enabled);
-  EXPECT_EQ(again.c(u"EdtShutWeek").text, u"星期天");
-  EXPECT_EQ(again.c(u"EdtShutTime").time, (TimeOfDay{23, 5, 0}));
-  EXPECT_EQ(again.c(u"EdtEndMsg").lines, (std::vector<Text>{u"张三:", u"", u"<文件名> 收到"}));
-  EXPECT_TRUE(again.c(u"EdtFailMsg").lines.empty());
-  again.m().ToggleReceiving();
+  ASSERT_TRUE(again.Model().SetUp());
+  EXPECT_EQ(again.Control(u"GlobalPath").text, u"D:\\客户资料\\");
+  EXPECT_EQ(again.Control(u"GlobalStyle").text, u"");  // not the default "<日期>\<昵称>"
+  EXPECT_EQ(again.Control(u"GlobalFile").text, u"<昵称>-<文件名>");
+  EXPECT_EQ(again.Control(u"EdtCkFileTime").text, u"10");
+  EXPECT_TRUE(again.Control(u"ckEnd").checked);
+  EXPECT_TRUE(again.Control(kShutdownGroup).checked);
+  EXPECT_TRUE(again.Control(u"EdtShutWeek").enabled);
+  EXPECT_EQ(again.Control(u"EdtShutWeek").text, u"星期天");
+  EXPECT_EQ(again.Control(u"EdtShutTime").time, (TimeOfDay{23, 5, 0}));
+  EXPECT_EQ(again.Control(u"EdtEndMsg").lines, (std::vector<Text>{u"张三:", u"", u"<文件名> 收到"}));
+  EXPECT_TRUE(again.Control(u"EdtFailMsg").lines.empty());
+  again.Model().ToggleReceiving();
   EXPECT_EQ(again.shared.runConfiguration.Get()->savePath, u"D:\\客户资料\\");
 }
 
@@ -256,9 +256,9 @@ TEST(WindowSettings, TheFailureReplyAUserWroteIsKeptWhateverItSays) {
     s.codePage.SetKind(SimCodePage::Kind::Chinese936);
     s.files.AddFile(kDataFolder + u"EdtFailMsg.dat", *s.codePage.ToAnsi(written));
     FormRun run(s);
-    ASSERT_TRUE(run.m().SetUp());
-    run.m().UserSetChecked(u"ckFail", true);
-    run.m().ToggleReceiving();
+    ASSERT_TRUE(run.Model().SetUp());
+    run.Model().UserSetChecked(u"ckFail", true);
+    run.Model().ToggleReceiving();
     EXPECT_EQ(run.shared.runConfiguration.Get()->reply.failedReply + u"\r\n", written);
   }
 }
@@ -271,11 +271,11 @@ TEST(WindowSettings, ForeignOrderKeysAndSectionsAreKeptAndCaseIsIgnored) {
                   "[setting]\r\nGLOBALPATH=D:\\\r\nckautostart=0x0\r\nOwnKey=mine\r\nCKEND=1\r\nedtcKFiletime=7\r\n");
   {
     FormRun run(s);
-    ASSERT_TRUE(run.m().SetUp());
-    EXPECT_TRUE(run.c(u"ckEnd").checked);
-    EXPECT_EQ(run.c(u"EdtCkFileTime").text, u"100");
-    EXPECT_EQ(run.c(u"GlobalPath").text, u"D:\\");
-    run.m().UserSetChecked(u"ckAutoStart", true);
+    ASSERT_TRUE(run.Model().SetUp());
+    EXPECT_TRUE(run.Control(u"ckEnd").checked);
+    EXPECT_EQ(run.Control(u"EdtCkFileTime").text, u"100");
+    EXPECT_EQ(run.Control(u"GlobalPath").text, u"D:\\");
+    run.Model().UserSetChecked(u"ckAutoStart", true);
     ASSERT_TRUE(run.CloseAnsweringNo());
   }
   const Text written = DecodeSettingsText(s.codePage, FileBytes(s, kSettingsPath));
@@ -294,11 +294,11 @@ TEST(WindowSettings, ValuesThatCannotBeReadFallBackToTheDefaults) {
   s.files.AddFile(kSettingsPath,
                   "[SETTING]\r\nEdtShutTime=21:15:00\r\nckEnd=yes\r\nEdtShutDelay=x\r\nEdtCkFileTime=99\r\n");
   FormRun run(s, finnish);
-  ASSERT_TRUE(run.m().SetUp());
-  EXPECT_EQ(run.c(u"EdtShutTime").time, (TimeOfDay{15, 38, 0}));
-  EXPECT_FALSE(run.c(u"ckEnd").checked);
-  EXPECT_EQ(run.c(u"EdtShutDelay").text, u"30");
-  EXPECT_EQ(run.c(u"EdtCkFileTime").itemIndex, -1);  // as the list control takes an index beyond its items
+  ASSERT_TRUE(run.Model().SetUp());
+  EXPECT_EQ(run.Control(u"EdtShutTime").time, (TimeOfDay{15, 38, 0}));
+  EXPECT_FALSE(run.Control(u"ckEnd").checked);
+  EXPECT_EQ(run.Control(u"EdtShutDelay").text, u"30");
+  EXPECT_EQ(run.Control(u"EdtCkFileTime").itemIndex, -1);  // as the list control takes an index beyond its items
 }
 
 TEST(WindowSettings, ByteOrderMarkedFilesAreReadOnAnyCodePage) {
@@ -311,9 +311,9 @@ TEST(WindowSettings, ByteOrderMarkedFilesAreReadOnAnyCodePage) {
   s.files.AddFile(kSettingsPath, utf16);
   s.files.AddFile(kDataFolder + u"EdtSatrtMsg.dat", "\xEF\xBB\xBF" "Jos\xC3\xA9 \xE6\x94\xB6\r\n");
   FormRun run(s);
-  ASSERT_TRUE(run.m().SetUp());
-  EXPECT_EQ(run.c(u"GlobalPath").text, u"D:\\José\\");
-  EXPECT_EQ(run.c(u"EdtSatrtMsg").lines, std::vector<Text>{u"José 收"});
+  ASSERT_TRUE(run.Model().SetUp());
+  EXPECT_EQ(run.Control(u"GlobalPath").text, u"D:\\José\\");
+  EXPECT_EQ(run.Control(u"EdtSatrtMsg").lines, std::vector<Text>{u"José 收"});
 }
 
 TEST(WindowSettings, ACrashDuringTheSaveLeavesTheOldFilesWhole) {
@@ -324,9 +324,9 @@ TEST(WindowSettings, ACrashDuringTheSaveLeavesTheOldFilesWhole) {
   s.files.AddFile(kSettingsPath, oldIni);
   s.files.AddFile(kDataFolder + u"EdtSatrtMsg.dat", oldMsg);
   FormRun run(s);
-  ASSERT_TRUE(run.m().SetUp());
-  run.m().UserSetChecked(u"ckEnd", false);
-  run.m().UserSetLines(u"EdtSatrtMsg", {u"new"});
+  ASSERT_TRUE(run.Model().SetUp());
+  run.Model().UserSetChecked(u"ckEnd", false);
+  run.Model().UserSetLines(u"EdtSatrtMsg", {u"new"});
   s.files.CrashBeforeNextRename();
   EXPECT_FALSE(run.CloseAnsweringNo());
   EXPECT_EQ(FileBytes(s, kSettingsPath), oldIni);

@@ -119,7 +119,7 @@ TEST(StorageCheck, TheClientsErrorBoxAfterTheDialogIsClosedAndWhatItSaidIsTheRea
     auto ticket = offer.ticket;
     f.Save({offer});
     f.s.threads.RunAll();
-    EXPECT_FALSE(FindClientMessageBox(f.s.platform(), f.chat)) << c.label << ": the box is closed";
+    EXPECT_FALSE(FindClientMessageBox(f.s.AsPlatform(), f.chat)) << c.label << ": the box is closed";
     EXPECT_EQ(ticket->Tries(), 1) << c.label;
     EXPECT_EQ(ticket->CurrentStage(), OfferTicket::Stage::Waiting) << c.label << ": tried again at the next scan";
     ASSERT_EQ(f.rig.log->Failures().size(), 1u) << c.label;

@@ -62,28 +62,28 @@ TEST(StoredFiles, EverySettingAndReplyFileOfAnEarlierBuildIsReadAndWrittenBackUn
   PutIntoDataFolder(s, kSettingsFolder);
 
   FormRun run(s);
-  ASSERT_TRUE(run.m().SetUp());
-  EXPECT_TRUE(run.c(u"ckAutoRun").checked);
-  EXPECT_TRUE(run.c(u"ckAutoStart").checked);
-  EXPECT_EQ(run.c(u"EdtCkFileTime").text, u"10");
-  EXPECT_TRUE(run.c(u"ckStartMin").checked);
-  EXPECT_TRUE(run.c(u"CkStart").checked);
-  EXPECT_TRUE(run.c(u"ckEnd").checked);
-  EXPECT_TRUE(run.c(u"ckFail").checked);
-  EXPECT_EQ(run.c(u"GlobalStyle").text, u"<昵称>\\<日期>");
-  EXPECT_EQ(run.c(u"GlobalFile").text, u"<昵称>-<文件名>");
-  EXPECT_TRUE(run.c(u"ckAutoShutDown").checked);
-  EXPECT_EQ(run.c(u"EdtShutWeek").text, u"星期天");
-  EXPECT_EQ(run.c(u"EdtShutDelay").itemIndex, 2);
-  EXPECT_EQ(run.c(u"EdtShutTime").time, (TimeOfDay{23, 5, 0}));
-  EXPECT_EQ(run.c(u"GlobalPath").text, u"D:\\客户资料\\");
-  EXPECT_EQ(run.c(u"EdtSatrtMsg").lines, (std::vector<Text>{u"您好，正在接收:<文件名>"}));
-  EXPECT_EQ(run.c(u"EdtEndMsg").lines, (std::vector<Text>{u"<昵称>:", u"", u"<文件名> 已收到"}));
-  EXPECT_EQ(run.c(u"EdtFailMsg").lines, (std::vector<Text>{u"<文件名> 没有收到，请再发一次"}));
+  ASSERT_TRUE(run.Model().SetUp());
+  EXPECT_TRUE(run.Control(u"ckAutoRun").checked);
+  EXPECT_TRUE(run.Control(u"ckAutoStart").checked);
+  EXPECT_EQ(run.Control(u"EdtCkFileTime").text, u"10");
+  EXPECT_TRUE(run.Control(u"ckStartMin").checked);
+  EXPECT_TRUE(run.Control(u"CkStart").checked);
+  EXPECT_TRUE(run.Control(u"ckEnd").checked);
+  EXPECT_TRUE(run.Control(u"ckFail").checked);
+  EXPECT_EQ(run.Control(u"GlobalStyle").text, u"<昵称>\\<日期>");
+  EXPECT_EQ(run.Control(u"GlobalFile").text, u"<昵称>-<文件名>");
+  EXPECT_TRUE(run.Control(u"ckAutoShutDown").checked);
+  EXPECT_EQ(run.Control(u"EdtShutWeek").text, u"星期天");
+  EXPECT_EQ(run.Control(u"EdtShutDelay").itemIndex, 2);
+  EXPECT_EQ(run.Control(u"EdtShutTime").time, (TimeOfDay{23, 5, 0}));
+  EXPECT_EQ(run.Control(u"GlobalPath").text, u"D:\\客户资料\\");
+  EXPECT_EQ(run.Control(u"EdtSatrtMsg").lines, (std::vector<Text>{u"您好，正在接收:<文件名>"}));
+  EXPECT_EQ(run.Control(u"EdtEndMsg").lines, (std::vector<Text>{u"<昵称>:", u"", u"<文件名> 已收到"}));
+  EXPECT_EQ(run.Control(u"EdtFailMsg").lines, (std::vector<Text>{u"<文件名> 没有收到，请再发一次"}));
   EXPECT_EQ(LogPasswordOf(s.codePage, FileBytes(s, kSettingsPath)), TextToUtf8(u"客户档案2026"));
 
   // What receiving, switched on at the start, takes from them.
-  ASSERT_TRUE(run.m().Receiving());  // CkStart
+  ASSERT_TRUE(run.Model().Receiving());  // CkStart
   const auto config = run.shared.runConfiguration.Get();
   EXPECT_EQ(config->savePath, u"D:\\客户资料\\<昵称>\\<日期>\\");
   EXPECT_EQ(config->saveName, u"<昵称>-<文件名>");
@@ -94,7 +94,7 @@ TEST(StoredFiles, EverySettingAndReplyFileOfAnEarlierBuildIsReadAndWrittenBackUn
 
   // A save writes every key and file back as it stood, the user's own
   // LogPassword line included.
-  run.m().ToggleReceiving();
+  run.Model().ToggleReceiving();
   ASSERT_TRUE(run.CloseAnsweringNo());
   for (const char* name : {"Setting.ini", "EdtSatrtMsg.dat", "EdtEndMsg.dat", "EdtFailMsg.dat"})
     EXPECT_EQ(FileBytes(s, kDataFolder + Utf8ToText(name)), Bytes(kSettingsFolder + name)) << name;

@@ -215,8 +215,8 @@ TEST(WebPanel, TheSiteIsASettingThatSavingKeeps) {
     test::PrepareMachine(s);
     s.files.AddFile(test::kSettingsPath, c.settings);
     test::FormRun run(s);
-    ASSERT_TRUE(run.m().SetUp());
-    EXPECT_EQ(run.m().WebBaseAddress(), c.address);
+    ASSERT_TRUE(run.Model().SetUp());
+    EXPECT_EQ(run.Model().WebBaseAddress(), c.address);
     ASSERT_TRUE(run.CloseAnsweringNo());
     const std::string saved = test::FileBytes(s, test::kSettingsPath);
     if (c.afterSave) {

@@ -47,7 +47,7 @@ TEST(IdentityWin32, ReadsTheRunningClientsExecutableAndQQNumber) {
   ASSERT_TRUE(quorvel::test::WaitUntil([] { return ::GetForegroundWindow() != nullptr; }));
 
   quorvel::win32::Win32Platform win32;
-  quorvel::Platform& p = win32.platform();
+  quorvel::Platform& p = win32.AsPlatform();
   const quorvel::HWnd handle = quorvel::win32::FromHwnd(chat);
   const Text exe = quorvel::GetWindowExePath(p, handle);
   EXPECT_TRUE(quorvel::SameTextIgnoreCase(quorvel::ExtractFileName(exe), u"QQ.exe")) << quorvel::TextToUtf8(exe);
@@ -59,7 +59,7 @@ TEST(IdentityWin32, ReadsTheRunningClientsExecutableAndQQNumber) {
 
 TEST(IdentityWin32, ShowFileExtensionsSwitchesHidingOffInTheRegistry) {
   quorvel::win32::Win32Platform win32;
-  quorvel::Platform& p = win32.platform();
+  quorvel::Platform& p = win32.AsPlatform();
   const wchar_t* key = L"Software\\Microsoft\\Windows\\CurrentVersion\\Explorer\\Advanced";
   DWORD one = 1;
   ASSERT_EQ(::RegSetKeyValueW(HKEY_CURRENT_USER, key, L"HideFileExt", REG_DWORD, &one, sizeof one), ERROR_SUCCESS);
@@ -72,7 +72,7 @@ TEST(IdentityWin32, ShowFileExtensionsSwitchesHidingOffInTheRegistry) {
 
 TEST(IdentityWin32, DesktopFolderEndsInOneBackslashAndExists) {
   quorvel::win32::Win32Platform win32;
-  quorvel::Platform& p = win32.platform();
+  quorvel::Platform& p = win32.AsPlatform();
   const Text desktop = quorvel::GetDesktopFolder(p);
   ASSERT_FALSE(desktop.empty());
   EXPECT_EQ(desktop.back(), u'\\');

@@ -129,7 +129,7 @@ class PrimitivesWin32Test : public ::testing::Test {
   }
 
   quorvel::win32::Win32Platform system_;
-  quorvel::Platform& p_ = system_.platform();
+  quorvel::Platform& p_ = system_.AsPlatform();
   RecorderWindow recorder_;
 };
 
@@ -219,7 +219,7 @@ TEST_F(PrimitivesWin32Test, SendsToAWindowThatStopsAnsweringGiveUpAndSaySo) {
   // Detached, so that a send that never came back fails the test instead of
   // holding it; it shares only what it owns.
   std::thread([outcome, window, &system = system_] {
-    quorvel::Platform& p = system.platform();
+    quorvel::Platform& p = system.AsPlatform();
     outcome->message = p.desktop.SendMessage(window, WM_NULL, 0, 0).has_value();
     outcome->text = p.desktop.SendTextMessage(window, WM_SETTEXT, 0, u"x").has_value();
     outcome->control = p.desktop.GetControlText(window, 64).has_value();

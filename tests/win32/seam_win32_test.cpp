@@ -20,7 +20,7 @@ using quorvel::win32::ToHwnd;
 class SeamWin32Test : public ::testing::Test {
  protected:
   quorvel::win32::Win32Platform system_;
-  quorvel::Platform& p_ = system_.platform();
+  quorvel::Platform& p_ = system_.AsPlatform();
 };
 
 // A window of this thread with one push button, as a source of real windows

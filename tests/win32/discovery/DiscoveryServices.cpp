@@ -26,10 +26,10 @@ std::vector<std::vector<quorvel::Offer>> RecordingSaveStarter::Batches() {
 
 DiscoveryServices::DiscoveryServices() : folder_(TempPath(L"discovery-log")) {
   ::CreateDirectoryW(folder_.c_str(), nullptr);
-  log_ = quorvel::ReceiveLog::Open(quorvel::win32::FromW(folder_.c_str()) + u"\\", "discovery-test", platform().clock);
+  log_ = quorvel::ReceiveLog::Open(quorvel::win32::FromW(folder_.c_str()) + u"\\", "discovery-test", AsPlatform().clock);
   shared->runConfiguration.PublishRun(kSavePath, u"<文件名>", {});
   services_ = std::make_shared<const quorvel::OfferSearchServices>(quorvel::OfferSearchServices{
-      platform(), shared, std::make_shared<quorvel::LogPorts>(log_), saver, std::make_shared<quorvel::RoleTextCache>(), waiting});
+      AsPlatform(), shared, std::make_shared<quorvel::LogPorts>(log_), saver, std::make_shared<quorvel::RoleTextCache>(), waiting});
 }
 
 DiscoveryServices::~DiscoveryServices() {

@@ -34,7 +34,7 @@ class DiscoveryServices {
   DiscoveryServices(const DiscoveryServices&) = delete;
   DiscoveryServices& operator=(const DiscoveryServices&) = delete;
 
-  quorvel::Platform& platform() { return system_->platform(); }
+  quorvel::Platform& AsPlatform() { return system_->AsPlatform(); }
   std::shared_ptr<const quorvel::OfferSearchServices> services() const { return services_; }
   bool LogOpen() const { return log_->IsOpen(); }
   std::vector<quorvel::ReceiveRow> LogRows();  // oldest first

@@ -41,7 +41,7 @@ TEST(OfferSearchWin32, WalksTheClientsChatWindowAndHandsOnEveryOfferWhereItsCont
   const HWND chat = client.Window("李四");
   ASSERT_NE(chat, nullptr);
   const quorvel::HWnd window = quorvel::win32::FromHwnd(chat);
-  quorvel::IAccessibility& acc = desk.platform().accessibility;
+  quorvel::IAccessibility& acc = desk.AsPlatform().accessibility;
 
   {
     // The walk enters exactly the children that oleacc hands over as objects

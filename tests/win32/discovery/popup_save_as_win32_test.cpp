@@ -63,7 +63,7 @@ TEST(ClickPopupSaveAsWin32, PressesThePopupsSaveAsAndClosesTheDialogItOpens) {
   OleApartment apartment;
   ASSERT_TRUE(apartment.Joined());
   quorvel::win32::Win32Platform system;
-  quorvel::Platform& real = system.platform();
+  quorvel::Platform& real = system.AsPlatform();
   LookCountingClock clock(real.clock);
   quorvel::Platform p{real.desktop, real.input,    clock,      real.accessibility, real.processes,
                  real.files,   real.registry, real.shell, real.notices,       real.threads};

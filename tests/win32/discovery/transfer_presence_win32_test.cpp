@@ -78,7 +78,7 @@ class TargetFolder {
 
 TEST(FindAccNameWin32, NameIsListedWhileTheTransferRunsAndGoneWhenItEnds) {
   quorvel::win32::Win32Platform system;
-  quorvel::Platform& p = system.platform();
+  quorvel::Platform& p = system.AsPlatform();
   TargetFolder folder;
   const std::wstring finish = folder.Path() + L"\\finish";
   quorvel::test::StandInClient client;

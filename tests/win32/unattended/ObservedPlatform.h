@@ -198,17 +198,17 @@ class CountingThreads final : public quorvel::IThreads {
 // than pull it from under them.
 struct ObservedPlatform {
   quorvel::win32::Win32Platform system;
-  RecordingDesktop desktop{system.platform().desktop};
-  RecordingShell shell{system.platform().shell};
-  RecordingNotices notices{system.platform().notices};
-  CountingThreads threads{system.platform().threads};
+  RecordingDesktop desktop{system.AsPlatform().desktop};
+  RecordingShell shell{system.AsPlatform().shell};
+  RecordingNotices notices{system.AsPlatform().notices};
+  CountingThreads threads{system.AsPlatform().threads};
   quorvel::Platform platform{desktop,
-                        system.platform().input,
-                        system.platform().clock,
-                        system.platform().accessibility,
-                        system.platform().processes,
-                        system.platform().files,
-                        system.platform().registry,
+                        system.AsPlatform().input,
+                        system.AsPlatform().clock,
+                        system.AsPlatform().accessibility,
+                        system.AsPlatform().processes,
+                        system.AsPlatform().files,
+                        system.AsPlatform().registry,
                         shell,
                         notices,
                         threads};

@@ -139,7 +139,7 @@ TEST_F(AutostartRegistryTest, ClickWritesOrRemovesTheUsersRunEntryAndReportsSucc
 }
 
 TEST_F(AutostartRegistryTest, WithoutRightsToTheMachineKeyTheUsersKeyHoldsTheEntry) {
-  UserRightsRegistry userRights(seams_->system.platform().registry);
+  UserRightsRegistry userRights(seams_->system.AsPlatform().registry);
   quorvel::Platform p = seams_->platform;
   quorvel::Platform user{p.desktop, p.input, p.clock, p.accessibility, p.processes, p.files, userRights, p.shell, p.notices,
                     p.threads};
