@@ -28,34 +28,34 @@ class SeamWin32Test : public ::testing::Test {
 class ButtonWindow {
  public:
   explicit ButtonWindow(const wchar_t* buttonText) {
-    frame_ = ::CreateWindowExW(0, L"STATIC", L"frame", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 0, 0, 300, 200, nullptr,
+    frame = ::CreateWindowExW(0, L"STATIC", L"frame", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 0, 0, 300, 200, nullptr,
                                nullptr, nullptr, nullptr);
-    button_ = ::CreateWindowExW(0, L"BUTTON", buttonText, WS_CHILD | WS_VISIBLE | BS_PUSHBUTTON, 10, 10, 120, 30,
-                                frame_, nullptr, nullptr, nullptr);
+    button = ::CreateWindowExW(0, L"BUTTON", buttonText, WS_CHILD | WS_VISIBLE | BS_PUSHBUTTON, 10, 10, 120, 30,
+                                frame, nullptr, nullptr, nullptr);
   }
-  ~ButtonWindow() { ::DestroyWindow(frame_); }
-  HWND frame_ = nullptr;
-  HWND button_ = nullptr;
+  ~ButtonWindow() { ::DestroyWindow(frame); }
+  HWND frame = nullptr;
+  HWND button = nullptr;
 };
 
 TEST_F(SeamWin32Test, WindowHandlesSurviveTheRoundTripThroughThirtyTwoBits) {
   ButtonWindow w(L"ok");
-  const quorvel::HWnd frame = FromHwnd(w.frame_);
-  EXPECT_EQ(ToHwnd(frame), w.frame_);
+  const quorvel::HWnd frame = FromHwnd(w.frame);
+  EXPECT_EQ(ToHwnd(frame), w.frame);
   EXPECT_TRUE(p_.desktop.IsWindow(frame));
   // Special handles with the sign bit set come back sign-extended.
   EXPECT_EQ(ToHwnd(0xFFFFFFFEu), HWND_NOTOPMOST);
-  EXPECT_EQ(p_.desktop.GetClassName(FromHwnd(w.button_)), u"Button");
-  EXPECT_EQ(p_.desktop.GetParent(FromHwnd(w.button_)), frame);
+  EXPECT_EQ(p_.desktop.GetClassName(FromHwnd(w.button)), u"Button");
+  EXPECT_EQ(p_.desktop.GetParent(FromHwnd(w.button)), frame);
   const auto children = p_.desktop.EnumChildWindows(frame);
   ASSERT_EQ(children.size(), 1u);
-  EXPECT_EQ(children[0], FromHwnd(w.button_));
+  EXPECT_EQ(children[0], FromHwnd(w.button));
 }
 
 TEST_F(SeamWin32Test, AMinimisedWindowKeepsItsRestoredSizeAndIsShownAgainWithoutTheForeground) {
   ButtonWindow w(L"ok");
-  const quorvel::HWnd frame = FromHwnd(w.frame_);
-  ::ShowWindow(w.frame_, SW_SHOWMINNOACTIVE);
+  const quorvel::HWnd frame = FromHwnd(w.frame);
+  ::ShowWindow(w.frame, SW_SHOWMINNOACTIVE);
   ASSERT_TRUE(p_.desktop.IsIconic(frame));
   quorvel::Rect measured, restored;
   ASSERT_TRUE(p_.desktop.GetWindowRect(frame, measured));
@@ -84,7 +84,7 @@ TEST_F(SeamWin32Test, ThePowerRequestIsGrantedAndEndsWithItsObject) {
 
 TEST_F(SeamWin32Test, WindowTextIsCutToTheBuffer) {
   ButtonWindow w(L"另存为文件");
-  const quorvel::HWnd button = FromHwnd(w.button_);
+  const quorvel::HWnd button = FromHwnd(w.button);
   EXPECT_EQ(p_.desktop.GetWindowText(button), u"另存为文件");
   EXPECT_EQ(p_.desktop.GetWindowText(button, 4), u"另存为");
   EXPECT_EQ(p_.desktop.GetControlText(button, 3), u"另存");
@@ -203,7 +203,7 @@ TEST_F(SeamWin32Test, AccessibleTreeOfAWindowIsReadThroughTheSeam) {
   auto apartment = p_.accessibility.JoinMultithreadedApartment();
   ASSERT_TRUE(apartment->Joined());
   std::shared_ptr<quorvel::IAccessible> frame;
-  ASSERT_EQ(p_.accessibility.AccessibleObjectFromWindow(FromHwnd(w.frame_), OBJID_CLIENT, frame), quorvel::kS_OK);
+  ASSERT_EQ(p_.accessibility.AccessibleObjectFromWindow(FromHwnd(w.frame), OBJID_CLIENT, frame), quorvel::kS_OK);
   ASSERT_NE(frame, nullptr);
   std::int32_t count = 0;
   ASSERT_EQ(frame->get_accChildCount(count), quorvel::kS_OK);
@@ -217,7 +217,7 @@ TEST_F(SeamWin32Test, AccessibleTreeOfAWindowIsReadThroughTheSeam) {
   EXPECT_NE(children[0].object->QueryAccessible(), nullptr);
 
   std::shared_ptr<quorvel::IAccessible> button;
-  ASSERT_EQ(p_.accessibility.AccessibleObjectFromWindow(FromHwnd(w.button_), OBJID_CLIENT, button), quorvel::kS_OK);
+  ASSERT_EQ(p_.accessibility.AccessibleObjectFromWindow(FromHwnd(w.button), OBJID_CLIENT, button), quorvel::kS_OK);
   std::optional<quorvel::Text> name;
   EXPECT_EQ(button->get_accName(quorvel::Variant::I4(CHILDID_SELF), name), quorvel::kS_OK);
   EXPECT_EQ(name, quorvel::Text(u"另存为"));

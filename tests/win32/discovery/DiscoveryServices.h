@@ -35,7 +35,7 @@ class DiscoveryServices {
   DiscoveryServices& operator=(const DiscoveryServices&) = delete;
 
   quorvel::Platform& AsPlatform() { return system_->AsPlatform(); }
-  std::shared_ptr<const quorvel::OfferSearchServices> services() const { return services_; }
+  std::shared_ptr<const quorvel::OfferSearchServices> Services() const { return services_; }
   bool LogOpen() const { return log_->IsOpen(); }
   std::vector<quorvel::ReceiveRow> LogRows();  // oldest first
 

@@ -62,7 +62,7 @@ class ScanWindow {
     ::RegisterClassExW(&wc);
     window_ = ::CreateWindowExW(0, kClass, L"", 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr, wc.hInstance, nullptr);
     ::SetWindowLongPtrW(window_, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(this));
-    scanner_ = std::make_unique<quorvel::WindowScanner>(desk.services(), quorvel::win32::FromHwnd(window_));
+    scanner_ = std::make_unique<quorvel::WindowScanner>(desk.Services(), quorvel::win32::FromHwnd(window_));
   }
   ~ScanWindow() {
     ::DestroyWindow(window_);

@@ -60,7 +60,7 @@ TEST(OfferSearchWin32, WalksTheClientsChatWindowAndHandsOnEveryOfferWhereItsCont
     }
   }
 
-  ASSERT_NE(quorvel::OfferSearchThread::Create(desk.services(), window), 0u);
+  ASSERT_NE(quorvel::OfferSearchThread::Create(desk.Services(), window), 0u);
   ASSERT_TRUE(desk.WaitForSearchesToEnd(20000));
 
   struct Expected {
