@@ -44,7 +44,7 @@ class ReceivePipeline {
   std::optional<quorvel::LogOpenFailure> Reopen(const std::optional<quorvel::Text>& asideName);
 
   const std::shared_ptr<quorvel::ReceiveLog>& Log() const { return log_; }
-  // Scan's tick, which also marks rows left behind that are now
+  // The scan timer's tick, which also marks rows left behind that are now
   // complete; nothing before Open. What the tick saw of the client.
   quorvel::ClientScan ScanTick(const quorvel::Text& scanIntervalText,
                                  const std::function<void(std::uint32_t)>& setInterval);

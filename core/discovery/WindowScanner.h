@@ -25,7 +25,7 @@ class WindowScanner {
   WindowScanner(std::shared_ptr<const OfferSearchServices> services, HWnd mainWindow)
       : services_(std::move(services)), mainWindow_(mainWindow) {}
 
-  // One tick of Scan, on the main thread. setInterval gets the timer's
+  // One tick of the scan timer, on the main thread. setInterval gets the timer's
   // interval first (a changed value restarts the timer's countdown there).
   // What the tick saw of the client comes back.
   ClientScan ScanTick(const Text& scanIntervalText, const std::function<void(std::uint32_t)>& setInterval);
