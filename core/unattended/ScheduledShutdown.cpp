@@ -17,8 +17,8 @@ std::int32_t ShutdownDelaySeconds(const Text& delayText) {
   return value;
 }
 
-Text ShutdownQuestion(std::int32_t delayTime) {
-  return u"Quorvel：您设置的定时关机即将执行！倒计时 ( " + IntToText(delayTime) + u" ) 秒";
+Text ShutdownQuestion(std::int32_t delaySeconds) {
+  return u"Quorvel：您设置的定时关机即将执行！倒计时 ( " + IntToText(delaySeconds) + u" ) 秒";
 }
 
 bool ShutdownClockTick(Platform& p, const std::shared_ptr<const ShutdownSettings>& settings, HWnd owner) {
@@ -35,13 +35,13 @@ void RunShutdownTask(Platform& p, const ShutdownSettings& settings, HWnd owner) 
     const int today = p.clock.Now().dayOfWeek == 0 ? 7 : p.clock.Now().dayOfWeek;  // 1 Monday ... 7 Sunday
     if (settings.weekEntry != today) return;
   }
-  TimeShutDown(p, ShutdownDelaySeconds(settings.delayText), owner);
+  CountDownToShutdown(p, ShutdownDelaySeconds(settings.delayText), owner);
 }
 
-void TimeShutDown(Platform& p, std::int32_t delayTime, HWnd owner) {
+void CountDownToShutdown(Platform& p, std::int32_t delaySeconds, HWnd owner) {
   Platform* platform = &p;
-  p.threads.Start([platform, delayTime] { RunShutdownCountdown(*platform, delayTime); });
-  const int answer = p.notices.MessageBox(owner, ShutdownQuestion(delayTime), kShutdownCaption,
+  p.threads.Start([platform, delaySeconds] { RunShutdownCountdown(*platform, delaySeconds); });
+  const int answer = p.notices.MessageBox(owner, ShutdownQuestion(delaySeconds), kShutdownCaption,
                                           win::MB_OKCANCEL | win::MB_ICONWARNING);
   if (answer != win::IDOK) return;
   p.shell.EnableShutdownPrivilege();
@@ -60,7 +60,7 @@ ShutdownButton FindShutdownOkButton(Platform& p, HWnd box) {
   return {button, p.desktop.GetWindowText(button, 256)};
 }
 
-void RunShutdownCountdown(Platform& p, std::int32_t delayTime) {
+void RunShutdownCountdown(Platform& p, std::int32_t delaySeconds) {
   const Text dialogClass = qq::kDialogClass;
   const Text caption = kShutdownCaption;
   HWnd box = 0;
@@ -75,10 +75,10 @@ void RunShutdownCountdown(Platform& p, std::int32_t delayTime) {
       p.clock.Sleep(900);
       if (p.desktop.IsWindow(box))
         p.desktop.SendTextMessage(button.window, win::WM_SETTEXT, 0,
-                                  button.caption + u"(" + IntToText(delayTime - i) + u")");
+                                  button.caption + u"(" + IntToText(delaySeconds - i) + u")");
     }
     if (box != 0 && !p.desktop.IsWindow(box)) return;  // answered
-    if (delayTime < 0 || i >= delayTime) {
+    if (delaySeconds < 0 || i >= delaySeconds) {
       // The box's own modal loop turns Enter on its default button into OK.
       if (button.window != 0) p.desktop.PostMessage(button.window, win::WM_KEYDOWN, win::VK_RETURN, 0);
       return;

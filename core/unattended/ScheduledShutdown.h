@@ -31,11 +31,11 @@ std::int32_t ShutdownDelaySeconds(const Text& delayText);
 // Returns whether a task was started.
 bool ShutdownClockTick(Platform& p, const std::shared_ptr<const ShutdownSettings>& settings, HWnd owner);
 
-// The shutdown task: the weekday rule, then TimeShutDown.
+// The shutdown task: the weekday rule, then CountDownToShutdown.
 void RunShutdownTask(Platform& p, const ShutdownSettings& settings, HWnd owner);
 
 // Asks (with the countdown on a thread of its own) and shuts down on OK.
-void TimeShutDown(Platform& p, std::int32_t delayTime, HWnd owner);
+void CountDownToShutdown(Platform& p, std::int32_t delaySeconds, HWnd owner);
 
 // The box's OK button and its caption as the system gave it: "确定" on a
 // Chinese system, found by that caption; on any other the box's IDOK button,
@@ -48,8 +48,8 @@ ShutdownButton FindShutdownOkButton(Platform& p, HWnd box);
 
 // The countdown: relabels the OK button each second ("确定(29)" on a Chinese
 // system, "OK(29)" on an English one) and presses it at the end.
-void RunShutdownCountdown(Platform& p, std::int32_t delayTime);
+void RunShutdownCountdown(Platform& p, std::int32_t delaySeconds);
 
-Text ShutdownQuestion(std::int32_t delayTime);
+Text ShutdownQuestion(std::int32_t delaySeconds);
 
 }  // namespace quorvel

@@ -179,7 +179,7 @@ void WebPanel::WebPanelNavigateComplete(const Text& url) {
 
 void WebPanel::WebPanelDocumentComplete() {
   browser_.StyleBody();
-  if (tag_ == 0) setCheckTimer_(true);
+  if (!builtInPageInUse_) setCheckTimer_(true);
 }
 
 void WebPanel::CheckWebPanelPage() {
@@ -201,7 +201,7 @@ void WebPanel::ShowWebPanelMainText() {
 }
 
 void WebPanel::FallBack() {
-  tag_ = 1;
+  builtInPageInUse_ = true;
   const Text path = appData_ + kFallbackFileName;
   if (!p_.files.WriteFileAtomic(path, BuiltInPage())) {
     p_.notices.MessageBox(owner_, u"无法写入文件 " + path, kApplicationTitle, win::MB_OK | win::MB_ICONERROR);

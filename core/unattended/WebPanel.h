@@ -66,7 +66,7 @@ class WebPanel {
   void WebPanelDocumentComplete();
   void CheckWebPanelPage();
   void ShowWebPanelMainText();
-  int Tag() const { return tag_; }    // 1 once the built-in page is in use
+  bool BuiltInPageInUse() const { return builtInPageInUse_; }
 
  private:
   void FallBack();
@@ -78,7 +78,7 @@ class WebPanel {
   std::optional<Text> siteOrigin_;  // none: the built-in page only
   HWnd owner_;
   std::function<void(bool)> setCheckTimer_;
-  int tag_ = 0;
+  bool builtInPageInUse_ = false;
 };
 
 }  // namespace quorvel

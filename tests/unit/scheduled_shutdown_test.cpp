@@ -71,11 +71,11 @@ TEST(ShutdownTask, AsksOnlyOnTheChosenWeekday) {
   }
 }
 
-TEST(TimeShutDown, PowersOffOnOkOnly) {
+TEST(CountDownToShutdown, PowersOffOnOkOnly) {
   for (const int answer : {win::IDOK, win::IDCANCEL}) {
     SimPlatform s;
     s.notices.QueueAnswer(answer);
-    TimeShutDown(s, 60, 0x10);
+    CountDownToShutdown(s, 60, 0x10);
     const auto boxes = s.notices.Shown();
     ASSERT_EQ(boxes.size(), 1u);
     EXPECT_EQ(boxes[0].text, u"Quorvel：您设置的定时关机即将执行！倒计时 ( 60 ) 秒");

@@ -52,7 +52,7 @@ TEST(WebPanel, WithoutASiteShowsTheBuiltInPageAtOnce) {
   ASSERT_TRUE(page);
   EXPECT_NE(page->find("WebMain"), std::string::npos);
   EXPECT_NE(page->find("</html>\r\n"), std::string::npos);
-  EXPECT_EQ(t.panel.Tag(), 1);
+  EXPECT_TRUE(t.panel.BuiltInPageInUse());
   t.panel.WebPanelDocumentComplete();
   EXPECT_TRUE(t.timer.empty());  // never checks again
 }
@@ -69,7 +69,7 @@ TEST(WebPanel, KeepsTheSitePageWhenItIsTheExpectedOne) {
   EXPECT_EQ(t.timer, (std::vector<bool>{true, false}));
   EXPECT_EQ(t.s.clock.ElapsedMs(), 2000u);
   EXPECT_EQ(t.browser.navigated.size(), 1u);
-  EXPECT_EQ(t.panel.Tag(), 0);
+  EXPECT_FALSE(t.panel.BuiltInPageInUse());
 }
 
 TEST(WebPanel, FallsBackOnceWhenTheSitePageIsWrongOrMissing) {
@@ -92,7 +92,7 @@ TEST(WebPanel, LabelClickWithoutDivMainShowsAnErrorAndChangesNothing) {
   ASSERT_EQ(t.s.notices.Shown().size(), 1u);
   EXPECT_EQ(t.s.notices.Shown()[0].flags & win::MB_ICONERROR, win::MB_ICONERROR);
   EXPECT_EQ(t.browser.navigated.size(), 1u);
-  EXPECT_EQ(t.panel.Tag(), 0);
+  EXPECT_FALSE(t.panel.BuiltInPageInUse());
 }
 
 TEST(WebPanel, LabelClickShowsDivMainAndFallsBackWhenTheSecondReadFails) {
@@ -104,7 +104,7 @@ TEST(WebPanel, LabelClickShowsDivMainAndFallsBackWhenTheSecondReadFails) {
   ASSERT_EQ(t.s.notices.Shown().size(), 1u);
   EXPECT_EQ(t.s.notices.Shown()[0].text, u"<b>hello</b>");
   EXPECT_EQ(t.s.notices.Shown()[0].caption, u"Orvane软件");
-  EXPECT_EQ(t.panel.Tag(), 1);
+  EXPECT_TRUE(t.panel.BuiltInPageInUse());
 }
 
 // A site over plain http, or an address that is not a plain https one, is
@@ -140,7 +140,7 @@ TEST(WebPanel, OnlyAnHttpsSiteIsLoaded) {
     t.panel.Start();
     ASSERT_EQ(t.browser.navigated.size(), 1u);
     EXPECT_EQ(t.browser.navigated[0] != u"file:///C:/Users/me/AppData/Roaming/Orvane/OvLog.dat", c.loaded);
-    EXPECT_EQ(t.panel.Tag(), c.loaded ? 0 : 1);
+    EXPECT_EQ(t.panel.BuiltInPageInUse(), !c.loaded);
   }
 }
 
@@ -187,10 +187,10 @@ TEST(WebPanel, APageThatEndsUpElsewhereGivesWayToTheBuiltInPage) {
   t.panel.Start();
   t.panel.WebPanelNavigateComplete(u"https://ad.example.test/static/Quorvel/index.htm?v=15.07.23");
   EXPECT_EQ(t.browser.navigated.size(), 1u);
-  EXPECT_EQ(t.panel.Tag(), 0);
+  EXPECT_FALSE(t.panel.BuiltInPageInUse());
   t.panel.WebPanelNavigateComplete(u"https://evil.test/landing");
   EXPECT_EQ(t.browser.navigated.back(), u"file:///C:/Users/me/AppData/Roaming/Orvane/OvLog.dat");
-  EXPECT_EQ(t.panel.Tag(), 1);
+  EXPECT_TRUE(t.panel.BuiltInPageInUse());
 }
 
 // The site comes from the settings file; without it the built-in page shows,

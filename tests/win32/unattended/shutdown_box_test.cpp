@@ -59,10 +59,10 @@ class ShutdownBoxTest : public ::testing::Test {
     if (!quorvel::test::WaitUntil([&] { return seams_->threads.Running() == 0; }, 15000)) (void)seams_.release();
   }
 
-  // TimeShutDown blocks until the box is answered: it runs on a worker, and
+  // CountDownToShutdown blocks until the box is answered: it runs on a worker, and
   // the test waits for the workers (task and countdown) to end.
   void StartQuestion(std::int32_t delay) {
-    seams_->threads.Start([p = &seams_->platform, delay] { quorvel::TimeShutDown(*p, delay, 0); });
+    seams_->threads.Start([p = &seams_->platform, delay] { quorvel::CountDownToShutdown(*p, delay, 0); });
   }
 
   HWND WaitForBox() {
