@@ -57,6 +57,17 @@ std::shared_ptr<Node> MakeNode(const NodePlan& s, Node* parent, ClientWindow* w,
   return n;
 }
 
+// The entries of list that belong to window w, taken out of it in order.
+std::vector<std::shared_ptr<Node>> TakeEntriesOf(std::vector<std::shared_ptr<Node>>& list, const ClientWindow& w) {
+  std::vector<std::shared_ptr<Node>> taken;
+  std::erase_if(list, [&](const std::shared_ptr<Node>& n) {
+    if (n->window != &w) return false;
+    taken.push_back(n);
+    return true;
+  });
+  return taken;
+}
+
 }  // namespace
 
 std::wstring Node::Action() const {
@@ -204,31 +215,17 @@ void Model::AppearLocked(const std::shared_ptr<Node>& n) {
 }
 
 std::vector<std::shared_ptr<Node>> Model::AppearOnClickLocked(ClientWindow& w) {
-  std::vector<std::shared_ptr<Node>> shown;
-  for (auto it = onClick_.begin(); it != onClick_.end();) {
-    if ((*it)->window != &w) {
-      ++it;
-      continue;
-    }
-    AppearLocked(*it);
-    shown.push_back(*it);
-    it = onClick_.erase(it);
-  }
+  std::vector<std::shared_ptr<Node>> shown = TakeEntriesOf(onClick_, w);
+  for (const auto& n : shown) AppearLocked(n);
   return shown;
 }
 
 std::vector<std::shared_ptr<Node>> Model::LeaveOnClickLocked(ClientWindow& w) {
   std::vector<std::shared_ptr<Node>> gone;
-  for (auto it = leaveOnClick_.begin(); it != leaveOnClick_.end();) {
-    if ((*it)->window != &w) {
-      ++it;
-      continue;
-    }
-    if (!(*it)->removed) {
-      RemoveLocked(*it);
-      gone.push_back(*it);
-    }
-    it = leaveOnClick_.erase(it);
+  for (const auto& n : TakeEntriesOf(leaveOnClick_, w)) {
+    if (n->removed) continue;  // an earlier one took it with its subtree
+    RemoveLocked(n);
+    gone.push_back(n);
   }
   return gone;
 }
