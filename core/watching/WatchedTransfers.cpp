@@ -32,4 +32,14 @@ std::size_t WatchedTransfers::Count() const {
   return incoming_.size() + watching_;
 }
 
+void WatchedTransfers::NoteClientBox(HWnd chat, Text said) {
+  std::lock_guard lock(mutex_);
+  boxes_.emplace_back(chat, std::move(said));
+}
+
+std::vector<std::pair<HWnd, Text>> WatchedTransfers::TakeClientBoxes() {
+  std::lock_guard lock(mutex_);
+  return std::exchange(boxes_, {});
+}
+
 }  // namespace quorvel

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <memory>
 #include <mutex>
+#include <utility>
 #include <vector>
 
 #include "core/naming/TargetClaims.h"
@@ -36,9 +37,18 @@ class WatchedTransfers {
   // Transfers handed over and not decided yet.
   std::size_t Count() const;
 
+  // An error box of the client that the save stage met while saving another
+  // offer of the chat, and read: what it said goes to the watcher, which
+  // decides the transfer whose offered name it holds. A box is closed only
+  // once read, so that a late box about one file never fails another.
+  void NoteClientBox(HWnd chat, Text said);
+  // The boxes noted since the watcher last asked, oldest first.
+  std::vector<std::pair<HWnd, Text>> TakeClientBoxes();
+
  private:
   mutable std::mutex mutex_;
   std::vector<WatchedTransfer> incoming_;
+  std::vector<std::pair<HWnd, Text>> boxes_;
   std::size_t watching_ = 0;  // the thread's own, as of its last TakeNew
   bool running_ = false;
 };
