@@ -1,6 +1,7 @@
 #include "core/watching/CompletionWatcher.h"
 
 #include <set>
+#include <string_view>
 
 #include "core/client/ClientDialogs.h"
 #include "core/discovery/NameSearch.h"
@@ -9,7 +10,9 @@
 #include "core/watching/ReceivedFileMark.h"
 #include "core/watching/ReplySender.h"
 #include "core/watching/ReplyText.h"
+#include "platform/PathCase.h"
 #include "platform/Primitives.h"
+#include "platform/WinConst.h"
 
 namespace quorvel {
 
@@ -23,6 +26,30 @@ void EndUndecided(const Offer& record) noexcept {
   } catch (...) {
     // Nothing more can be done for it here.
   }
+}
+
+// A file named as the client names its temporary files: it stands while it
+// is written, so it tells nothing by standing.
+bool IsOwnTempName(const Text& target) { return FoldPathCase(target) == FoldPathCase(TransferTempName(target)); }
+
+// What may stand around a name in the client's texts without being part of
+// it: blanks, quotes, brackets and the separators of a sentence.
+bool FramesName(char16_t c) {
+  static constexpr std::u16string_view kFrames =
+      u" \t\r\n\"'()<>[]{},;:!?\u3000\u201C\u201D\u2018\u2019\u300C\u300D\u300E\u300F\u300A\u300B\u3008\u3009"
+      u"\u3010\u3011\uFF08\uFF09\uFF0C\u3002\uFF1A\uFF1B\uFF01\uFF1F\u3001";
+  return kFrames.find(c) != std::u16string_view::npos;
+}
+
+// Whether the text holds the name whole: not as part of a longer name
+// ("b.txt" in "xb.txt").
+bool HoldsWholeName(const Text& said, const Text& name) {
+  if (name.empty()) return false;
+  for (auto at = said.find(name); at != Text::npos; at = said.find(name, at + 1)) {
+    const auto end = at + name.size();
+    if ((at == 0 || FramesName(said[at - 1])) && (end == said.size() || FramesName(said[end]))) return true;
+  }
+  return false;
 }
 
 }  // namespace
@@ -48,10 +75,11 @@ void CompletionWatcher::Execute() noexcept {
       if (!services_->transfers->TakeNew(fresh, transfers_.size())) return;
       for (auto& w : fresh) {
         Transfer t;
-        // The dialog told the kind; a resumed or batch transfer had none, and
-        // its target is taken as the client names such targets.
-        t.folder = w.record.kind == OfferKind::Unknown ? !HasExtension(w.record.saveName)
-                                                       : w.record.kind == OfferKind::Folder;
+        // The dialog told the kind; a resumed or batch transfer had none: it
+        // is guessed as the client names such targets until something
+        // stands at the target (a folder's name may hold a dot).
+        t.kindKnown = w.record.kind != OfferKind::Unknown;
+        t.folder = t.kindKnown ? w.record.kind == OfferKind::Folder : !HasExtension(w.record.saveName);
         t.since = w.handedOverTick;
         t.watched = std::move(w);
         transfers_.push_back(std::move(t));
@@ -73,79 +101,44 @@ void CompletionWatcher::Execute() noexcept {
 std::uint32_t CompletionWatcher::Now() { return services_->platform.clock.GetTickCount(); }
 
 void CompletionWatcher::Round() {
-  Platform& p = services_->platform;
   const std::uint32_t now = Now();
+  TakeNotedBoxes();
   for (auto& t : transfers_) {
     // A transfer an error box named may be decided before its turn.
-    if (t.done) continue;
-    if (t.phase == Phase::Settling) {
-      if (now - t.since < static_cast<std::uint32_t>(kWatchSettleMs)) continue;
-      if (IsBlank(t.watched.record.saveName)) {
-        EndUndecided(t.watched.record);
-        t.done = true;
-        continue;
-      }
-      t.phase = Phase::Listed;
-      t.since = now;
-      Grew(t);
-      // The file-system test comes first: a finished file costs no walk.
-      if (ArrivedNow(t)) {
-        Decide(t, Outcome::Received);
-        continue;
-      }
-      // A busy client shows its error box only after the save stage looked.
-      RefusedByClient(t);
+    if (t.done || t.phase != Phase::Settling) continue;
+    if (now - t.since < static_cast<std::uint32_t>(kWatchSettleMs)) continue;
+    if (IsBlank(t.watched.record.saveName)) {
+      EndUndecided(t.watched.record);
+      t.done = true;
+      continue;
     }
+    t.phase = Phase::Listed;
+    t.since = now;
+    Grew(t);
+    // The file-system test comes first: a finished file costs no walk.
+    if (ArrivedWhileListed(t)) Decide(t, Outcome::Received);
   }
-  std::map<HWnd, std::vector<Transfer*>> listed;
-  for (auto& t : transfers_)
-    if (!t.done && t.phase == Phase::Listed) listed[t.watched.record.chatWindow].push_back(&t);
 
-  // One look per chat that is due: the file-system test for each of its
-  // transfers, then one walk for those still waiting.
-  for (auto& [chat, waiting] : listed) {
-    bool anyFolder = false;
-    for (const Transfer* t : waiting) anyFolder = anyFolder || t->folder;
+  // One look per chat that is due: its error boxes, the file-system test for
+  // each of its listed transfers, then one walk for those still waiting. A
+  // chat whose transfers all left its list is still looked at for boxes.
+  std::map<HWnd, std::vector<Transfer*>> chats;
+  for (auto& t : transfers_) {
+    if (t.done || t.phase == Phase::Settling) continue;
+    auto& listed = chats[t.watched.record.chatWindow];
+    if (t.phase == Phase::Listed) listed.push_back(&t);
+  }
+  for (auto& [chat, listed] : chats) {
+    bool anyFolder = listed.empty();
+    for (const Transfer* t : listed) anyFolder = anyFolder || t->folder;
     Chat& c = chats_[chat];
     if (c.lastLook && now - *c.lastLook < (anyFolder ? kWatchFolderPollMs : kWatchFilePollMs)) continue;
     c.lastLook = now;
-    std::vector<Transfer*> left;
-    for (Transfer* t : waiting) {
-      if (ArrivedNow(*t))
-        Decide(*t, Outcome::Received);
-      else
-        left.push_back(t);
-    }
-    if (!left.empty()) LookAtChat(chat, left, now);
+    LookAtChat(chat, listed, now);
   }
 
-  for (auto& u : transfers_) {
-    if (u.done || u.phase != Phase::Unlisted) continue;
-    if (u.folder) {
-      // The client fills the folder while the transfer runs, the chat window
-      // closed or not, with moments between two files when every file in it
-      // stands: it is received once it has not changed for a look's time.
-      if (Grew(u)) u.since = now;
-      const std::uint32_t quiet = now - u.since;
-      if (quiet >= kWatchFolderPollMs && ArrivedNow(u))
-        Decide(u, Outcome::Received);
-      else if (quiet >= (u.folderSeen ? kWatchTempGraceMs : kWatchFolderPollMs))
-        Decide(u, Outcome::Failed);
-      continue;
-    }
-    if (ArrivedNow(u)) {
-      Decide(u, Outcome::Received);
-      continue;
-    }
-    // The temporary file: while it grows the transfer still runs, whether or
-    // not the chat lists it (a closed chat window lists nothing).
-    if (!p.files.GetFileInfo(TransferTempName(u.watched.record.saveName))) {
-      Decide(u, Outcome::Failed);
-      continue;
-    }
-    if (Grew(u)) u.since = now;
-    if (now - u.since >= kWatchTempGraceMs) Decide(u, Outcome::Failed);
-  }
+  for (auto& u : transfers_)
+    if (!u.done && u.phase == Phase::Unlisted) DecideUnlisted(u, now);
 
   std::erase_if(transfers_, [](const Transfer& t) { return t.done; });
   std::erase_if(chats_, [this](const auto& chat) {
@@ -155,33 +148,114 @@ void CompletionWatcher::Round() {
   });
 }
 
-void CompletionWatcher::LookAtChat(HWnd chat, std::vector<Transfer*>& transfers, std::uint32_t now) {
+void CompletionWatcher::DecideUnlisted(Transfer& u, std::uint32_t now) {
   Platform& p = services_->platform;
+  if (Grew(u)) u.since = now;
+  const std::uint32_t quiet = now - u.since;
+  const Text& target = u.watched.record.saveName;
+  const auto stands = p.files.GetFileInfo(target);
+  const bool arrived = TargetArrived(u.watched.before, stands);
+  // Either kind counts once the chat lists the transfer no more: the client
+  // may deliver a folder offer as a file and the other way round.
+  if (stands ? !stands->isDirectory : !u.folder) {
+    // A file is renamed into place once whole. Its temporary file, while it
+    // grows, tells that the transfer still runs, listed or not (a closed chat
+    // window lists nothing); none may stand yet when the chat stopped
+    // listing it, and the client may still be about to start or end it.
+    if (arrived && !IsOwnTempName(target)) {
+      Decide(u, Outcome::Received);
+    } else if (quiet >= kWatchTempGraceMs) {
+      // A file offered under a temporary file's name is its own temporary
+      // file: whole once it stood still for the grace.
+      Decide(u, arrived ? Outcome::Received : Outcome::Failed);
+    }
+    return;
+  }
+  if (!stands) {
+    // Nothing of the folder stands: one more look, or the grace when the
+    // chat could not tell whether the client still goes on.
+    if (quiet >= (u.blind ? kWatchTempGraceMs : kWatchFolderPollMs)) Decide(u, Outcome::Failed);
+    return;
+  }
+  // The client fills the folder while the transfer runs, with moments
+  // between two files when every file in it stands. Told by the chat that it
+  // ended, it is received once it has not changed for a look's time; a file
+  // named like the client's temporary files in it is the sender's own once
+  // it stood still for the grace. Without the chat, only a long quiet says
+  // the client is done.
+  const auto content = u.folder ? u.folderSeen : ReadFolderContent(p, target);
+  const std::uint32_t needed = u.blind                                        ? kWatchClosedChatFolderQuietMs
+                               : !arrived || (content && content->writing) ? kWatchTempGraceMs
+                                                                            : kWatchFolderPollMs;
+  if (quiet >= needed) Decide(u, arrived ? Outcome::Received : Outcome::Failed);
+}
+
+bool CompletionWatcher::ChatReadable(HWnd chat) {
+  Platform& p = services_->platform;
+  if (!p.desktop.IsWindow(chat)) return false;
+  // The test's own listing stands for the walk; a window it serves is read.
+  if (services_->listedNames) return true;
+  std::shared_ptr<IAccessible> root;
+  return p.accessibility.AccessibleObjectFromWindow(chat, win::OBJID_CLIENT, root) == kS_OK && root;
+}
+
+void CompletionWatcher::KeepListed(Transfer& t, std::uint32_t now) {
+  if (Grew(t))
+    t.since = now;
+  else if (now - t.since >= kWatchStalledLimitMs)
+    Decide(t, Outcome::Stalled);
+}
+
+void CompletionWatcher::LookAtChat(HWnd chat, const std::vector<Transfer*>& listed, std::uint32_t now) {
+  Platform& p = services_->platform;
+  const bool exists = p.desktop.IsWindow(chat);
+  // A chat window that does not answer cannot be asked, nor can its boxes be
+  // closed; it still stands, and its transfers may still run, so they are
+  // taken as listed.
+  if (exists && !WindowAnswers(p, chat)) {
+    for (Transfer* t : listed) KeepListed(*t, now);
+    return;
+  }
+  std::vector<Transfer*> waiting;
+  for (Transfer* t : listed) {
+    if (ArrivedWhileListed(*t))
+      Decide(*t, Outcome::Received);
+    else
+      waiting.push_back(t);
+  }
+  // A busy client shows its error box at any time, also after the save
+  // stage looked; modal to the chat, it would keep the next click from it.
+  if (exists) LookForClientBoxes(chat);
+  std::erase_if(waiting, [](const Transfer* t) { return t->done; });
+  if (waiting.empty()) return;
   std::set<Text> names;
-  for (const Transfer* t : transfers) names.insert(t->watched.record.offeredName);
-  std::set<Text> listed;
-  // A chat window that does not answer cannot be asked; it still stands, and
-  // its transfers may still run, so they are taken as listed.
-  if (p.desktop.IsWindow(chat) && !WindowAnswers(p, chat))
-    listed = names;
-  else if (services_->listedNames)
-    listed = services_->listedNames(chat, names);
+  for (const Transfer* t : waiting) names.insert(t->watched.record.offeredName);
+  std::set<Text> shown;
+  if (services_->listedNames)
+    shown = exists ? services_->listedNames(chat, names) : std::set<Text>{};
   else
-    listed = ListedNamesInWindow(p, chat, names);
-  for (Transfer* t : transfers) {
-    if (listed.count(t->watched.record.offeredName)) {
-      if (Grew(*t))
-        t->since = now;
-      else if (now - t->since >= kWatchStalledLimitMs)
-        Decide(*t, Outcome::Stalled);
+    shown = ListedNamesInWindow(p, chat, names);
+  std::optional<bool> readable;
+  for (Transfer* t : waiting) {
+    if (shown.count(t->watched.record.offeredName)) {
+      KeepListed(*t, now);
       continue;
     }
+    if (!readable) readable = ChatReadable(chat);
     t->phase = Phase::Unlisted;
     t->since = now;
+    t->blind = !*readable;
   }
 }
 
+void CompletionWatcher::FollowKind(Transfer& t) {
+  if (t.kindKnown) return;
+  if (const auto stands = services_->platform.files.GetFileInfo(t.watched.record.saveName))
+    t.folder = stands->isDirectory;
+}
+
 bool CompletionWatcher::Grew(Transfer& t) {
+  FollowKind(t);
   const Text& target = t.watched.record.saveName;
   Platform& p = services_->platform;
   if (t.folder) {
@@ -198,51 +272,70 @@ bool CompletionWatcher::Grew(Transfer& t) {
   return grew;
 }
 
-bool CompletionWatcher::ArrivedNow(const Transfer& t) {
-  Platform& p = services_->platform;
-  const auto now = p.files.GetFileInfo(t.watched.record.saveName);
-  if (!TargetArrived(t.watched.before, now)) return false;
-  // While the chat lists the transfer only a file counts: the client renames
-  // it into place when it is whole, but creates a folder first and fills it
-  // afterwards. Once the chat lists the transfer no more, either kind counts
-  // (the client may deliver a folder offer as a file and the other way
-  // round), a folder once no temporary file stands in it.
-  if (t.phase != Phase::Unlisted) return !t.folder && !now->isDirectory;
-  if (!now->isDirectory) return true;
-  const auto content = ReadFolderContent(p, t.watched.record.saveName);
-  return content && !content->writing;
+bool CompletionWatcher::ArrivedWhileListed(const Transfer& t) {
+  if (t.folder && t.kindKnown) return false;
+  const Text& target = t.watched.record.saveName;
+  const auto now = services_->platform.files.GetFileInfo(target);
+  return TargetArrived(t.watched.before, now) && !now->isDirectory && !IsOwnTempName(target);
 }
 
-bool CompletionWatcher::RefusedByClient(Transfer& t) {
-  if (t.folder ? t.folderSeen.has_value() : t.growth.has_value()) return false;
+void CompletionWatcher::TakeNotedBoxes() {
+  for (auto& [chat, said] : services_->transfers->TakeClientBoxes()) {
+    // The save stage read and closed it: one naming no transfer watched here
+    // has nothing left to decide.
+    if (Transfer* named = TransferNamedIn(chat, said)) RefusedByClient(*named, std::move(said));
+  }
+}
+
+void CompletionWatcher::LookForClientBoxes(HWnd chat) {
   Platform& p = services_->platform;
-  const HWnd box = FindClientMessageBox(p, t.watched.record.chatWindow);
-  if (box == 0) return false;
-  Text said = MessageBoxText(p, box);
-  // Several transfers of one chat settle together (a batch): the box is the
-  // one it names, when that one has written nothing either.
-  Transfer* named = TransferNamedIn(t.watched.record.chatWindow, said);
-  Transfer& refused = named != nullptr ? *named : t;
-  if (&refused != &t && WroteAnything(refused)) return false;
-  refused.clientSaid = std::move(said);
-  CloseDialogAndWait(p, box);
-  Decide(refused, Outcome::RefusedByClient);
-  return &refused == &t;
+  HWnd last = 0;
+  for (int i = 0; i < kWatchBoxesPerLook; ++i) {
+    const HWnd box = FindClientMessageBox(p, chat);
+    // One that did not close when asked is left for the next look.
+    if (box == 0 || box == last) return;
+    last = box;
+    Text said = MessageBoxText(p, box);
+    CloseDialogAndWait(p, box);
+    Transfer* refused = TransferNamedIn(chat, said);
+    if (refused == nullptr) {
+      // A box naming none of the chat's transfers is its only transfer's
+      // when nothing of that one was written; else it cannot be told whose
+      // it is, and it is closed, read, deciding nothing.
+      Transfer* only = nullptr;
+      int undecided = 0;
+      for (Transfer& t : transfers_)
+        if (!t.done && t.watched.record.chatWindow == chat && ++undecided == 1) only = &t;
+      if (undecided == 1 && !WroteAnything(*only)) refused = only;
+    }
+    if (refused != nullptr) RefusedByClient(*refused, std::move(said));
+  }
+}
+
+void CompletionWatcher::RefusedByClient(Transfer& t, Text said) {
+  if (ArrivedWhileListed(t)) return;
+  t.clientSaid = std::move(said);
+  Decide(t, Outcome::RefusedByClient);
 }
 
 bool CompletionWatcher::WroteAnything(const Transfer& t) {
   Platform& p = services_->platform;
   const Text& target = t.watched.record.saveName;
-  if (t.folder) return ReadFolderContent(p, target).has_value();
-  return p.files.GetFileInfo(TransferTempName(target)).has_value() || ArrivedNow(t);
+  if (TargetArrived(t.watched.before, p.files.GetFileInfo(target))) return true;
+  if (t.folder) return p.files.DirectoryExists(target);
+  return p.files.GetFileInfo(TransferTempName(target)).has_value();
 }
 
 CompletionWatcher::Transfer* CompletionWatcher::TransferNamedIn(HWnd chat, const Text& said) {
   Transfer* named = nullptr;
   for (Transfer& t : transfers_) {
     const Text& name = t.watched.record.offeredName;
-    if (t.done || t.watched.record.chatWindow != chat || name.empty() || !ContainsText(said, name)) continue;
-    if (named == nullptr || name.size() > named->watched.record.offeredName.size()) named = &t;
+    if (t.done || t.watched.record.chatWindow != chat || !HoldsWholeName(said, name)) continue;
+    // Of two transfers of the same name, the one that wrote nothing yet is
+    // the likelier to be refused.
+    if (named == nullptr || name.size() > named->watched.record.offeredName.size() ||
+        (name.size() == named->watched.record.offeredName.size() && WroteAnything(*named) && !WroteAnything(t)))
+      named = &t;
   }
   return named;
 }

@@ -25,8 +25,25 @@ inline constexpr std::uint32_t kWatchFilePollMs = 3000;
 inline constexpr std::uint32_t kWatchFolderPollMs = 1000;
 // Once the chat no longer lists a transfer (it ended, or the chat window was
 // closed), its temporary file, or its folder, is given this long after it
-// last grew; a folder of which nothing stands gets one more look.
+// last grew; a folder of which nothing stands gets one more look. A file
+// named like the client's temporary files that stood still this long is no
+// longer written: inside a folder it is the sender's own file, and a file
+// offered under such a name is whole.
 inline constexpr std::uint32_t kWatchTempGraceMs = 3000;
+// A folder whose chat window was closed, or can no longer be read, cannot say
+// whether the client still fills it: it counts once nothing in it has changed
+// for this long. The client writes a folder's files one after another, each
+// through its temporary file, and sets up the next file with the sender
+// between two of them: QQ.exe spreads a folder's files evenly over the
+// transfer and leaves half of each file's share of it with no temporary file
+// standing (a second for three files over six seconds), and a slow sender
+// stretches that gap to a few seconds. Ten seconds outlasts such a gap several
+// times over and still counts a finished folder soon after the client ends.
+inline constexpr std::uint32_t kWatchClosedChatFolderQuietMs = 10000;
+// At most so many of the client's error boxes are read and closed for a chat
+// in one look: each failed file may show its own, and one that does not close
+// must not hold the watcher.
+inline constexpr int kWatchBoxesPerLook = 8;
 inline constexpr std::int32_t kWatchStepMs = 100;
 // A transfer the client keeps listing while nothing at its target grows for
 // this long (a sender gone for good, a transfer the client forgot) is given
@@ -59,8 +76,12 @@ class CompletionWatcher {
   struct Transfer {
     WatchedTransfer watched;
     bool folder = false;
+    bool kindKnown = false;  // the dialog told the kind; else what stands at the target tells it
     Phase phase = Phase::Settling;
     std::uint32_t since = 0;  // Settling: handed over; Listed: last growth; Unlisted: last growth since unlisted
+    // Unlisted by a chat window that was closed or could not be read: the
+    // client may still go on with it.
+    bool blind = false;
     std::optional<FileInfo> growth;          // a file's temporary file as last seen
     std::optional<FolderContent> folderSeen;  // a folder's content as last seen
     bool done = false;               // decided, or ended undecided: leaves the list
@@ -74,19 +95,34 @@ class CompletionWatcher {
   // What the transfer's target or temporary file shows now; true when it grew
   // since the last look.
   bool Grew(Transfer& t);
-  bool ArrivedNow(const Transfer& t);
-  // Whether the client showed an error box for the chat while nothing of the
-  // transfer stands (it could not write the target): the box is closed and
-  // the transfer decided with what it said. A box that names another
-  // transfer of the chat, and not this one, is that transfer's: it is decided
-  // instead, and this one is watched on.
-  bool RefusedByClient(Transfer& t);
-  // The undecided transfer of the chat whose offered name the box's text
-  // holds (the longest such name); none when it names none.
+  // A transfer whose kind the dialog did not tell (a batch's, a resumed one)
+  // takes the kind of what stands at its target.
+  void FollowKind(Transfer& t);
+  // A whole file at the target while the chat still lists the transfer: the
+  // client renames a file into place once it is whole. Never a folder, which
+  // the client creates first and fills afterwards, nor a file named as the
+  // client's temporary file, which stands while it is written.
+  bool ArrivedWhileListed(const Transfer& t);
+  void DecideUnlisted(Transfer& t, std::uint32_t now);
+  // The boxes the save stage read while saving another offer of a chat: each
+  // decides the transfer it names; one naming none is done with.
+  void TakeNotedBoxes();
+  // Reads and closes every error box the client shows for the chat, each
+  // deciding the transfer it names, or the chat's only transfer when it names
+  // none and nothing of that one was written; else none.
+  void LookForClientBoxes(HWnd chat);
+  // Decides the transfer the client's box was about, unless its file stands
+  // whole at its target: then the box was about another offer of that name.
+  void RefusedByClient(Transfer& t, Text said);
+  // The undecided transfer of the chat whose whole offered name the box's
+  // text holds (the longest such name); none when it names none.
   Transfer* TransferNamedIn(HWnd chat, const Text& said);
   // Whether anything of the transfer stands on disk now; nothing is noted.
   bool WroteAnything(const Transfer& t);
-  void LookAtChat(HWnd chat, std::vector<Transfer*>& transfers, std::uint32_t now);
+  // Keeps a listed transfer, giving it up when nothing grew for too long.
+  void KeepListed(Transfer& t, std::uint32_t now);
+  bool ChatReadable(HWnd chat);
+  void LookAtChat(HWnd chat, const std::vector<Transfer*>& listed, std::uint32_t now);
   void Decide(Transfer& t, Outcome outcome) noexcept;
   void RefreshRecords();
   std::uint32_t Now();

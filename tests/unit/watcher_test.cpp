@@ -108,7 +108,8 @@ TEST(CompletionWatcher, FileAlreadyThereAfterTheFirstSecondNeedsNoSearch) {
 TEST(CompletionWatcher, FileNeverCreatedFailsAfterOneSearchAndStillRefreshes) {
   WatchFixture f;
   f.Watch(f.Record(kTarget));
-  EXPECT_EQ(f.DecidedAtMs(), 1000u);  // the settling second, then no grace
+  // The settling second, then the grace for a temporary file to appear.
+  EXPECT_EQ(f.DecidedAtMs(), 1000u + kWatchTempGraceMs);
   EXPECT_EQ(f.rig.Searches(), 1);
   EXPECT_TRUE(f.rig.log->Received().empty());
   EXPECT_EQ(f.Typed(), f.Reply(u"失败:a.txt"));
@@ -188,8 +189,8 @@ TEST(CompletionWatcher, TransferListingIsReadFromTheChatWindowsAccessibleTree) {
   f.s.clock.Schedule(5000, [&] { transfers->children.clear(); });
   CompletionWatcher::Create(services, f.rig.shared->runConfiguration.Get(), f.Record(kTarget), std::nullopt);
   f.s.threads.RunAll();
-  // Listed at 1 s and 4 s, gone at 7 s: nothing arrived.
-  EXPECT_EQ(f.DecidedAtMs(), 7000u);
+  // Listed at 1 s and 4 s, gone at 7 s: nothing arrived within the grace.
+  EXPECT_EQ(f.DecidedAtMs(), 7000u + kWatchTempGraceMs);
   EXPECT_EQ(f.Typed(), f.Reply(u"失败:a.txt"));
   EXPECT_EQ(f.s.accessibility.ApartmentsJoined(), 1);
 }
