@@ -27,7 +27,10 @@ struct FolderContent {
   std::uint64_t entries = 0;
   std::uint64_t bytes = 0;
   std::int64_t latestWrite = 0;
-  bool writing = false;  // a temporary file of the client stands in it
+  // A file named as the client names its temporary files stands in it: the
+  // client's transfer in progress while it grows, else the sender's own file
+  // (an editor's lock file, a cache.tmp); only a later look tells which.
+  bool writing = false;
   bool operator==(const FolderContent&) const = default;
 };
 
