@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "FakeSaveClient.h"
+#include "core/naming/PathText.h"
 #include "core/records/OfferLedger.h"
 #include "core/watching/CompletionWatcher.h"
 #include "core/watching/ReplySender.h"
@@ -73,8 +74,62 @@ struct WatchFixture {
     return 0;
   }
 
+  // The moment of decision where no reply can be typed (a closed chat): the
+  // services given, which note when the records were first refreshed.
+  std::shared_ptr<const SaveServices> Timed(const std::shared_ptr<const SaveServices>& base) {
+    SaveServices timed = *base;
+    timed.refreshRecords = [this] {
+      if (!refreshedAtMs) refreshedAtMs = s.clock.GetTickCount() - startTick;
+    };
+    return std::make_shared<const SaveServices>(std::move(timed));
+  }
+  // Without replies, which are typed before the refresh and would move it.
+  void WatchTimed(const Offer& record, TargetBefore before = std::nullopt,
+                  const std::shared_ptr<const SaveServices>& base = nullptr) {
+    rig.PublishReply(ReplySettings{});
+    CompletionWatcher::Create(Timed(base ? base : rig.services), rig.shared->runConfiguration.Get(), record,
+                              std::move(before));
+    s.threads.RunAll();
+  }
+  std::optional<std::uint32_t> refreshedAtMs;
+
+  // The user closes the chat window: it lists nothing any more.
+  void CloseChat(const Text& name) {
+    s.desktop.DestroyWindow(chat);
+    rig.Show(name, false);
+  }
+  bool AllMarked(const Text& folder, const std::vector<Text>& files) {
+    for (const Text& name : files)
+      if (!s.fileOrigin.MarkOf(folder + u"\\" + name)) return false;
+    return true;
+  }
+
   std::uint32_t startTick = s.clock.GetTickCount();
 };
+
+// As the client fills a folder: the folder first, then each file in turn
+// through its temporary file (tempMs), then a pause (gapMs) before the next;
+// a file named as a temporary file is its own temporary file. Each change
+// also changes the folder's last-write time, as the file system does.
+void FillFolderInTurn(WatchFixture& f, const Text& folder, const std::vector<Text>& files, std::uint64_t fromMs,
+                      std::uint64_t tempMs, std::uint64_t gapMs) {
+  f.s.clock.Schedule(fromMs, [&f, folder] { f.s.files.AddDirectory(folder); });
+  std::uint64_t at = fromMs;
+  for (const Text& name : files) {
+    const Text file = folder + u"\\" + name;
+    const Text temp = TransferTempName(file);
+    f.s.clock.Schedule(at, [&f, folder, temp, at] {
+      f.s.files.AddFile(temp, "part");
+      f.s.files.SetFileTime(folder, static_cast<std::int64_t>(at));
+    });
+    f.s.clock.Schedule(at + tempMs, [&f, folder, file, temp, at, tempMs] {
+      f.s.files.DeleteFile(temp);
+      f.s.files.AddFile(file, "the whole file");
+      f.s.files.SetFileTime(folder, static_cast<std::int64_t>(at + tempMs));
+    });
+    at += tempMs + gapMs;
+  }
+}
 
 TEST(CompletionWatcher, FileThatArrivesWhileShownIsReceivedMarkedAndAnswered) {
   WatchFixture f;
@@ -371,6 +426,269 @@ TEST(CompletionWatcher, ATransferEndsWhenTheClientEndsItNotWhenItsNameOrFolderFi
     EXPECT_EQ(f.rig.log->Received().size(), c.received ? 1u : 0u) << c.label;
     EXPECT_EQ(f.DecidedAtMs(), c.decidedAtMs) << c.label;
   }
+}
+
+// Only the client's own transfer keeps a folder waiting: a file of the
+// sender's named like a temporary file that no longer grows is received with
+// the folder, and marked.
+TEST(CompletionWatcher, AFolderHoldingTheSendersOwnTmpFilesIsReceivedWhole) {
+  const Text folder = u"D:\\Files\\Photos";
+  struct Case {
+    const char* label;
+    std::vector<Text> files;
+    bool closeChat;  // else the chat stops listing the transfer once it ends
+    std::uint32_t decidedAtMs;
+  };
+  const std::vector<Case> cases = {
+      // Written by 3.4 s, unlisted at the look at 5 s, then the grace.
+      {"an editor's lock file", {u"报告.docx", u"~WRL0001.tmp"}, false, 5000 + kWatchTempGraceMs},
+      {"a cache file in a subfolder", {u"a.jpg", u"缓存\\cache.tmp"}, false, 5000 + kWatchTempGraceMs},
+      {"the chat closed after the transfer", {u"报告.docx", u"~WRL0001.tmp"}, true,
+       5000 + kWatchClosedChatFolderQuietMs},
+  };
+  for (const auto& c : cases) {
+    WatchFixture f;
+    f.rig.Show(u"Photos", true);
+    FillFolderInTurn(f, folder, c.files, 1500, 900, 100);
+    f.s.clock.Schedule(4500, [&f, &c] {
+      if (c.closeChat)
+        f.CloseChat(u"Photos");
+      else
+        f.rig.Show(u"Photos", false);
+    });
+    Offer record = f.Record(folder, 42, u"Photos");
+    record.kind = OfferKind::Folder;
+    f.WatchTimed(record);
+    EXPECT_EQ(f.rig.log->Received(), std::vector<std::int32_t>{42}) << c.label;
+    EXPECT_TRUE(f.rig.log->Failures().empty()) << c.label;
+    EXPECT_EQ(f.refreshedAtMs, std::optional<std::uint32_t>(c.decidedAtMs)) << c.label;
+    EXPECT_TRUE(f.AllMarked(folder, c.files)) << c.label;
+  }
+}
+
+// A file offered under a temporary file's name stands at its target while the
+// client writes it: it counts once the chat no longer lists it and it stood
+// still for the grace.
+TEST(CompletionWatcher, AFileOfferedAsTmpIsReceivedOnceTheClientHasFinishedIt) {
+  const Text target = u"D:\\Files\\x.tmp";
+  struct Case {
+    const char* label;
+    std::uint64_t writtenUntilMs;
+    std::function<void(WatchFixture&)> chat;
+    std::uint32_t decidedAtMs;
+  };
+  const std::vector<Case> cases = {
+      // Looks at 1, 4 and 7 s; the last no longer finds it.
+      {"listed while written", 6000, [](WatchFixture& f) { f.s.clock.Schedule(6200, [&f] { f.rig.Show(u"x.tmp", false); }); },
+       7000 + kWatchTempGraceMs},
+      {"its chat closed while written", 8000, [](WatchFixture& f) { f.s.clock.Schedule(2000, [&f] { f.CloseChat(u"x.tmp"); }); },
+       8000 + kWatchTempGraceMs},
+  };
+  for (const auto& c : cases) {
+    WatchFixture f;
+    f.rig.Show(u"x.tmp", true);
+    f.s.files.AddFile(target, "p");
+    for (std::uint64_t at = 500; at <= c.writtenUntilMs; at += 500)
+      f.s.clock.Schedule(at, [&f, target, at] { f.s.files.AddFile(target, std::string(at / 100, 'p')); });
+    c.chat(f);
+    f.WatchTimed(f.Record(target, 42, u"x.tmp"));
+    EXPECT_EQ(f.rig.log->Received(), std::vector<std::int32_t>{42}) << c.label;
+    EXPECT_EQ(f.refreshedAtMs, std::optional<std::uint32_t>(c.decidedAtMs)) << c.label;
+  }
+}
+
+// With its chat window closed, or unreadable, nothing tells whether the
+// client still fills a folder: it counts only after a long quiet, so a pause
+// between two files does not end it.
+TEST(CompletionWatcher, AFolderFilledWhileItsChatIsClosedCountsOnlyAfterALongQuiet) {
+  const Text folder = u"D:\\Files\\Photos";
+  const std::vector<Text> files = {u"1.jpg", u"2.jpg", u"3.jpg"};
+  struct Case {
+    const char* label;
+    std::uint64_t gapMs;  // between one file standing and the next one's temporary file
+    bool unreadable;      // the chat window stands but its accessible tree cannot be had; else it is closed
+    std::uint32_t lastStandsMs;
+  };
+  const std::vector<Case> cases = {
+      {"closed, pauses of 1.5 s", 1500, false, 7200},
+      {"closed, pauses of 4 s", 4000, false, 12200},
+      {"unreadable, pauses of 1.5 s", 1500, true, 7200},
+  };
+  for (const auto& c : cases) {
+    WatchFixture f;
+    std::shared_ptr<const SaveServices> services;
+    if (c.unreadable)
+      services = std::make_shared<const SaveServices>(SaveServices{f.s, f.rig.shared, f.rig.log, nullptr, nullptr});
+    else
+      f.s.clock.Schedule(1800, [&f] { f.CloseChat(u"Photos"); });
+    f.rig.Show(u"Photos", true);
+    FillFolderInTurn(f, folder, files, 1500, 900, c.gapMs);
+    Offer record = f.Record(folder, 42, u"Photos");
+    record.kind = OfferKind::Folder;
+    f.WatchTimed(record, std::nullopt, services);
+    EXPECT_EQ(f.rig.log->Received(), std::vector<std::int32_t>{42}) << c.label;
+    EXPECT_EQ(f.refreshedAtMs, std::optional<std::uint32_t>(c.lastStandsMs + kWatchClosedChatFolderQuietMs)) << c.label;
+    EXPECT_TRUE(f.AllMarked(folder, files)) << c.label;
+  }
+}
+
+// The chat may stop listing a file, or be closed, before the client made its
+// temporary file: it gets the grace to appear.
+TEST(CompletionWatcher, AFileWithNoTemporaryFileYetGetsTheGraceOnceUnlisted) {
+  for (const bool closed : {false, true}) {
+    WatchFixture f;
+    if (closed) f.s.clock.Schedule(500, [&f] { f.CloseChat(u"a.txt"); });
+    f.s.clock.Schedule(2500, [&f] { f.s.files.AddFile(kTemp, "p"); });
+    f.s.clock.Schedule(3500, [&f] { f.s.files.AddFile(kTemp, "pp"); });
+    f.s.clock.Schedule(4500, [&f] {
+      f.s.files.DeleteFile(kTemp);
+      f.s.files.AddFile(kTarget, "whole");
+    });
+    f.WatchTimed(f.Record(kTarget));
+    EXPECT_EQ(f.rig.log->Received(), std::vector<std::int32_t>{42}) << closed;
+    EXPECT_TRUE(f.rig.log->Failures().empty()) << closed;
+    EXPECT_EQ(f.refreshedAtMs, std::optional<std::uint32_t>(4500)) << closed;
+  }
+}
+
+// A batch's or a resumed transfer's kind is not told by a dialog: a folder
+// whose name has a dot is a folder once one stands at its target, and is
+// received when the client has filled it.
+TEST(CompletionWatcher, AFolderWhoseNameHasADotIsWatchedAsAFolder) {
+  const Text folder = u"D:\\Files\\照片.2024";
+  for (const bool resumed : {false, true}) {
+    WatchFixture f;
+    TargetBefore before;
+    if (resumed) {
+      f.s.files.AddFile(folder + u"\\0.jpg", "an earlier file");
+      f.s.files.SetFileTime(folder, 1);
+      before = ReadTargetBefore(f.s, folder);
+    }
+    f.rig.Show(u"照片.2024", true);
+    const std::vector<Text> files = {u"1.jpg", u"2.jpg", u"3.jpg"};
+    FillFolderInTurn(f, folder, files, 1500, 900, 100);
+    // The chat stops listing it while its files are still written.
+    f.s.clock.Schedule(2800, [&f] { f.rig.Show(u"照片.2024", false); });
+    f.WatchTimed(f.Record(folder, 42, u"照片.2024"), before);
+    EXPECT_EQ(f.rig.log->Received(), std::vector<std::int32_t>{42}) << resumed;
+    // The last file stands at 4.4 s, then a look's quiet.
+    EXPECT_EQ(f.refreshedAtMs, std::optional<std::uint32_t>(4400 + kWatchFolderPollMs)) << resumed;
+    EXPECT_TRUE(f.AllMarked(folder, files)) << resumed;
+  }
+}
+
+// The client's error box is read whenever the watcher looks at a chat, and
+// decides the transfer whose whole offered name it holds; the boxes the save
+// stage read are decided the same way. A box naming none decides the chat's
+// transfer only when that is its only one and nothing of it was written; it
+// is closed all the same.
+TEST(CompletionWatcher, TheClientsBoxesAreMatchedToTheTransferTheyNameAndNeverLeftOpen) {
+  const Text aboutB = u"磁盘空间不足，文件“b.txt”接收失败。";
+  const Text aboutXb = u"磁盘空间不足，文件“xb.txt”接收失败。";
+  const Text aboutZ = u"磁盘空间不足，文件“z.txt”接收失败。";
+  const Text unnamed = u"文件接收失败，请重试。";
+  struct Case {
+    const char* label;
+    std::vector<Text> names;  // ids 1, 2, ...
+    bool written;             // their temporary files stand from the start
+    std::uint64_t boxAtMs;
+    Text said;
+    bool noted;                    // read by the save stage, else shown for the chat
+    std::optional<std::int32_t> refused;  // the transfer decided by the box
+  };
+  const std::vector<Case> cases = {
+      {"a late box names a transfer being written", {u"a.txt", u"b.txt"}, true, 2500, aboutB, false, 2},
+      {"a name inside the named one", {u"b.txt", u"c.txt"}, false, 500, aboutXb, false, std::nullopt},
+      {"naming none, the only transfer wrote nothing", {u"a.txt"}, false, 2500, unnamed, false, 1},
+      {"naming none, two transfers", {u"a.txt", u"b.txt"}, false, 500, unnamed, false, std::nullopt},
+      {"naming none, the only transfer is written", {u"a.txt"}, true, 2500, unnamed, false, std::nullopt},
+      {"read by the save stage, naming a transfer", {u"a.txt", u"b.txt"}, true, 2500, aboutB, true, 2},
+      {"read by the save stage, naming none watched", {u"a.txt", u"b.txt"}, true, 2500, aboutZ, true, std::nullopt},
+  };
+  for (const auto& c : cases) {
+    WatchFixture f;
+    f.rig.PublishReply(ReplySettings{});
+    auto ledger = std::make_shared<OfferLedger>();
+    for (std::size_t i = 0; i < c.names.size(); ++i) {
+      const auto id = static_cast<std::int32_t>(i + 1);
+      const Text target = u"D:\\Files\\" + c.names[i];
+      Offer record = f.Record(target, id, c.names[i]);
+      record.ticket = ledger->Admit({f.chat, qq::kActionSaveAs, c.names[i], 0});
+      record.ticket->Saved();
+      f.rig.Show(c.names[i], true);
+      if (c.written) f.s.files.AddFile(TransferTempName(target), "part");
+      // All but the refused one arrive.
+      if (c.refused != id)
+        f.s.clock.Schedule(8000, [&f, name = c.names[i], target] {
+          f.s.files.DeleteFile(TransferTempName(target));
+          f.s.files.AddFile(target, "whole");
+          f.rig.Show(name, false);
+        });
+      CompletionWatcher::Create(f.rig.services, f.rig.shared->runConfiguration.Get(), record, std::nullopt);
+    }
+    HWnd box = 0;
+    f.s.clock.Schedule(c.boxAtMs, [&f, &c, &box] {
+      if (c.noted)
+        f.rig.services->transfers->NoteClientBox(f.chat, c.said);
+      else
+        box = test::ShowClientErrorBox(f.s, f.chat, c.said, kClientProcess);
+    });
+    f.s.threads.RunAll();
+    std::vector<std::int32_t> received;
+    for (std::size_t i = 0; i < c.names.size(); ++i)
+      if (c.refused != static_cast<std::int32_t>(i + 1)) received.push_back(static_cast<std::int32_t>(i + 1));
+    EXPECT_EQ(f.rig.log->Received(), received) << c.label;
+    if (c.refused) {
+      ASSERT_EQ(f.rig.log->Failures().size(), 1u) << c.label;
+      EXPECT_EQ(f.rig.log->Failures()[0].id, *c.refused) << c.label;
+      EXPECT_EQ(f.rig.log->Failures()[0].reason, u"QQ报告错误：" + c.said) << c.label;
+    } else {
+      EXPECT_TRUE(f.rig.log->Failures().empty()) << c.label;
+    }
+    if (!c.noted) {
+      EXPECT_FALSE(f.s.desktop.IsWindow(box)) << c.label << ": the box was left open";
+    }
+    EXPECT_TRUE(f.rig.services->transfers->TakeClientBoxes().empty()) << c.label;
+  }
+}
+
+// One watcher serves every chat: a chat that stops answering while it lists
+// its transfer is not asked (its transfer is kept, undecided and not failed),
+// and another chat's transfer is decided meanwhile.
+TEST(CompletionWatcher, AHungChatKeepsItsTransferWhileAnotherChatsIsDecided) {
+  WatchFixture f;
+  f.rig.PublishReply(ReplySettings{});
+  sim::SimWindowSpec spec;
+  spec.className = qq::kWindowClass;
+  spec.title = u"李四";
+  spec.processId = kClientProcess;
+  const HWnd other = f.s.desktop.CreateWindow(spec);
+  const Text hungTarget = u"D:\\Files\\hung.txt";
+  const Text otherTarget = u"D:\\Files\\b.txt";
+  // The hung chat's transfer is not in the listing the test serves: asking
+  // for it would take it as ended and fail it.
+  f.s.desktop.SetAnswering(f.chat, false);
+  f.rig.Show(u"b.txt", true);
+  std::vector<std::int32_t> receivedWhileHung;
+  f.s.clock.Schedule(5000, [&f, otherTarget] {
+    f.s.files.AddFile(otherTarget, "whole");
+    f.rig.Show(u"b.txt", false);
+  });
+  f.s.clock.Schedule(20000, [&f, hungTarget, &receivedWhileHung] {
+    receivedWhileHung = f.rig.log->Received();
+    f.s.files.AddFile(hungTarget, "whole");
+    f.s.desktop.SetAnswering(f.chat, true);
+  });
+  Offer hung = f.Record(hungTarget, 1, u"hung.txt");
+  Offer decided = f.Record(otherTarget, 2, u"b.txt");
+  decided.chatWindow = other;
+  CompletionWatcher::Create(f.rig.services, f.rig.shared->runConfiguration.Get(), hung, std::nullopt);
+  CompletionWatcher::Create(f.rig.services, f.rig.shared->runConfiguration.Get(), decided, std::nullopt);
+  f.s.threads.RunAll();
+  EXPECT_EQ(receivedWhileHung, std::vector<std::int32_t>{2});
+  EXPECT_EQ(f.rig.log->Received(), (std::vector<std::int32_t>{2, 1}));
+  EXPECT_TRUE(f.rig.log->Failures().empty());
+  EXPECT_EQ(f.rig.Watched(), 0u);
 }
 
 TEST(CompletionWatcher, BlankTargetEndsWithoutAnyEffect) {
