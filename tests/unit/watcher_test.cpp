@@ -679,7 +679,10 @@ TEST(CompletionWatcher, AHungChatKeepsItsTransferWhileAnotherChatsIsDecided) {
     f.s.files.AddFile(hungTarget, "whole");
     f.s.desktop.SetAnswering(f.chat, true);
   });
+  auto ledger = std::make_shared<OfferLedger>();
   Offer hung = f.Record(hungTarget, 1, u"hung.txt");
+  hung.ticket = ledger->Admit({f.chat, qq::kActionSaveAs, u"hung.txt", 0});
+  hung.ticket->Saved();
   Offer decided = f.Record(otherTarget, 2, u"b.txt");
   decided.chatWindow = other;
   CompletionWatcher::Create(f.rig.services, f.rig.shared->runConfiguration.Get(), hung, std::nullopt);
