@@ -36,8 +36,8 @@ inline constexpr std::uint32_t kWatchTempGraceMs = 3000;
 // through its temporary file, and sets up the next file with the sender
 // between two of them: QQ.exe spreads a folder's files evenly over the
 // transfer and leaves half of each file's share of it with no temporary file
-// standing (a second for three files over six seconds), and a slow sender
-// stretches that gap to a few seconds. Ten seconds outlasts such a gap several
+// standing (a second for three files over six seconds), and a slow sender may
+// stretch that gap to a few seconds. Ten seconds outlasts such a gap several
 // times over and still counts a finished folder soon after the client ends.
 inline constexpr std::uint32_t kWatchClosedChatFolderQuietMs = 10000;
 // At most so many of the client's error boxes are read and closed for a chat
