@@ -310,6 +310,7 @@ TEST(SaveOneOffer, AClickTheChatMovedAwayFromIsMadeOnceMoreWhereTheControlIsNow)
     bool clientMoves;
     std::vector<Point> clicks;
     std::vector<FakeTargetLog::Failure> failures;
+    Text offered = u"f1.txt";
   };
   const Text notOpened = u"保存对话框没有打开";
   const std::vector<Case> cases = {
@@ -317,6 +318,9 @@ TEST(SaveOneOffer, AClickTheChatMovedAwayFromIsMadeOnceMoreWhereTheControlIsNow)
       {"onto the next offer", {u"done.txt", u"f1.txt", u"f2.txt"}, true, {PointOf(1), PointOf(0)}, {}},
       // A folder dialog names no offer: only where the control went tells.
       {"onto the next offer, a folder", {u"done.txt", u"f1.txt", u"photos"}, true, {PointOf(1), PointOf(0)}, {}},
+      // Its dialog's box shows "1.png", which lies inside "IMG_2021.jpg".
+      {"onto the next offer, whose name is part of this one's", {u"done.txt", u"IMG_2021.jpg", u"1.png"}, true,
+       {PointOf(1), PointOf(0)}, {}, u"IMG_2021.jpg"},
       {"the client ignores the click, the chat stays", {u"done.txt", u"f1.txt"}, false, {PointOf(1)},
        {{1, 1, false, notOpened}}},
   };
@@ -324,17 +328,17 @@ TEST(SaveOneOffer, AClickTheChatMovedAwayFromIsMadeOnceMoreWhereTheControlIsNow)
     RelayoutSave f;
     f.Show(c.shown);
     if (c.clientMoves) f.client.BeforeNextClick(f.chat, [&f] { f.Accept(u"done.txt"); });
-    f.client.OnClick(f.chat, PointOf(0), SaveAsPlan(u"f1.txt"));
+    f.client.OnClick(f.chat, PointOf(0), SaveAsPlan(c.offered));
     if (c.shown.size() > 2)
-      f.client.OnClick(f.chat, PointOf(1), c.shown[2] == u"photos" ? BrowsePlan() : SaveAsPlan(u"f2.txt"));
-    f.Save({f.Ticketed(1, u"f1.txt", PointOf(1))});
+      f.client.OnClick(f.chat, PointOf(1), c.shown[2] == u"photos" ? BrowsePlan() : SaveAsPlan(c.shown[2]));
+    f.Save({f.Ticketed(1, c.offered, PointOf(1))});
     std::vector<std::intptr_t> clicks;
     for (const Point& at : c.clicks) clicks.push_back(PackPoint(at.x, at.y));
     EXPECT_EQ(f.Clicks(), clicks) << c.label;
     EXPECT_EQ(f.rig.log->Failures(), c.failures) << c.label;
     if (c.failures.empty()) {
-      EXPECT_EQ(f.TargetFiles(), std::vector<Text>{Text(kFolder) + u"f1.txt"}) << c.label;
-      EXPECT_EQ(f.client.Confirmed(), std::vector<Text>{Text(kFolder) + u"f1.txt"}) << c.label << ": no other dialog";
+      EXPECT_EQ(f.TargetFiles(), std::vector<Text>{Text(kFolder) + c.offered}) << c.label;
+      EXPECT_EQ(f.client.Confirmed(), std::vector<Text>{Text(kFolder) + c.offered}) << c.label << ": no other dialog";
     }
   }
 }
