@@ -143,4 +143,13 @@ bool OfferLedger::BatchInFlight(HWnd window) const {
   return false;
 }
 
+std::vector<Text> OfferLedger::NamesOf(HWnd window) const {
+  std::lock_guard lock(mutex_);
+  std::vector<Text> names;
+  for (auto it = entries_.lower_bound(OfferKey{window, {}, {}, 0}); it != entries_.end() && it->first.window == window;
+       ++it)
+    if (names.empty() || names.back() != it->first.name) names.push_back(it->first.name);
+  return names;
+}
+
 }  // namespace quorvel

@@ -13,6 +13,7 @@
 #include <optional>
 #include <memory>
 #include <mutex>
+#include <vector>
 
 #include "platform/Types.h"
 
@@ -132,6 +133,9 @@ class OfferLedger : public std::enable_shared_from_this<OfferLedger> {
   std::shared_ptr<OfferTicket> Admit(const OfferKey& key);
   // Whether a save batch of this window is queued or running.
   bool BatchInFlight(HWnd window) const;
+  // The names of the window's offers met in this run, once each: a box the
+  // client shows for the chat is matched to the offer whose name it holds.
+  std::vector<Text> NamesOf(HWnd window) const;
 
  private:
   friend class OfferTicket;

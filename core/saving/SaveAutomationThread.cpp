@@ -143,8 +143,11 @@ void SaveAutomationThread::SaveOneByOne() {
       continue;
     }
     // A dialog that opened too late for the offer before would take this
-    // click's place: the client ignores clicks while it is open.
-    CloseChatDialogs(p, offer.chatWindow);
+    // click's place: the client ignores clicks while it is open. A box the
+    // client showed meanwhile is about a transfer confirmed before: its
+    // watcher decides it.
+    for (Text& said : CloseChatDialogs(p, offer.chatWindow))
+      services_->transfers->NoteClientBox(offer.chatWindow, std::move(said));
     OfferFailure why{};
     const auto at = WhereToClick(offer, accepted[{offer.action, offer.offeredName}], why);
     if (!at) {

@@ -353,21 +353,27 @@ TEST(SaveOneOffer, AControlThatIsGoneIsNotClickedAndTheReasonIsKept) {
             (std::vector<FakeTargetLog::Failure>{{4, 1, false, u"聊天窗口中已没有该文件的接收按钮"}}));
 }
 
-TEST(SaveOneOffer, AConfirmTheClientTakesOnlyAfterTheFillLimitIsWatchedNotFailed) {
+TEST(SaveOneOffer, AConfirmPressedIsWatchedThoughTheDialogStaysPastTheFillLimit) {
   // On a busy machine the client may close its dialog after the fill limit
   // although it took the Enter pressed long before: the close posted then
-  // comes too late, and the offer is being received.
+  // comes too late, and the offer is being received. What the chat shows
+  // cannot tell (it redraws late; another offer may bear the name), so a
+  // pressed confirm always keeps its row's target, its claim and a watcher.
   struct Case {
     const char* label;
     bool clientTakesIt;
     std::uint64_t chatChangedAfterMs = 0;  // after the Enter
+    std::vector<Text> shown = {u"a.txt"};
   };
-  for (const Case c : {Case{"taken, the dialog closed late", true},
-                       Case{"taken, the chat changed a moment after the dialog went", true,
-                            kDialogFillLimitMs + kDialogPollMs + kDialogPollMs / 2},
-                       Case{"not taken, the dialog stays", false}}) {
+  for (const Case& c :
+       {Case{"taken, the dialog closed late", true},
+        Case{"taken, the chat changed a moment after the dialog went", true,
+             kDialogFillLimitMs + kDialogPollMs + kDialogPollMs / 2},
+        Case{"taken, the chat redraws only seconds later", true, kDialogFillLimitMs + 3000},
+        Case{"taken, another offer of the name stays in the chat", true, 0, {u"a.txt", u"a.txt"}},
+        Case{"not taken, the dialog stays", false}}) {
     RelayoutSave f;
-    f.Show({u"a.txt"});
+    f.Show(c.shown);
     DialogPlan plan = SaveAsPlan(u"a.txt");
     if (c.clientTakesIt) {
       plan.closeAfterEnterMs = kDialogFillLimitMs + 500;
@@ -382,25 +388,29 @@ TEST(SaveOneOffer, AConfirmTheClientTakesOnlyAfterTheFillLimitIsWatchedNotFailed
     Offer offer = f.Ticketed(5, u"a.txt", PointOf(0));
     f.Save({offer});
     EXPECT_FALSE(f.s.desktop.IsWindow(f.client.Opened().at(0))) << c.label;
+    EXPECT_TRUE(f.rig.log->Failures().empty()) << c.label;
+    EXPECT_EQ(f.rig.log->RowTargets()[5].file, Text(kFolder) + u"a.txt") << c.label;
+    EXPECT_TRUE(f.rig.services->claims->IsClaimed(Text(kFolder) + u"a.txt")) << c.label;
+    EXPECT_EQ(f.rig.Watched(), 1u) << c.label;
+    EXPECT_EQ(offer.ticket->CurrentStage(), Stage::Watching) << c.label;
+    if (!c.clientTakesIt) continue;
     f.s.threads.RunAll();
-    if (c.clientTakesIt) {
-      EXPECT_TRUE(f.rig.log->Failures().empty()) << c.label;
-      ASSERT_EQ(f.rig.log->RowTargets().count(5), 1u) << c.label;
-      EXPECT_EQ(f.rig.log->RowTargets().at(5).file, Text(kFolder) + u"a.txt") << c.label;
-      EXPECT_EQ(f.rig.log->Received(), std::vector<std::int32_t>{5}) << c.label;
-      EXPECT_EQ(offer.ticket->CurrentStage(), Stage::Received) << c.label;
-    } else {
-      EXPECT_EQ(f.rig.log->Failures(),
-                (std::vector<FakeTargetLog::Failure>{{5, 1, false, u"保存对话框没有确认"}})) << c.label;
-      EXPECT_TRUE(f.rig.log->RowTargets().empty()) << c.label;
-    }
+    EXPECT_EQ(f.rig.log->Received(), std::vector<std::int32_t>{5}) << c.label;
+    EXPECT_EQ(offer.ticket->CurrentStage(), Stage::Received) << c.label;
   }
 }
 
-TEST(SaveOneOffer, ABatchTheClientTakesOnlyAfterTheFillLimitIsWatchedNotFailed) {
+TEST(SaveOneOffer, ABatchPressedIsWatchedThoughItsDialogStaysPastTheFillLimit) {
   // The folder dialog of six offers, taken by a busy client only after the
   // fill limit: every file comes, so every row must say where.
-  for (const bool clientTakesIt : {true, false}) {
+  struct Case {
+    const char* label;
+    bool clientTakesIt;
+    std::uint64_t chatChangedAfterMs = 0;  // after the press
+  };
+  for (const Case& c : {Case{"taken, the dialog closed late", true},
+                        Case{"taken, the chat redraws only seconds later", true, kDialogFillLimitMs + 3000},
+                        Case{"not taken, the dialog stays", false}}) {
     RelayoutSave f;
     std::vector<Text> names;
     std::vector<Offer> batch;
@@ -410,28 +420,24 @@ TEST(SaveOneOffer, ABatchTheClientTakesOnlyAfterTheFillLimitIsWatchedNotFailed) 
     }
     f.Show(names);
     DialogPlan plan = BrowsePlan();
-    plan.closeAfterEnterMs = clientTakesIt ? std::optional<std::uint64_t>(kDialogFillLimitMs + 500) : std::nullopt;
-    if (clientTakesIt)
-      plan.onConfirm = [&f, names](const Text& folder) {
-        for (const auto& name : names) {
-          f.Accept(name);
-          SaveFixture::WritesFile(f.s)(folder + name);
-        }
+    plan.closeAfterEnterMs = c.clientTakesIt ? std::optional<std::uint64_t>(kDialogFillLimitMs + 500) : std::nullopt;
+    if (c.clientTakesIt)
+      plan.onConfirm = [&f, names, c](const Text& folder) {
+        f.s.clock.Schedule(c.chatChangedAfterMs, [&f, names] {
+          for (const auto& name : names) f.Accept(name);
+        });
+        for (const auto& name : names) SaveFixture::WritesFile(f.s)(folder + name);
       };
     f.client.OnClick(f.chat, test::kBatchPoint, plan);
     f.Save(batch);
-    ASSERT_EQ(f.client.Opened().size(), 1u) << clientTakesIt;
-    EXPECT_FALSE(f.s.desktop.IsWindow(f.client.Opened().at(0))) << clientTakesIt;
+    ASSERT_EQ(f.client.Opened().size(), 1u) << c.label;
+    EXPECT_FALSE(f.s.desktop.IsWindow(f.client.Opened().at(0))) << c.label;
+    EXPECT_TRUE(f.rig.log->Failures().empty()) << c.label;
+    EXPECT_EQ(f.rig.log->RowTargets().size(), 6u) << c.label;
+    EXPECT_EQ(f.rig.Watched(), 6u) << c.label;
+    if (!c.clientTakesIt) continue;
     f.s.threads.RunAll();
-    if (clientTakesIt) {
-      EXPECT_TRUE(f.rig.log->Failures().empty());
-      EXPECT_EQ(f.rig.log->RowTargets().size(), 6u);
-      EXPECT_EQ(f.rig.log->Received(), (std::vector<std::int32_t>{1, 2, 3, 4, 5, 6}));
-    } else {
-      EXPECT_EQ(f.rig.log->Failures().size(), 6u);
-      for (const auto& failure : f.rig.log->Failures()) EXPECT_EQ(failure.reason, u"保存对话框没有确认");
-      EXPECT_TRUE(f.rig.log->RowTargets().empty());
-    }
+    EXPECT_EQ(f.rig.log->Received(), (std::vector<std::int32_t>{1, 2, 3, 4, 5, 6})) << c.label;
   }
 }
 

@@ -261,7 +261,8 @@ TEST(SaveAutomationThread, SaveAsDialogIsMovedOutOfSightWhileFilledTheBrowseDial
     });
     f.Save({MakeOffer(f.chat, 1, saveAs ? u"a.txt" : u"Photos", PointOf(0))});
     EXPECT_EQ(top, saveAs ? 10800 : 200) << saveAs;
-    EXPECT_TRUE(f.rig.log->RowTargets().empty()) << "a dialog never closed leaves no target in the row";
+    // Its confirm was pressed: the client may write the file yet.
+    EXPECT_EQ(f.rig.log->RowTargets().size(), 1u) << saveAs << ": the row keeps its target";
   }
 }
 
@@ -496,6 +497,52 @@ TEST(SaveAutomationThread, OffersOfOneNameNeverShareATargetWhileTheirTransfersRu
   f.client.OnClick(f.chat, PointOf(2), again);
   f.Save({MakeOffer(f.chat, 3, u"a.txt", PointOf(2))});
   EXPECT_EQ(f.client.Confirmed().back(), Text(kFolder) + u"a.txt");
+}
+
+// The client's box says which file it could not write. A late one, about a
+// transfer confirmed before, found around this offer's save, is that
+// transfer's: read, handed to the watcher, closed, and this offer goes on.
+TEST(SaveAutomationThread, AClientBoxAboutAnotherOfferGoesToItsWatcherAndThisOfferIsSaved) {
+  struct Case {
+    const char* label;
+    Text earlier;             // watched since an earlier batch; empty: none
+    std::vector<Text> batch;  // saved now, one by one
+    Text named;               // the file the box names
+    bool beforeTheBatch;      // the box stands already; else it comes after the last confirm
+  };
+  const std::vector<Case> cases = {
+      {"about an offer of an earlier batch", u"a.txt", {u"b.txt"}, u"a.txt", false},
+      {"about the offer before it in the batch", u"", {u"c.txt", u"b.txt"}, u"c.txt", false},
+      {"about an offer whose name holds this one's", u"data.txt", {u"a.txt"}, u"data.txt", false},
+      {"standing before the click", u"a.txt", {u"b.txt"}, u"a.txt", true},
+  };
+  for (const auto& c : cases) {
+    SaveFixture f;
+    const auto ledger = f.rig.shared->runConfiguration.Get()->offers;
+    if (!c.earlier.empty()) ledger->Admit({f.chat, qq::kActionSaveAs, c.earlier, 0})->Saved();
+    const Text said = u"磁盘空间不足，文件“" + c.named + u"”接收失败。";
+    if (c.beforeTheBatch) test::ShowClientErrorBox(f.s, f.chat, said);
+    std::vector<Offer> batch;
+    for (std::size_t i = 0; i < c.batch.size(); ++i) {
+      const int row = static_cast<int>(i);
+      DialogPlan plan = SaveAsPlan(c.batch[i]);
+      if (!c.beforeTheBatch && i + 1 == c.batch.size())
+        plan.onConfirm = [&f, said](const Text&) {
+          f.s.clock.Schedule(50, [&f, said] { test::ShowClientErrorBox(f.s, f.chat, said); });
+        };
+      f.client.OnClick(f.chat, PointOf(row), plan);
+      Offer offer = MakeOffer(f.chat, 10 + row, c.batch[i], PointOf(row));
+      offer.ticket = ledger->Admit({f.chat, qq::kActionSaveAs, c.batch[i], 0});
+      batch.push_back(offer);
+    }
+    f.Save(batch);
+    EXPECT_TRUE(f.rig.log->Failures().empty()) << c.label;
+    EXPECT_EQ(f.rig.log->RowTargets().size(), c.batch.size()) << c.label;
+    EXPECT_EQ(f.rig.Watched(), c.batch.size()) << c.label;
+    EXPECT_EQ(FindClientMessageBox(f.s, f.chat), 0u) << c.label << ": closed once read";
+    EXPECT_EQ(f.rig.services->transfers->TakeClientBoxes(), (std::vector<std::pair<HWnd, Text>>{{f.chat, said}}))
+        << c.label;
+  }
 }
 
 TEST(SaveAutomationThread, BatchWithoutFolderDialogRecordsNothing) {
