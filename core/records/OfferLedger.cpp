@@ -1,5 +1,7 @@
 #include "core/records/OfferLedger.h"
 
+#include <utility>
+
 #include "platform/TextUtil.h"
 
 namespace quorvel {
@@ -112,6 +114,11 @@ void OfferTicket::BatchEnded() {
 void OfferTicket::WatchEnded() {
   std::lock_guard lock(ledger_->mutex_);
   if (entry_->stage == Stage::Watching) entry_->stage = Stage::Waiting;
+}
+
+bool OfferTicket::TakeStartReply() {
+  std::lock_guard lock(ledger_->mutex_);
+  return !std::exchange(entry_->startReplied, true);
 }
 
 std::shared_ptr<OfferTicket> OfferLedger::Admit(const OfferKey& key) {

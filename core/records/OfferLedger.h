@@ -89,6 +89,7 @@ class OfferTicket {
     bool retries = false;
     std::uint32_t givenUpAt = 0;
     int rounds = 0;  // rounds of tries given up so far
+    bool startReplied = false;
   };
 
   OfferTicket(std::shared_ptr<OfferLedger> ledger, OfferKey key, std::shared_ptr<Entry> entry)
@@ -112,6 +113,9 @@ class OfferTicket {
   void BatchEnded();
   // The watcher ended without deciding.
   void WatchEnded();
+  // True only the first time: the contact hears the start reply once for an
+  // offer, whatever batches sent back and rounds of tries follow.
+  bool TakeStartReply();
 
  private:
   std::shared_ptr<OfferLedger> ledger_;

@@ -199,12 +199,19 @@ std::optional<Point> SaveAutomationThread::WhereToClick(const Offer& offer, int 
 }
 
 void SaveAutomationThread::SendStartReply() {
-  if (batch_.empty()) return;
-  if (SendReply(services_->platform, *services_->shared, batch_.front().chatWindow,
-                BuildStartReply(config_->reply.startReply, batch_)) ||
+  // A batch sent back, and every later round of tries of an offer, come here
+  // again: only the offers whose contact has not been told yet are named, and
+  // an offer is named once even when the reply could not be sent (its row
+  // says so) rather than twice in a chat that took the first half.
+  std::vector<Offer> untold;
+  for (const Offer& offer : batch_)
+    if (!offer.ticket || offer.ticket->TakeStartReply()) untold.push_back(offer);
+  if (untold.empty()) return;
+  if (SendReply(services_->platform, *services_->shared, untold.front().chatWindow,
+                BuildStartReply(config_->reply.startReply, untold)) ||
       !services_->log)
     return;
-  for (const Offer& offer : batch_)
+  for (const Offer& offer : untold)
     if (offer.id != 0) services_->log->AddNote(offer.id, kReplyNotSentNote);
 }
 

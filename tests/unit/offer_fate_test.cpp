@@ -544,6 +544,32 @@ TEST(OfferLedger, AGivenUpOfferIsTriedAgainAfterTenMinutesThenAnHourThenEverySix
   EXPECT_FALSE(ledger->Admit({7, qq::kActionSaveAs, u"b", 0}));
 }
 
+TEST(OfferLedger, TheStartReplyIsDueOncePerOfferThroughEveryTryAndRound) {
+  std::uint32_t now = 0;
+  auto ledger = std::make_shared<OfferLedger>([&now] { return now; });
+  const OfferKey a{7, qq::kActionSaveAs, u"a.txt", 0};
+  auto first = ledger->Admit(a);
+  EXPECT_TRUE(first->TakeStartReply());
+  EXPECT_FALSE(first->TakeStartReply()) << "the same batch";
+  first->BatchEnded();  // sent back untried
+  for (int i = 0; i < kMaxOfferTries; ++i) {
+    auto t = ledger->Admit(a);
+    if (!t) {
+      ADD_FAILURE() << "admitted for try " << i;
+      return;
+    }
+    EXPECT_FALSE(t->TakeStartReply()) << "try " << i << " (the first: the batch sent back)";
+    t->Failed(OfferFailure::DialogNotOpened);
+  }
+  now += RetryDelayMs(0);
+  auto round = ledger->Admit(a);
+  ASSERT_TRUE(round);
+  EXPECT_FALSE(round->TakeStartReply()) << "a later round of tries";
+  round->Saved();
+  round->Received();
+  EXPECT_TRUE(ledger->Admit(a)->TakeStartReply()) << "a new offer of the name";
+}
+
 TEST(OfferLedger, TheRowOfAGivenUpOfferSaysWhenItIsTriedAgain) {
   const LocalTime at{2026, 12, 17, 23, 55, 30, 0, 4};
   EXPECT_EQ(FailureReason(OfferFailure::TransferFailed, {3, true, 10 * 60000u}, at), u"传输失败（下次重试 00:06）");

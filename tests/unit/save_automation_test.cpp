@@ -142,6 +142,55 @@ TEST(SaveAutomationThread, StartReplyListsTheBatchBeforeTheFirstClick) {
   }
 }
 
+// The replies typed into the chat, one per Alt+S.
+std::vector<Text> TypedReplies(SimPlatform& s, HWnd chat) {
+  std::vector<Text> replies(1);
+  for (const auto& e : s.desktop.Events()) {
+    if (e.kind != SimEvent::Kind::Sent || e.message.window != chat) continue;
+    if (e.message.msg == win::WM_IME_CHAR && e.message.wParam != u'\r')
+      replies.back().push_back(static_cast<char16_t>(e.message.wParam));
+    if (e.message.msg == win::WM_SYSKEYDOWN && e.message.wParam == win::VK_S) replies.emplace_back();
+  }
+  replies.pop_back();
+  return replies;
+}
+
+TEST(SaveAutomationThread, TheContactHearsTheStartReplyOncePerOffer) {
+  // A batch sent back comes again, and an offer that failed comes again for
+  // each try and each later round, with offers that joined it since.
+  struct Case {
+    const char* label;
+    std::vector<Text> again;  // the second batch, after a.txt's try failed
+    std::vector<Text> heard;  // the files each reply named
+  };
+  const std::vector<Case> cases = {
+      {"the offer tried again", {u"a.txt"}, {u"a.txt"}},
+      {"the offer tried again beside one that joined", {u"a.txt", u"b.txt"}, {u"a.txt", u"b.txt"}},
+  };
+  for (const auto& c : cases) {
+    SaveFixture f;
+    f.rig.PublishReply(ReplySettings{u"开始接收:<文件名>", u"", u"", true, false, false});
+    const auto ledger = f.rig.shared->runConfiguration.Get()->offers;
+    const auto batchOf = [&](const std::vector<Text>& names) {
+      std::vector<Offer> batch;
+      for (std::size_t i = 0; i < names.size(); ++i) {
+        Offer offer = MakeOffer(f.chat, 10 + static_cast<int>(i), names[i], PointOf(static_cast<int>(i)));
+        offer.ticket = ledger->Admit({f.chat, qq::kActionSaveAs, names[i], 0});
+        batch.push_back(offer);
+      }
+      return batch;
+    };
+    f.Save(batchOf({u"a.txt"}));  // no dialog comes: a failed try
+    ASSERT_EQ(f.rig.log->Failures().size(), 1u) << c.label;
+    f.Save(batchOf(c.again));
+    std::vector<Text> heard;
+    for (const Text& reply : TypedReplies(f.s, f.chat)) heard.push_back(reply.substr(0, reply.find(u'\n', 7)));
+    std::vector<Text> expected;
+    for (const Text& name : c.heard) expected.push_back(u"开始接收:\n" + name);
+    EXPECT_EQ(heard, expected) << c.label;
+  }
+}
+
 TEST(SaveAutomationThread, BrowseDialogIsHandledBeforeTheSaveAsDialog) {
   SaveFixture f;
   std::vector<Text> order;
