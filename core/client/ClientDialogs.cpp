@@ -60,10 +60,14 @@ bool HasNameBox(Platform& p, HWnd dialog) {
 
 }  // namespace
 
-HWnd FindClientMessageBox(Platform& p, HWnd chatWindow) {
+namespace {
+
+// first: stop at the first box.
+std::vector<HWnd> ClientMessageBoxes(Platform& p, HWnd chatWindow, bool first) {
+  std::vector<HWnd> boxes;
   std::uint32_t client = 0;
   p.desktop.GetWindowThreadProcessId(chatWindow, &client);
-  if (client == 0) return 0;
+  if (client == 0) return boxes;
   const Text dialogClass = qq::kDialogClass;
   for (HWnd box = p.desktop.FindWindowEx(0, 0, &dialogClass, nullptr); box != 0;
        box = p.desktop.FindWindowEx(0, box, &dialogClass, nullptr)) {
@@ -71,9 +75,22 @@ HWnd FindClientMessageBox(Platform& p, HWnd chatWindow) {
     std::uint32_t process = 0;
     p.desktop.GetWindowThreadProcessId(box, &process);
     if (process != client || !p.desktop.IsWindowVisible(box)) continue;
-    if (!ClientDialogKindOf(p, box) && !HasNameBox(p, box)) return box;
+    if (ClientDialogKindOf(p, box) || HasNameBox(p, box)) continue;
+    boxes.push_back(box);
+    if (first) break;
   }
-  return 0;
+  return boxes;
+}
+
+}  // namespace
+
+HWnd FindClientMessageBox(Platform& p, HWnd chatWindow) {
+  const auto boxes = ClientMessageBoxes(p, chatWindow, true);
+  return boxes.empty() ? 0 : boxes.front();
+}
+
+std::vector<HWnd> FindClientMessageBoxes(Platform& p, HWnd chatWindow) {
+  return ClientMessageBoxes(p, chatWindow, false);
 }
 
 Text MessageBoxText(Platform& p, HWnd box) {
@@ -105,11 +122,17 @@ bool ChatHasDialog(Platform& p, HWnd chatWindow) {
          FindClientDialog(p, chatWindow, ClientDialogKind::BrowseFolder) != 0;
 }
 
-void CloseChatDialogs(Platform& p, HWnd chatWindow) {
+std::vector<Text> CloseChatDialogs(Platform& p, HWnd chatWindow) {
   for (const auto kind : {ClientDialogKind::SaveAs, ClientDialogKind::BrowseFolder})
     CloseDialogAndWait(p, FindClientDialog(p, chatWindow, kind));
-  // A message box of the chat blocks its clicks as a dialog does.
-  CloseDialogAndWait(p, FindClientMessageBox(p, chatWindow));
+  // A message box of the chat blocks its clicks as a dialog does; each is the
+  // client's word on some transfer of the chat, so none goes unread.
+  std::vector<Text> said;
+  for (HWnd box : FindClientMessageBoxes(p, chatWindow)) {
+    said.push_back(MessageBoxText(p, box));
+    CloseDialogAndWait(p, box);
+  }
+  return said;
 }
 
 std::uint32_t ElapsedSince(Platform& p, std::uint32_t startTick) { return p.clock.GetTickCount() - startTick; }

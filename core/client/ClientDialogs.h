@@ -1,6 +1,7 @@
 #pragma once
 // Finding and dismissing the dialogs the client opens for a chat window.
 #include <optional>
+#include <vector>
 
 #include "platform/Platform.h"
 
@@ -55,6 +56,8 @@ std::optional<ClientDialogKind> ClientDialogKindOf(Platform& p, HWnd dialog);
 // a shown "#32770" window of the chat's process, owned by the chat window,
 // that has no name box. 0 when there is none.
 HWnd FindClientMessageBox(Platform& p, HWnd chatWindow);
+// Every such box, in the order the system lists them.
+std::vector<HWnd> FindClientMessageBoxes(Platform& p, HWnd chatWindow);
 // What the box says: the texts of its static controls, joined by a blank.
 Text MessageBoxText(Platform& p, HWnd box);
 
@@ -75,8 +78,10 @@ void CloseDialogAndWait(Platform& p, HWnd dialog);
 bool ChatHasDialog(Platform& p, HWnd chatWindow);
 
 // Closes every dialog the chat window still has open (a save or a folder
-// dialog that came too late for its offer) and waits for each to be gone.
-void CloseChatDialogs(Platform& p, HWnd chatWindow);
+// dialog that came too late for its offer, a message box) and waits for each
+// to be gone. A message box is read before it is closed: what each said, for
+// whoever decides the transfer it names.
+std::vector<Text> CloseChatDialogs(Platform& p, HWnd chatWindow);
 
 // Milliseconds since a tick count, right across the 32-bit wrap.
 std::uint32_t ElapsedSince(Platform& p, std::uint32_t startTick);

@@ -1,5 +1,7 @@
 #include "core/records/OfferLedger.h"
 
+#include <utility>
+
 #include "platform/TextUtil.h"
 
 namespace quorvel {
@@ -114,6 +116,11 @@ void OfferTicket::WatchEnded() {
   if (entry_->stage == Stage::Watching) entry_->stage = Stage::Waiting;
 }
 
+bool OfferTicket::TakeStartReply() {
+  std::lock_guard lock(ledger_->mutex_);
+  return !std::exchange(entry_->startReplied, true);
+}
+
 std::shared_ptr<OfferTicket> OfferLedger::Admit(const OfferKey& key) {
   const std::uint32_t now = Ticks();
   std::lock_guard lock(mutex_);
@@ -141,6 +148,15 @@ bool OfferLedger::BatchInFlight(HWnd window) const {
        ++it)
     if (it->second->stage == OfferTicket::Stage::InBatch) return true;
   return false;
+}
+
+std::vector<Text> OfferLedger::NamesOf(HWnd window) const {
+  std::lock_guard lock(mutex_);
+  std::vector<Text> names;
+  for (auto it = entries_.lower_bound(OfferKey{window, {}, {}, 0}); it != entries_.end() && it->first.window == window;
+       ++it)
+    if (names.empty() || names.back() != it->first.name) names.push_back(it->first.name);
+  return names;
 }
 
 }  // namespace quorvel

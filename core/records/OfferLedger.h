@@ -13,6 +13,7 @@
 #include <optional>
 #include <memory>
 #include <mutex>
+#include <vector>
 
 #include "platform/Types.h"
 
@@ -88,6 +89,7 @@ class OfferTicket {
     bool retries = false;
     std::uint32_t givenUpAt = 0;
     int rounds = 0;  // rounds of tries given up so far
+    bool startReplied = false;
   };
 
   OfferTicket(std::shared_ptr<OfferLedger> ledger, OfferKey key, std::shared_ptr<Entry> entry)
@@ -111,6 +113,9 @@ class OfferTicket {
   void BatchEnded();
   // The watcher ended without deciding.
   void WatchEnded();
+  // True only the first time: the contact hears the start reply once for an
+  // offer, whatever batches sent back and rounds of tries follow.
+  bool TakeStartReply();
 
  private:
   std::shared_ptr<OfferLedger> ledger_;
@@ -132,6 +137,9 @@ class OfferLedger : public std::enable_shared_from_this<OfferLedger> {
   std::shared_ptr<OfferTicket> Admit(const OfferKey& key);
   // Whether a save batch of this window is queued or running.
   bool BatchInFlight(HWnd window) const;
+  // The names of the window's offers met in this run, once each: a box the
+  // client shows for the chat is matched to the offer whose name it holds.
+  std::vector<Text> NamesOf(HWnd window) const;
 
  private:
   friend class OfferTicket;

@@ -92,14 +92,11 @@ bool SaveAutomationThread::SaveBatchToFolder(std::vector<Offer>& batch) {
     if (ElapsedSince(p, start) > kDialogFillLimitMs) {
       if (!fill.targetChosen) return failAll(OfferFailure::NoNameBox);
       // A busy client may still be closing the dialog on the press made long
-      // before: only the chat tells, once the dialog is gone, whether it took
-      // the batch (every file then comes, and its row must say where).
+      // before, and then writes every file of the batch: each row keeps its
+      // target and is watched until the target tells, whatever the chat,
+      // slow to redraw, shows now.
       if (!fill.pressed) return failAll(OfferFailure::NotConfirmed);
       CloseDialogAndWait(p, dialog);
-      std::vector<Offer> offered;
-      std::copy_if(batch.begin(), batch.end(), std::back_inserter(offered),
-                   [](const Offer& offer) { return offer.action != qq::kActionContinue; });
-      if (p.desktop.IsWindow(dialog) || !ChatTookOffers(offered)) return failAll(OfferFailure::NotConfirmed);
       break;
     }
     AwaitNextDialogLook(p, dialog, fill, ElapsedSince(p, start));

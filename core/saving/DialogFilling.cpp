@@ -30,11 +30,21 @@ Text WithoutControls(const Text& text) {
 }
 
 // The client pre-fills the save dialog's box with the offered name, with or
-// without its extension; a file-type filter or an empty box is not this
-// offer's box.
+// without its extension, as the box can show it: without the control
+// characters it drops, and read only as far as kDialogTextUsed. Nothing else
+// is this offer's box: a file-type filter, an empty box, and above all the
+// name of another offer that merely lies inside this one's ("1.png" in
+// "IMG_2021.jpg"), whose dialog a click the chat moved away from may open.
 bool ShowsOffer(const DialogChild& box, const Text& revFile) {
-  const Text stem = WithoutControls(WithoutExtension(box.caption));
-  return !stem.empty() && ContainsText(WithoutControls(revFile), stem);
+  const Text shown = WithoutControls(box.caption);
+  if (shown.empty()) return false;
+  // A read cut at the limit holds the start of a longer name.
+  const bool cut = box.caption.size() >= kDialogTextUsed;
+  for (const Text& name : {WithoutControls(revFile), WithoutControls(WithoutExtension(revFile))}) {
+    if (name.empty()) continue;
+    if (shown == name || (cut && name.starts_with(shown))) return true;
+  }
+  return false;
 }
 
 }  // namespace

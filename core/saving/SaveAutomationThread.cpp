@@ -143,8 +143,11 @@ void SaveAutomationThread::SaveOneByOne() {
       continue;
     }
     // A dialog that opened too late for the offer before would take this
-    // click's place: the client ignores clicks while it is open.
-    CloseChatDialogs(p, offer.chatWindow);
+    // click's place: the client ignores clicks while it is open. A box the
+    // client showed meanwhile is about a transfer confirmed before: its
+    // watcher decides it.
+    for (Text& said : CloseChatDialogs(p, offer.chatWindow))
+      services_->transfers->NoteClientBox(offer.chatWindow, std::move(said));
     OfferFailure why{};
     const auto at = WhereToClick(offer, accepted[{offer.action, offer.offeredName}], why);
     if (!at) {
@@ -196,12 +199,19 @@ std::optional<Point> SaveAutomationThread::WhereToClick(const Offer& offer, int 
 }
 
 void SaveAutomationThread::SendStartReply() {
-  if (batch_.empty()) return;
-  if (SendReply(services_->platform, *services_->shared, batch_.front().chatWindow,
-                BuildStartReply(config_->reply.startReply, batch_)) ||
+  // A batch sent back, and every later round of tries of an offer, come here
+  // again: only the offers whose contact has not been told yet are named, and
+  // an offer is named once even when the reply could not be sent (its row
+  // says so) rather than twice in a chat that took the first half.
+  std::vector<Offer> untold;
+  for (const Offer& offer : batch_)
+    if (!offer.ticket || offer.ticket->TakeStartReply()) untold.push_back(offer);
+  if (untold.empty()) return;
+  if (SendReply(services_->platform, *services_->shared, untold.front().chatWindow,
+                BuildStartReply(config_->reply.startReply, untold)) ||
       !services_->log)
     return;
-  for (const Offer& offer : batch_)
+  for (const Offer& offer : untold)
     if (offer.id != 0) services_->log->AddNote(offer.id, kReplyNotSentNote);
 }
 

@@ -75,11 +75,14 @@ class SaveAutomationThread {
   // Where the offer's control is now, when the click did not go there.
   static std::optional<Point> MovedFrom(const OfferClick& click);
   std::optional<OfferFailure> FillOfferDialog(const Offer& offer, HWnd dialog, OfferKind kind);
-  // Whether the chat, read whole, no longer shows any of the offers'
-  // controls, now or a moment later (the client changes the chat right after
-  // its dialog is gone): the client accepted them.
-  bool ChatTookOffers(const std::vector<Offer>& offers);
-  bool ChatShowsNoneOf(const std::vector<Offer>& offers);
+  // The client's message boxes for the chat once this offer's dialog has
+  // closed, each read and closed: what the first about this offer, or about
+  // no offer at all, said (the client could not write its file); none when
+  // there was none. Each about another offer goes to the watcher.
+  std::optional<Text> ClientBoxAbout(const Offer& offer);
+  // The longest whole name of the chat's offers of this run that the text
+  // holds; empty when it names none.
+  Text OfferNamedIn(HWnd chat, const Text& said) const;
   // The target goes into the offer's row before the dialog is confirmed:
   // once it is, the client writes the file whether or not this program lives
   // to record it. A dialog that then fails takes it out again (empty texts).

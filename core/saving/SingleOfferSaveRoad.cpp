@@ -8,6 +8,7 @@
 #include "core/saving/SaveAutomationThread.h"
 #include "platform/Primitives.h"
 #include "platform/QQClient.h"
+#include "platform/TextUtil.h"
 #include "platform/WinConst.h"
 
 namespace quorvel {
@@ -131,12 +132,14 @@ std::optional<OfferFailure> SaveAutomationThread::FillOfferDialog(const Offer& o
     // client keeps the dialog open.
     if (ElapsedSince(p, start) > kDialogFillLimitMs) {
       if (!fill.targetChosen) return failed(OfferFailure::NoNameBox);
-      // A busy client may still be closing the dialog on the Enter pressed
-      // long before: the close posted now queues behind that Enter, and only
-      // the chat tells, once the dialog is gone, which of the two it took.
       if (!fill.pressed) return failed(OfferFailure::NotConfirmed);
+      // A busy client may still be closing the dialog on the Enter pressed
+      // long before: the close posted now queues behind that Enter. Nothing
+      // the chat shows tells which of the two it took (it redraws late, and
+      // another offer may bear the name), and a client that took the Enter
+      // writes the file: the row keeps its target, the name its claim, and
+      // the watcher learns from the target what happened.
       CloseDialogAndWait(p, dialog);
-      if (p.desktop.IsWindow(dialog) || !ChatTookOffers({offer})) return failed(OfferFailure::NotConfirmed);
       break;
     }
     AwaitNextDialogLook(p, dialog, fill, ElapsedSince(p, start));
@@ -148,9 +151,8 @@ std::optional<OfferFailure> SaveAutomationThread::FillOfferDialog(const Offer& o
   // The client could not write what was confirmed (a full disk, a folder it
   // may not write) and says so in a box nobody would read: the box is closed
   // and what it said becomes the offer's reason; nothing is watched.
-  if (const HWnd box = FindClientMessageBox(p, offer.chatWindow)) {
-    clientSaid_ = MessageBoxText(p, box);
-    CloseDialogAndWait(p, box);
+  if (auto said = ClientBoxAbout(offer)) {
+    clientSaid_ = std::move(*said);
     return failed(OfferFailure::ClientError);
   }
 
@@ -161,23 +163,32 @@ std::optional<OfferFailure> SaveAutomationThread::FillOfferDialog(const Offer& o
   return std::nullopt;
 }
 
-bool SaveAutomationThread::ChatTookOffers(const std::vector<Offer>& offers) {
-  if (ChatShowsNoneOf(offers)) return true;
-  DelayWithMessages(services_->platform, kDialogPollMs);
-  return ChatShowsNoneOf(offers);
+std::optional<Text> SaveAutomationThread::ClientBoxAbout(const Offer& offer) {
+  Platform& p = services_->platform;
+  std::optional<Text> about;
+  for (HWnd box : FindClientMessageBoxes(p, offer.chatWindow)) {
+    Text said = MessageBoxText(p, box);
+    const Text named = OfferNamedIn(offer.chatWindow, said);
+    // A late box about a transfer confirmed before this one is that
+    // transfer's: its watcher decides it, and this offer goes on.
+    if (!named.empty() && named != offer.offeredName)
+      services_->transfers->NoteClientBox(offer.chatWindow, std::move(said));
+    else if (!about)
+      about = std::move(said);
+    CloseDialogAndWait(p, box);
+  }
+  return about;
 }
 
-// Accepted, the client takes an offer's control out of the chat. Without a
-// whole reading of the chat, or with another offer of a name still shown,
-// nothing tells, and the offers count as not confirmed.
-bool SaveAutomationThread::ChatShowsNoneOf(const std::vector<Offer>& offers) {
-  if (!services_->listShownOffers || offers.empty()) return false;
-  const auto shown = services_->listShownOffers(offers.front().chatWindow);
-  if (!shown) return false;
-  for (const ShownOffer& other : *shown)
-    for (const Offer& offer : offers)
-      if (other.action == offer.action && other.name == offer.offeredName) return false;
-  return true;
+Text SaveAutomationThread::OfferNamedIn(HWnd chat, const Text& said) const {
+  std::vector<Text> names;
+  if (config_->offers) names = config_->offers->NamesOf(chat);
+  for (const Offer& offer : batch_)
+    if (offer.chatWindow == chat) names.push_back(offer.offeredName);
+  Text named;
+  for (const Text& name : names)
+    if (name.size() > named.size() && ContainsText(said, name)) named = name;
+  return named;
 }
 
 }  // namespace quorvel

@@ -2,6 +2,9 @@
 // are, whatever language the system's dialogs speak.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
+#include "FakeSaveClient.h"
 #include "core/client/ClientDialogs.h"
 #include "platform/QQClient.h"
 #include "platform/sim/SimPlatform.h"
@@ -134,6 +137,18 @@ TEST(FindClientDialog, AnotherProgramsDialogOnTopNeitherHidesTheChatsNorIsTaken)
     d.Dialog(title, SaveDialogControls(u"&Save"), d.Window(u"Notepad", u"", 0, 9), 9);
     EXPECT_EQ(FindClientDialog(d.s, d.chat, ClientDialogKind::SaveAs), own);
   }
+}
+
+// A box the client shows for a chat names the transfer it is about: closed
+// unread, it is lost to that transfer's watcher.
+TEST(CloseChatDialogs, ReadsEveryMessageBoxBeforeItIsClosed) {
+  Desk d;
+  const std::vector<Text> said = {u"磁盘空间不足，文件“a.txt”接收失败。", u"磁盘空间不足，文件“b.txt”接收失败。"};
+  for (const Text& text : said) test::ShowClientErrorBox(d.s, d.chat, text, kClient);
+  std::vector<Text> read = CloseChatDialogs(d.s, d.chat);
+  std::sort(read.begin(), read.end());
+  EXPECT_EQ(read, said);
+  EXPECT_EQ(FindClientMessageBox(d.s, d.chat), 0u);
 }
 
 }  // namespace

@@ -52,16 +52,22 @@ struct FillFixture {
   }
 };
 
-TEST(EnumOfferDialogChild, NameBoxMatchesWhenItShowsTheOfferedName) {
+// Only the offer's whole name, with or without its extension, makes a box
+// this offer's: a click the chat moved away from may open the dialog of an
+// offer whose name lies inside this one's.
+TEST(EnumOfferDialogChild, NameBoxMatchesOnlyWhenItShowsTheOfferedName) {
   struct Case {
     const char* label;
     Text caption;
     bool matches;
+    Text offered = u"report.docx";
   };
   const std::vector<Case> cases = {
       {"whole name", u"report.docx", true},
       {"without extension", u"report", true},
-      {"part of the name", u"rep", true},
+      {"part of the name", u"rep", false},
+      {"another offer's name inside this one's", u"1.png", false, u"IMG_2021.jpg"},
+      {"this name inside another offer's", u"report.docx.bak", false},
       {"file-type filter", u"所有文件(*.*)", false},
       {"empty box", u"", false},
       {"another name", u"invoice.docx", false},
@@ -69,9 +75,10 @@ TEST(EnumOfferDialogChild, NameBoxMatchesWhenItShowsTheOfferedName) {
   };
   for (const auto& c : cases) {
     FillFixture f;
+    f.record.offeredName = c.offered;
     f.Open({{u"Edit", c.caption}, {u"Button", u"保存(&S)"}});
     f.Pass(EnumOfferDialogChild);
-    const Text expected = c.matches ? Text(kFolder) + u"report.docx" : c.caption;
+    const Text expected = c.matches ? Text(kFolder) + c.offered : c.caption;
     EXPECT_EQ(f.TextOf(f.children[0]), expected) << c.label;
     EXPECT_EQ(f.record.nameBox, c.matches ? f.children[0] : 0u) << c.label;
     EXPECT_EQ(f.EntersTo(f.children[1]), c.matches ? 1 : 0) << c.label;

@@ -310,6 +310,7 @@ TEST(SaveOneOffer, AClickTheChatMovedAwayFromIsMadeOnceMoreWhereTheControlIsNow)
     bool clientMoves;
     std::vector<Point> clicks;
     std::vector<FakeTargetLog::Failure> failures;
+    Text offered = u"f1.txt";
   };
   const Text notOpened = u"保存对话框没有打开";
   const std::vector<Case> cases = {
@@ -317,6 +318,9 @@ TEST(SaveOneOffer, AClickTheChatMovedAwayFromIsMadeOnceMoreWhereTheControlIsNow)
       {"onto the next offer", {u"done.txt", u"f1.txt", u"f2.txt"}, true, {PointOf(1), PointOf(0)}, {}},
       // A folder dialog names no offer: only where the control went tells.
       {"onto the next offer, a folder", {u"done.txt", u"f1.txt", u"photos"}, true, {PointOf(1), PointOf(0)}, {}},
+      // Its dialog's box shows "1.png", which lies inside "IMG_2021.jpg".
+      {"onto the next offer, whose name is part of this one's", {u"done.txt", u"IMG_2021.jpg", u"1.png"}, true,
+       {PointOf(1), PointOf(0)}, {}, u"IMG_2021.jpg"},
       {"the client ignores the click, the chat stays", {u"done.txt", u"f1.txt"}, false, {PointOf(1)},
        {{1, 1, false, notOpened}}},
   };
@@ -324,17 +328,17 @@ TEST(SaveOneOffer, AClickTheChatMovedAwayFromIsMadeOnceMoreWhereTheControlIsNow)
     RelayoutSave f;
     f.Show(c.shown);
     if (c.clientMoves) f.client.BeforeNextClick(f.chat, [&f] { f.Accept(u"done.txt"); });
-    f.client.OnClick(f.chat, PointOf(0), SaveAsPlan(u"f1.txt"));
+    f.client.OnClick(f.chat, PointOf(0), SaveAsPlan(c.offered));
     if (c.shown.size() > 2)
-      f.client.OnClick(f.chat, PointOf(1), c.shown[2] == u"photos" ? BrowsePlan() : SaveAsPlan(u"f2.txt"));
-    f.Save({f.Ticketed(1, u"f1.txt", PointOf(1))});
+      f.client.OnClick(f.chat, PointOf(1), c.shown[2] == u"photos" ? BrowsePlan() : SaveAsPlan(c.shown[2]));
+    f.Save({f.Ticketed(1, c.offered, PointOf(1))});
     std::vector<std::intptr_t> clicks;
     for (const Point& at : c.clicks) clicks.push_back(PackPoint(at.x, at.y));
     EXPECT_EQ(f.Clicks(), clicks) << c.label;
     EXPECT_EQ(f.rig.log->Failures(), c.failures) << c.label;
     if (c.failures.empty()) {
-      EXPECT_EQ(f.TargetFiles(), std::vector<Text>{Text(kFolder) + u"f1.txt"}) << c.label;
-      EXPECT_EQ(f.client.Confirmed(), std::vector<Text>{Text(kFolder) + u"f1.txt"}) << c.label << ": no other dialog";
+      EXPECT_EQ(f.TargetFiles(), std::vector<Text>{Text(kFolder) + c.offered}) << c.label;
+      EXPECT_EQ(f.client.Confirmed(), std::vector<Text>{Text(kFolder) + c.offered}) << c.label << ": no other dialog";
     }
   }
 }
@@ -349,21 +353,27 @@ TEST(SaveOneOffer, AControlThatIsGoneIsNotClickedAndTheReasonIsKept) {
             (std::vector<FakeTargetLog::Failure>{{4, 1, false, u"聊天窗口中已没有该文件的接收按钮"}}));
 }
 
-TEST(SaveOneOffer, AConfirmTheClientTakesOnlyAfterTheFillLimitIsWatchedNotFailed) {
+TEST(SaveOneOffer, AConfirmPressedIsWatchedThoughTheDialogStaysPastTheFillLimit) {
   // On a busy machine the client may close its dialog after the fill limit
   // although it took the Enter pressed long before: the close posted then
-  // comes too late, and the offer is being received.
+  // comes too late, and the offer is being received. What the chat shows
+  // cannot tell (it redraws late; another offer may bear the name), so a
+  // pressed confirm always keeps its row's target, its claim and a watcher.
   struct Case {
     const char* label;
     bool clientTakesIt;
     std::uint64_t chatChangedAfterMs = 0;  // after the Enter
+    std::vector<Text> shown = {u"a.txt"};
   };
-  for (const Case c : {Case{"taken, the dialog closed late", true},
-                       Case{"taken, the chat changed a moment after the dialog went", true,
-                            kDialogFillLimitMs + kDialogPollMs + kDialogPollMs / 2},
-                       Case{"not taken, the dialog stays", false}}) {
+  for (const Case& c :
+       {Case{"taken, the dialog closed late", true},
+        Case{"taken, the chat changed a moment after the dialog went", true,
+             kDialogFillLimitMs + kDialogPollMs + kDialogPollMs / 2},
+        Case{"taken, the chat redraws only seconds later", true, kDialogFillLimitMs + 3000},
+        Case{"taken, another offer of the name stays in the chat", true, 0, {u"a.txt", u"a.txt"}},
+        Case{"not taken, the dialog stays", false}}) {
     RelayoutSave f;
-    f.Show({u"a.txt"});
+    f.Show(c.shown);
     DialogPlan plan = SaveAsPlan(u"a.txt");
     if (c.clientTakesIt) {
       plan.closeAfterEnterMs = kDialogFillLimitMs + 500;
@@ -378,25 +388,29 @@ TEST(SaveOneOffer, AConfirmTheClientTakesOnlyAfterTheFillLimitIsWatchedNotFailed
     Offer offer = f.Ticketed(5, u"a.txt", PointOf(0));
     f.Save({offer});
     EXPECT_FALSE(f.s.desktop.IsWindow(f.client.Opened().at(0))) << c.label;
+    EXPECT_TRUE(f.rig.log->Failures().empty()) << c.label;
+    EXPECT_EQ(f.rig.log->RowTargets()[5].file, Text(kFolder) + u"a.txt") << c.label;
+    EXPECT_TRUE(f.rig.services->claims->IsClaimed(Text(kFolder) + u"a.txt")) << c.label;
+    EXPECT_EQ(f.rig.Watched(), 1u) << c.label;
+    EXPECT_EQ(offer.ticket->CurrentStage(), Stage::Watching) << c.label;
+    if (!c.clientTakesIt) continue;
     f.s.threads.RunAll();
-    if (c.clientTakesIt) {
-      EXPECT_TRUE(f.rig.log->Failures().empty()) << c.label;
-      ASSERT_EQ(f.rig.log->RowTargets().count(5), 1u) << c.label;
-      EXPECT_EQ(f.rig.log->RowTargets().at(5).file, Text(kFolder) + u"a.txt") << c.label;
-      EXPECT_EQ(f.rig.log->Received(), std::vector<std::int32_t>{5}) << c.label;
-      EXPECT_EQ(offer.ticket->CurrentStage(), Stage::Received) << c.label;
-    } else {
-      EXPECT_EQ(f.rig.log->Failures(),
-                (std::vector<FakeTargetLog::Failure>{{5, 1, false, u"保存对话框没有确认"}})) << c.label;
-      EXPECT_TRUE(f.rig.log->RowTargets().empty()) << c.label;
-    }
+    EXPECT_EQ(f.rig.log->Received(), std::vector<std::int32_t>{5}) << c.label;
+    EXPECT_EQ(offer.ticket->CurrentStage(), Stage::Received) << c.label;
   }
 }
 
-TEST(SaveOneOffer, ABatchTheClientTakesOnlyAfterTheFillLimitIsWatchedNotFailed) {
+TEST(SaveOneOffer, ABatchPressedIsWatchedThoughItsDialogStaysPastTheFillLimit) {
   // The folder dialog of six offers, taken by a busy client only after the
   // fill limit: every file comes, so every row must say where.
-  for (const bool clientTakesIt : {true, false}) {
+  struct Case {
+    const char* label;
+    bool clientTakesIt;
+    std::uint64_t chatChangedAfterMs = 0;  // after the press
+  };
+  for (const Case& c : {Case{"taken, the dialog closed late", true},
+                        Case{"taken, the chat redraws only seconds later", true, kDialogFillLimitMs + 3000},
+                        Case{"not taken, the dialog stays", false}}) {
     RelayoutSave f;
     std::vector<Text> names;
     std::vector<Offer> batch;
@@ -406,28 +420,24 @@ TEST(SaveOneOffer, ABatchTheClientTakesOnlyAfterTheFillLimitIsWatchedNotFailed) 
     }
     f.Show(names);
     DialogPlan plan = BrowsePlan();
-    plan.closeAfterEnterMs = clientTakesIt ? std::optional<std::uint64_t>(kDialogFillLimitMs + 500) : std::nullopt;
-    if (clientTakesIt)
-      plan.onConfirm = [&f, names](const Text& folder) {
-        for (const auto& name : names) {
-          f.Accept(name);
-          SaveFixture::WritesFile(f.s)(folder + name);
-        }
+    plan.closeAfterEnterMs = c.clientTakesIt ? std::optional<std::uint64_t>(kDialogFillLimitMs + 500) : std::nullopt;
+    if (c.clientTakesIt)
+      plan.onConfirm = [&f, names, c](const Text& folder) {
+        f.s.clock.Schedule(c.chatChangedAfterMs, [&f, names] {
+          for (const auto& name : names) f.Accept(name);
+        });
+        for (const auto& name : names) SaveFixture::WritesFile(f.s)(folder + name);
       };
     f.client.OnClick(f.chat, test::kBatchPoint, plan);
     f.Save(batch);
-    ASSERT_EQ(f.client.Opened().size(), 1u) << clientTakesIt;
-    EXPECT_FALSE(f.s.desktop.IsWindow(f.client.Opened().at(0))) << clientTakesIt;
+    ASSERT_EQ(f.client.Opened().size(), 1u) << c.label;
+    EXPECT_FALSE(f.s.desktop.IsWindow(f.client.Opened().at(0))) << c.label;
+    EXPECT_TRUE(f.rig.log->Failures().empty()) << c.label;
+    EXPECT_EQ(f.rig.log->RowTargets().size(), 6u) << c.label;
+    EXPECT_EQ(f.rig.Watched(), 6u) << c.label;
+    if (!c.clientTakesIt) continue;
     f.s.threads.RunAll();
-    if (clientTakesIt) {
-      EXPECT_TRUE(f.rig.log->Failures().empty());
-      EXPECT_EQ(f.rig.log->RowTargets().size(), 6u);
-      EXPECT_EQ(f.rig.log->Received(), (std::vector<std::int32_t>{1, 2, 3, 4, 5, 6}));
-    } else {
-      EXPECT_EQ(f.rig.log->Failures().size(), 6u);
-      for (const auto& failure : f.rig.log->Failures()) EXPECT_EQ(failure.reason, u"保存对话框没有确认");
-      EXPECT_TRUE(f.rig.log->RowTargets().empty());
-    }
+    EXPECT_EQ(f.rig.log->Received(), (std::vector<std::int32_t>{1, 2, 3, 4, 5, 6})) << c.label;
   }
 }
 
@@ -532,6 +542,32 @@ TEST(OfferLedger, AGivenUpOfferIsTriedAgainAfterTenMinutesThenAnHourThenEverySix
   EXPECT_EQ(never.retryInMs, std::nullopt) << "a try that cannot end differently is not repeated";
   now += 24u * 60 * 60000;
   EXPECT_FALSE(ledger->Admit({7, qq::kActionSaveAs, u"b", 0}));
+}
+
+TEST(OfferLedger, TheStartReplyIsDueOncePerOfferThroughEveryTryAndRound) {
+  std::uint32_t now = 0;
+  auto ledger = std::make_shared<OfferLedger>([&now] { return now; });
+  const OfferKey a{7, qq::kActionSaveAs, u"a.txt", 0};
+  auto first = ledger->Admit(a);
+  EXPECT_TRUE(first->TakeStartReply());
+  EXPECT_FALSE(first->TakeStartReply()) << "the same batch";
+  first->BatchEnded();  // sent back untried
+  for (int i = 0; i < kMaxOfferTries; ++i) {
+    auto t = ledger->Admit(a);
+    if (!t) {
+      ADD_FAILURE() << "admitted for try " << i;
+      return;
+    }
+    EXPECT_FALSE(t->TakeStartReply()) << "try " << i << " (the first: the batch sent back)";
+    t->Failed(OfferFailure::DialogNotOpened);
+  }
+  now += RetryDelayMs(0);
+  auto round = ledger->Admit(a);
+  ASSERT_TRUE(round);
+  EXPECT_FALSE(round->TakeStartReply()) << "a later round of tries";
+  round->Saved();
+  round->Received();
+  EXPECT_TRUE(ledger->Admit(a)->TakeStartReply()) << "a new offer of the name";
 }
 
 TEST(OfferLedger, TheRowOfAGivenUpOfferSaysWhenItIsTriedAgain) {

@@ -142,6 +142,55 @@ TEST(SaveAutomationThread, StartReplyListsTheBatchBeforeTheFirstClick) {
   }
 }
 
+// The replies typed into the chat, one per Alt+S.
+std::vector<Text> TypedReplies(SimPlatform& s, HWnd chat) {
+  std::vector<Text> replies(1);
+  for (const auto& e : s.desktop.Events()) {
+    if (e.kind != SimEvent::Kind::Sent || e.message.window != chat) continue;
+    if (e.message.msg == win::WM_IME_CHAR && e.message.wParam != u'\r')
+      replies.back().push_back(static_cast<char16_t>(e.message.wParam));
+    if (e.message.msg == win::WM_SYSKEYDOWN && e.message.wParam == win::VK_S) replies.emplace_back();
+  }
+  replies.pop_back();
+  return replies;
+}
+
+TEST(SaveAutomationThread, TheContactHearsTheStartReplyOncePerOffer) {
+  // A batch sent back comes again, and an offer that failed comes again for
+  // each try and each later round, with offers that joined it since.
+  struct Case {
+    const char* label;
+    std::vector<Text> again;  // the second batch, after a.txt's try failed
+    std::vector<Text> heard;  // the files each reply named
+  };
+  const std::vector<Case> cases = {
+      {"the offer tried again", {u"a.txt"}, {u"a.txt"}},
+      {"the offer tried again beside one that joined", {u"a.txt", u"b.txt"}, {u"a.txt", u"b.txt"}},
+  };
+  for (const auto& c : cases) {
+    SaveFixture f;
+    f.rig.PublishReply(ReplySettings{u"开始接收:<文件名>", u"", u"", true, false, false});
+    const auto ledger = f.rig.shared->runConfiguration.Get()->offers;
+    const auto batchOf = [&](const std::vector<Text>& names) {
+      std::vector<Offer> batch;
+      for (std::size_t i = 0; i < names.size(); ++i) {
+        Offer offer = MakeOffer(f.chat, 10 + static_cast<int>(i), names[i], PointOf(static_cast<int>(i)));
+        offer.ticket = ledger->Admit({f.chat, qq::kActionSaveAs, names[i], 0});
+        batch.push_back(offer);
+      }
+      return batch;
+    };
+    f.Save(batchOf({u"a.txt"}));  // no dialog comes: a failed try
+    ASSERT_EQ(f.rig.log->Failures().size(), 1u) << c.label;
+    f.Save(batchOf(c.again));
+    std::vector<Text> heard;
+    for (const Text& reply : TypedReplies(f.s, f.chat)) heard.push_back(reply.substr(0, reply.find(u'\n', 7)));
+    std::vector<Text> expected;
+    for (const Text& name : c.heard) expected.push_back(u"开始接收:\n" + name);
+    EXPECT_EQ(heard, expected) << c.label;
+  }
+}
+
 TEST(SaveAutomationThread, BrowseDialogIsHandledBeforeTheSaveAsDialog) {
   SaveFixture f;
   std::vector<Text> order;
@@ -261,7 +310,8 @@ TEST(SaveAutomationThread, SaveAsDialogIsMovedOutOfSightWhileFilledTheBrowseDial
     });
     f.Save({MakeOffer(f.chat, 1, saveAs ? u"a.txt" : u"Photos", PointOf(0))});
     EXPECT_EQ(top, saveAs ? 10800 : 200) << saveAs;
-    EXPECT_TRUE(f.rig.log->RowTargets().empty()) << "a dialog never closed leaves no target in the row";
+    // Its confirm was pressed: the client may write the file yet.
+    EXPECT_EQ(f.rig.log->RowTargets().size(), 1u) << saveAs << ": the row keeps its target";
   }
 }
 
@@ -496,6 +546,52 @@ TEST(SaveAutomationThread, OffersOfOneNameNeverShareATargetWhileTheirTransfersRu
   f.client.OnClick(f.chat, PointOf(2), again);
   f.Save({MakeOffer(f.chat, 3, u"a.txt", PointOf(2))});
   EXPECT_EQ(f.client.Confirmed().back(), Text(kFolder) + u"a.txt");
+}
+
+// The client's box says which file it could not write. A late one, about a
+// transfer confirmed before, found around this offer's save, is that
+// transfer's: read, handed to the watcher, closed, and this offer goes on.
+TEST(SaveAutomationThread, AClientBoxAboutAnotherOfferGoesToItsWatcherAndThisOfferIsSaved) {
+  struct Case {
+    const char* label;
+    Text earlier;             // watched since an earlier batch; empty: none
+    std::vector<Text> batch;  // saved now, one by one
+    Text named;               // the file the box names
+    bool beforeTheBatch;      // the box stands already; else it comes after the last confirm
+  };
+  const std::vector<Case> cases = {
+      {"about an offer of an earlier batch", u"a.txt", {u"b.txt"}, u"a.txt", false},
+      {"about the offer before it in the batch", u"", {u"c.txt", u"b.txt"}, u"c.txt", false},
+      {"about an offer whose name holds this one's", u"data.txt", {u"a.txt"}, u"data.txt", false},
+      {"standing before the click", u"a.txt", {u"b.txt"}, u"a.txt", true},
+  };
+  for (const auto& c : cases) {
+    SaveFixture f;
+    const auto ledger = f.rig.shared->runConfiguration.Get()->offers;
+    if (!c.earlier.empty()) ledger->Admit({f.chat, qq::kActionSaveAs, c.earlier, 0})->Saved();
+    const Text said = u"磁盘空间不足，文件“" + c.named + u"”接收失败。";
+    if (c.beforeTheBatch) test::ShowClientErrorBox(f.s, f.chat, said);
+    std::vector<Offer> batch;
+    for (std::size_t i = 0; i < c.batch.size(); ++i) {
+      const int row = static_cast<int>(i);
+      DialogPlan plan = SaveAsPlan(c.batch[i]);
+      if (!c.beforeTheBatch && i + 1 == c.batch.size())
+        plan.onConfirm = [&f, said](const Text&) {
+          f.s.clock.Schedule(50, [&f, said] { test::ShowClientErrorBox(f.s, f.chat, said); });
+        };
+      f.client.OnClick(f.chat, PointOf(row), plan);
+      Offer offer = MakeOffer(f.chat, 10 + row, c.batch[i], PointOf(row));
+      offer.ticket = ledger->Admit({f.chat, qq::kActionSaveAs, c.batch[i], 0});
+      batch.push_back(offer);
+    }
+    f.Save(batch);
+    EXPECT_TRUE(f.rig.log->Failures().empty()) << c.label;
+    EXPECT_EQ(f.rig.log->RowTargets().size(), c.batch.size()) << c.label;
+    EXPECT_EQ(f.rig.Watched(), c.batch.size()) << c.label;
+    EXPECT_EQ(FindClientMessageBox(f.s, f.chat), 0u) << c.label << ": closed once read";
+    EXPECT_EQ(f.rig.services->transfers->TakeClientBoxes(), (std::vector<std::pair<HWnd, Text>>{{f.chat, said}}))
+        << c.label;
+  }
 }
 
 TEST(SaveAutomationThread, BatchWithoutFolderDialogRecordsNothing) {
