@@ -121,6 +121,11 @@ bool OfferTicket::TakeStartReply() {
   return !std::exchange(entry_->startReplied, true);
 }
 
+bool OfferTicket::TakeOutcomeReply() {
+  std::lock_guard lock(ledger_->mutex_);
+  return !std::exchange(entry_->outcomeReplied, true);
+}
+
 std::shared_ptr<OfferTicket> OfferLedger::Admit(const OfferKey& key) {
   const std::uint32_t now = Ticks();
   std::lock_guard lock(mutex_);

@@ -90,6 +90,7 @@ class OfferTicket {
     std::uint32_t givenUpAt = 0;
     int rounds = 0;  // rounds of tries given up so far
     bool startReplied = false;
+    bool outcomeReplied = false;
   };
 
   OfferTicket(std::shared_ptr<OfferLedger> ledger, OfferKey key, std::shared_ptr<Entry> entry)
@@ -116,6 +117,9 @@ class OfferTicket {
   // True only the first time: the contact hears the start reply once for an
   // offer, whatever batches sent back and rounds of tries follow.
   bool TakeStartReply();
+  // Likewise for the reply that tells how the offer ended (received, or
+  // failed for good): one per offer.
+  bool TakeOutcomeReply();
 
  private:
   std::shared_ptr<OfferLedger> ledger_;

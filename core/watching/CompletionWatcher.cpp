@@ -353,21 +353,26 @@ void CompletionWatcher::Decide(Transfer& t, Outcome outcome) noexcept {
       if (record.ticket) record.ticket->Received();
       if (log) log->MarkReceived(record.id);
       if (log && markNote) log->AddNote(record.id, *markNote);
-      if (reply.replyOnReceived && !SendWatchReply(record.chatWindow, reply.receivedReply, record.nick, record.offeredName) && log)
+      if (reply.replyOnReceived && OutcomeReplyDue(record) &&
+          !SendWatchReply(record.chatWindow, reply.receivedReply, record.nick, record.offeredName) && log)
         log->AddNote(record.id, kReplyNotSentNote);
     } else {
       const OfferFailure failure = outcome == Outcome::Stalled           ? OfferFailure::TransferStalled
                                    : outcome == Outcome::RefusedByClient ? OfferFailure::ClientError
                                                                          : OfferFailure::TransferFailed;
+      // A try that is not the last leaves the offer to be tried again: the
+      // sender hears of a failure only once it is given up.
+      bool givenUp = true;
       if (record.ticket) {
         const OfferTryResult result = record.ticket->Failed(failure);
+        givenUp = result.givenUp;
         Text reason = FailureReason(failure, result, p.clock.Now());
         if (!t.clientSaid.empty()) reason += u"：" + t.clientSaid;
         if (services_->log) services_->log->RecordFailure(record.id, result.tries, result.givenUp, reason);
       }
       // Refused, the offer stays in the chat and is tried again, as when the
       // save stage met the box: the sender is not told it failed.
-      if (outcome != Outcome::RefusedByClient && reply.replyOnFailure &&
+      if (outcome != Outcome::RefusedByClient && givenUp && reply.replyOnFailure && OutcomeReplyDue(record) &&
           !SendWatchReply(record.chatWindow, reply.failedReply, record.nick, record.offeredName) && log)
         log->AddNote(record.id, kReplyNotSentNote);
     }
@@ -379,6 +384,11 @@ void CompletionWatcher::Decide(Transfer& t, Outcome outcome) noexcept {
   // Done with: it leaves the list, and its target is free for other offers.
   t.done = true;
   t.watched.claim.reset();
+}
+
+bool CompletionWatcher::OutcomeReplyDue(const Offer& record) {
+  // One outcome reply per offer, whatever rounds of tries it goes through.
+  return !record.ticket || record.ticket->TakeOutcomeReply();
 }
 
 bool CompletionWatcher::SendWatchReply(HWnd window, const Text& tmpl, const Text& nick, const Text& revFile) {

@@ -69,6 +69,7 @@ class CompletionWatcher {
   // Expands one completion or failure reply for a file and sends it; false
   // when the chat did not take it.
   bool SendWatchReply(HWnd window, const Text& tmpl, const Text& nick, const Text& revFile);
+  static bool OutcomeReplyDue(const Offer& record);
 
  private:
   enum class Phase { Settling, Listed, Unlisted };

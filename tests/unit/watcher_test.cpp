@@ -712,6 +712,39 @@ TEST(CompletionWatcher, RowZeroIsNotMarkedButStillAnswered) {
   EXPECT_EQ(f.rig.Refreshes(), 1);
 }
 
+// The sender hears how an offer ended once: not at a failed try the offer
+// is tried again after, and not again when a later round receives it.
+TEST(CompletionWatcher, TheSenderHearsOneOutcomePerOfferThroughItsTries) {
+  struct Case {
+    const char* label;
+    std::vector<bool> arrives;  // each try in turn: the file arrives, or nothing is written
+    Text typed;                 // every reply of all the tries
+  };
+  const std::vector<Case> cases = {
+      {"received at once", {true}, u"接收文件完成:\na.txt"},
+      {"a failed try, then received", {false, true}, u"接收文件完成:\na.txt"},
+      {"given up at the third try", {false, false, false}, u"失败:a.txt"},
+      {"given up, then received in a later round", {false, false, false, true}, u"失败:a.txt"},
+  };
+  for (const auto& c : cases) {
+    WatchFixture f;
+    auto ticks = [&f] { return f.s.clock.GetTickCount(); };
+    auto ledger = std::make_shared<OfferLedger>(ticks);
+    for (const bool arrives : c.arrives) {
+      // A new round is admitted once its delay has passed.
+      f.s.clock.Advance(RetryDelayMs(3));
+      Offer record = f.Record(kTarget);
+      record.ticket = ledger->Admit({f.chat, qq::kActionSaveAs, u"a.txt", 0});
+      ASSERT_TRUE(record.ticket) << c.label;
+      record.ticket->Saved();
+      if (arrives) f.s.files.AddFile(kTarget, "whole");
+      f.Watch(record);
+      f.s.files.DeleteFile(kTarget);
+    }
+    EXPECT_EQ(f.Typed(), f.Reply(c.typed)) << c.label;
+  }
+}
+
 TEST(CompletionWatcher, WithBothRepliesOffNothingIsTypedButTheRowAndListAreUpdated) {
   WatchFixture f;
   f.rig.PublishReply(ReplySettings{u"s", u"e", u"f", true, false, false});
