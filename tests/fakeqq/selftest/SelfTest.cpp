@@ -857,10 +857,15 @@ void TestFullDiskBatch() {
   CHECK(c.CountEvents("message_box_shown") == 6);
 }
 
+// A client whose first save fails with a late box: a.txt, then b.txt.
+std::string LateBoxScenario(const char* at) {
+  return ChatScenario({Item("a.txt", "另存为"), Item("b.txt", "另存为")}, {{"late_box_saves", 1}, {"late_box_at", at}},
+                      {{"b.txt", {{"bytes", 10}, {"duration_ms", 300}}}});
+}
+
 void TestLateBox() {
   g_test = "late_box_saves: the save fails at once, its box is held back";
-  Client c(ChatScenario({Item("a.txt", "另存为"), Item("b.txt", "另存为")}, {{"late_box_saves", 1}},
-                        {{"b.txt", {{"bytes", 10}, {"duration_ms", 300}}}}));
+  Client c(LateBoxScenario("opened"));
   REQUIRE(c.Ready());
   HWND w = c.Window(L"张三");
   REQUIRE(w != nullptr);
@@ -898,6 +903,40 @@ void TestLateBox() {
   CHECK(WaitFor([&] { return c.HasEvent("message_box_closed", {{"offer", "a.txt"}}); }));
   CHECK(WaitFor([&] { return CountNamed(w, L"a.txt") == 0; }));
   CHECK(c.CountEvents("message_box_shown") == 1);
+}
+
+void TestLateBoxAtConfirm() {
+  g_test = "late_box_at confirmed: no box while b.txt's dialog is open, the box once it is confirmed";
+  Client c(LateBoxScenario("confirmed"));
+  REQUIRE(c.Ready());
+  HWND w = c.Window(L"张三");
+  REQUIRE(w != nullptr);
+  Element button;
+  REQUIRE(FindElement(w, L"另存为", button));
+  PostClick(w, ClientPointOf(w, button));
+  HWND dlg = nullptr;
+  REQUIRE(WaitFor([&] { return (dlg = FindOwnedDialog(L"另存为", w)) != nullptr; }));
+  REQUIRE(ConfirmDialog(dlg, L"a.txt", Out(L"late2-a.txt")));
+  REQUIRE(WaitFor([&] { return c.HasEvent("transfer_failed", {{"offer", "a.txt"}, {"reason", "cannot write"}}); }));
+  REQUIRE(FindElement(w, L"另存为", button));
+  REQUIRE(ClickTaken(c, w, ClientPointOf(w, button)));
+  REQUIRE(WaitFor([&] { return (dlg = FindOwnedDialog(L"另存为", w)) != nullptr; }));
+  DialogParts parts;
+  REQUIRE(WaitFor([&] {
+    parts = ReadDialog(dlg);
+    return parts.confirm != nullptr;
+  }));
+  CHECK(!c.HasEvent("message_box_shown") && FindOwnedDialog(L"QQ", w) == nullptr);
+  const std::wstring b = Out(L"late2-b.txt");
+  REQUIRE(ConfirmDialog(dlg, L"b.txt", b));
+  HWND box = nullptr;
+  REQUIRE(WaitFor([&] { return (box = FindOwnedDialog(L"QQ", w)) != nullptr; }));
+  const Json closed = c.FindEvent("dialog_closed", {{"offer", "b.txt"}, {"result", "ok"}});
+  const Json shown = c.FindEvent("message_box_shown", {{"offer", "a.txt"}});
+  CHECK(!closed.is_null() && !shown.is_null() && closed.value("t", 0) <= shown.value("t", 0));
+  CHECK(WaitFor([&] { return FileSize(b) == 10; }));
+  PostMessageW(box, WM_CLOSE, 0, 0);
+  CHECK(WaitFor([&] { return CountNamed(w, L"a.txt") == 0; }));
 }
 
 }  // namespace
@@ -939,7 +978,8 @@ int wmain() {
       {"message hang", TestMessageHang},
       {"offer prefill", TestOfferPrefill},
       {"full disk at a batch", TestFullDiskBatch},
-      {"late box", TestLateBox}};
+      {"late box", TestLateBox},
+      {"late box at confirm", TestLateBoxAtConfirm}};
   for (auto& [name, body] : faults) {
     int before = g_failures;
     body();

@@ -53,6 +53,7 @@ void SaveOne(ClientWindow* w, std::shared_ptr<Node> control, std::wstring offer)
     DialogResult r = plan.isFolder ? RunFolderDialog(w->hwnd, "offer", offer)
                                    : RunSaveDialog(w->hwnd, prefill, "offer", offer);
     if (!r.confirmed) return;
+    ShowHeldBoxes(DialogMoment::Confirmed);
     const ConfirmedSave save{offer, plan.isFolder ? JoinPath(r.path, offer) : r.path};
     if (FailsOnFullDisk(*w, {save}) || FailsWithLateBox(*w, control, save)) return;
     Transfers::Get().Start(*w, offer, save.second, false, control);
@@ -63,6 +64,7 @@ void SaveBatch(ClientWindow* w) {
   OnDialogThread(w, [w] {
     DialogResult r = RunFolderDialog(w->hwnd, "batch", L"");
     if (!r.confirmed) return;
+    ShowHeldBoxes(DialogMoment::Confirmed);
     std::vector<std::pair<std::shared_ptr<Node>, std::wstring>> taken;
     {
       std::lock_guard lock(Model::Get().mutex);

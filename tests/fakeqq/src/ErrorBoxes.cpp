@@ -71,7 +71,9 @@ bool FailsWithLateBox(ClientWindow& w, const std::shared_ptr<Node>& control, con
   return true;
 }
 
-void ShowHeldBoxes() {
+void ShowHeldBoxes(DialogMoment moment) {
+  const bool atConfirm = Model::Get().scenario.faults.lateBoxAtConfirm;
+  if (atConfirm != (moment == DialogMoment::Confirmed)) return;
   std::vector<HeldBox> now;
   {
     std::lock_guard lock(heldMutex);

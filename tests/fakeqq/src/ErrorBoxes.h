@@ -26,8 +26,10 @@ bool FailsOnFullDisk(ClientWindow& w, const std::vector<ConfirmedSave>& saves);
 // or batch dialog opens, and the offer leaves the chat when its box is closed.
 bool FailsWithLateBox(ClientWindow& w, const std::shared_ptr<Node>& control, const ConfirmedSave& save);
 
-// Called as an offer or batch dialog opens (on its thread): the boxes held
-// back until now are shown, each on a dialog thread of its own.
-void ShowHeldBoxes();
+// Called as an offer or batch dialog opens, and as one is confirmed: the
+// boxes held back until this moment (late_box_at) are shown, each on a dialog
+// thread of its own.
+enum class DialogMoment { Opened, Confirmed };
+void ShowHeldBoxes(DialogMoment now);
 
 }  // namespace fakeqq

@@ -41,7 +41,7 @@ UINT_PTR CALLBACK SaveHook(HWND hook, UINT msg, WPARAM, LPARAM lParam) {
       f["owner"] = HandleValue(ctx->owner);
       f["title"] = Narrow(title);
       Transcript::Get().Write("dialog_opened", f);
-      if (ctx->purpose != "decoy") ShowHeldBoxes();
+      if (ctx->purpose != "decoy") ShowHeldBoxes(DialogMoment::Opened);
     }
   }
   return 0;

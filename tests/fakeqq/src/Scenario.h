@@ -67,6 +67,7 @@ struct FaultPlan {
   int restartDelayMs = 3000;      // how long the client is away before it starts again
   int diskFullSaves = 0;          // this many confirmed saves (offer or batch) fail on a full disk, with error boxes
   int lateBoxSaves = 0;           // this many confirmed offer saves fail, their error box shown only at the next dialog
+  bool lateBoxAtConfirm = false;  // that box comes as the next dialog is confirmed, not as it opens
 };
 
 struct Scenario {
