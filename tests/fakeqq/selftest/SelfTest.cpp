@@ -777,6 +777,168 @@ void TestOfferPrefill() {
   }
 }
 
+// Fills the dialog's name box (the one showing `shown`, or the only one) with
+// target and presses Enter on its confirm button.
+bool ConfirmDialog(HWND dlg, const std::wstring& shown, const std::wstring& target) {
+  DialogParts parts;
+  // The dialog window exists a moment before its controls do.
+  if (!WaitFor([&] {
+        parts = ReadDialog(dlg);
+        if (parts.confirm == nullptr) return false;
+        if (shown.empty()) return parts.nameBoxes.size() == 1;
+        for (const auto& t : parts.nameTexts)
+          if (t == shown) return true;
+        return false;
+      }))
+    return false;
+  for (size_t i = 0; i < parts.nameBoxes.size(); ++i)
+    if (shown.empty() || parts.nameTexts[i] == shown)
+      SendMessageW(parts.nameBoxes[i], WM_SETTEXT, 255, reinterpret_cast<LPARAM>(target.c_str()));
+  PostMessageW(parts.confirm, WM_KEYDOWN, VK_RETURN, 0);
+  return WaitFor([&] { return !IsWindow(dlg); });
+}
+
+// Clicks until the client takes the click: the thread of a dialog that just
+// closed counts as the window's open dialog a moment longer.
+bool ClickTaken(Client& c, HWND w, POINT pt) {
+  const Json onTheWindow = {{"window", "张三"}};
+  return WaitFor([&] {
+    const int clicks = c.CountEvents("click", onTheWindow);
+    PostClick(w, pt);
+    Json click;
+    return WaitFor([&] { return !(click = c.NthEvent("click", onTheWindow, clicks)).is_null(); }) &&
+           !click.contains("ignored");
+  });
+}
+
+int CountNamed(HWND w, const std::wstring& name) {
+  int n = 0;
+  for (const auto& e : ReadTree(w))
+    if (e.name == name) ++n;
+  return n;
+}
+
+void TestFullDiskBatch() {
+  g_test = "disk_full_saves at a batch: every offer fails, one box each, in turn";
+  Json batch = Json::array();
+  for (int i = 1; i <= 6; ++i) batch.push_back(Item(BatchName(i), "另存为"));
+  Client c(ChatScenario(batch, {{"disk_full_saves", 1}}, Offers()));
+  REQUIRE(c.Ready());
+  HWND w = c.Window(L"张三");
+  REQUIRE(w != nullptr);
+  const std::wstring folder = Out(L"full-batch");
+  CreateDirectoryW(folder.c_str(), nullptr);
+  const POINT corner{800 - 140, 600 - 20};
+  PostClick(w, corner);
+  HWND dlg = nullptr;
+  REQUIRE(WaitFor([&] { return (dlg = FindOwnedDialog(L"浏览文件夹", w)) != nullptr; }));
+  REQUIRE(ConfirmDialog(dlg, L"", folder + L"\\"));
+  for (int i = 1; i <= 6; ++i) {
+    const std::string name = BatchName(i);
+    CHECK(WaitFor([&] { return c.HasEvent("transfer_failed", {{"offer", name}, {"reason", "disk full"}}); }));
+    HWND box = nullptr;
+    REQUIRE(WaitFor([&] { return c.CountEvents("message_box_shown") == i && (box = FindOwnedDialog(L"QQ", w)) != nullptr; }));
+    CHECK(c.HasEvent("message_box_shown", {{"offer", name}, {"text", "磁盘空间不足，文件“" + name + "”接收失败。"}}));
+    PostMessageW(box, WM_CLOSE, 0, 0);
+    REQUIRE(WaitFor([&] { return c.CountEvents("message_box_closed") == i; }));
+  }
+  CHECK(!c.HasEvent("transfer_started"));
+  CHECK(!FileExists(folder + L"\\b1.txt") && !FileExists(folder + L"\\b1.tmp"));
+  CHECK(CountNamed(w, L"另存为") == 6);
+
+  g_test = "disk_full_saves at a batch: taken again once the count is used up, every offer saved";
+  REQUIRE(ClickTaken(c, w, corner));
+  REQUIRE(WaitFor([&] { return (dlg = FindOwnedDialog(L"浏览文件夹", w)) != nullptr; }));
+  REQUIRE(ConfirmDialog(dlg, L"", folder + L"\\"));
+  for (int i = 1; i <= 6; ++i) {
+    const std::wstring f = folder + L"\\b" + std::to_wstring(i) + L".txt";
+    CHECK(WaitFor([&] { return FileSize(f) == 10 * i; }));
+  }
+  CHECK(c.CountEvents("message_box_shown") == 6);
+}
+
+// A client whose first save fails with a late box: a.txt, then b.txt.
+std::string LateBoxScenario(const char* at) {
+  return ChatScenario({Item("a.txt", "另存为"), Item("b.txt", "另存为")}, {{"late_box_saves", 1}, {"late_box_at", at}},
+                      {{"b.txt", {{"bytes", 10}, {"duration_ms", 300}}}});
+}
+
+void TestLateBox() {
+  g_test = "late_box_saves: the save fails at once, its box is held back";
+  Client c(LateBoxScenario("opened"));
+  REQUIRE(c.Ready());
+  HWND w = c.Window(L"张三");
+  REQUIRE(w != nullptr);
+  Element button;
+  REQUIRE(FindElement(w, L"另存为", button));
+  PostClick(w, ClientPointOf(w, button));
+  HWND dlg = nullptr;
+  REQUIRE(WaitFor([&] { return (dlg = FindOwnedDialog(L"另存为", w)) != nullptr; }));
+  const std::wstring a = Out(L"late-a.txt");
+  REQUIRE(ConfirmDialog(dlg, L"a.txt", a));
+  CHECK(WaitFor([&] { return c.HasEvent("transfer_failed", {{"offer", "a.txt"}, {"reason", "cannot write"}}); }));
+  CHECK(!FileExists(a) && !FileExists(Out(L"late-a.tmp")));
+  CHECK(!c.HasEvent("transfer_started"));
+  CHECK(!c.HasEvent("message_box_shown"));
+  CHECK(FindOwnedDialog(L"QQ", w) == nullptr);
+  CHECK(CountNamed(w, L"另存为") == 1 && CountNamed(w, L"a.txt") == 2);
+
+  g_test = "late_box_saves: the box about a.txt comes as b.txt's dialog opens";
+  REQUIRE(FindElement(w, L"另存为", button));
+  REQUIRE(ClickTaken(c, w, ClientPointOf(w, button)));
+  REQUIRE(WaitFor([&] { return (dlg = FindOwnedDialog(L"另存为", w)) != nullptr; }));
+  HWND box = nullptr;
+  REQUIRE(WaitFor([&] { return (box = FindOwnedDialog(L"QQ", w)) != nullptr; }));
+  CHECK(c.HasEvent("message_box_shown", {{"offer", "a.txt"}, {"text", "无法写入文件“a.txt”，接收失败。"}}));
+  const Json opened = c.FindEvent("dialog_opened", {{"offer", "b.txt"}});
+  const Json shown = c.FindEvent("message_box_shown");
+  CHECK(!opened.is_null() && !shown.is_null() && opened.value("t", 0) <= shown.value("t", 0));
+
+  g_test = "late_box_saves: b.txt is saved while the box stands; a.txt leaves with the box";
+  const std::wstring b = Out(L"late-b.txt");
+  REQUIRE(ConfirmDialog(dlg, L"b.txt", b));
+  CHECK(WaitFor([&] { return FileSize(b) == 10; }));
+  CHECK(IsWindow(box) && CountNamed(w, L"a.txt") == 2);
+  PostMessageW(box, WM_CLOSE, 0, 0);
+  CHECK(WaitFor([&] { return c.HasEvent("message_box_closed", {{"offer", "a.txt"}}); }));
+  CHECK(WaitFor([&] { return CountNamed(w, L"a.txt") == 0; }));
+  CHECK(c.CountEvents("message_box_shown") == 1);
+}
+
+void TestLateBoxAtConfirm() {
+  g_test = "late_box_at confirmed: no box while b.txt's dialog is open, the box once it is confirmed";
+  Client c(LateBoxScenario("confirmed"));
+  REQUIRE(c.Ready());
+  HWND w = c.Window(L"张三");
+  REQUIRE(w != nullptr);
+  Element button;
+  REQUIRE(FindElement(w, L"另存为", button));
+  PostClick(w, ClientPointOf(w, button));
+  HWND dlg = nullptr;
+  REQUIRE(WaitFor([&] { return (dlg = FindOwnedDialog(L"另存为", w)) != nullptr; }));
+  REQUIRE(ConfirmDialog(dlg, L"a.txt", Out(L"late2-a.txt")));
+  REQUIRE(WaitFor([&] { return c.HasEvent("transfer_failed", {{"offer", "a.txt"}, {"reason", "cannot write"}}); }));
+  REQUIRE(FindElement(w, L"另存为", button));
+  REQUIRE(ClickTaken(c, w, ClientPointOf(w, button)));
+  REQUIRE(WaitFor([&] { return (dlg = FindOwnedDialog(L"另存为", w)) != nullptr; }));
+  DialogParts parts;
+  REQUIRE(WaitFor([&] {
+    parts = ReadDialog(dlg);
+    return parts.confirm != nullptr;
+  }));
+  CHECK(!c.HasEvent("message_box_shown") && FindOwnedDialog(L"QQ", w) == nullptr);
+  const std::wstring b = Out(L"late2-b.txt");
+  REQUIRE(ConfirmDialog(dlg, L"b.txt", b));
+  HWND box = nullptr;
+  REQUIRE(WaitFor([&] { return (box = FindOwnedDialog(L"QQ", w)) != nullptr; }));
+  const Json closed = c.FindEvent("dialog_closed", {{"offer", "b.txt"}, {"result", "ok"}});
+  const Json shown = c.FindEvent("message_box_shown", {{"offer", "a.txt"}});
+  CHECK(!closed.is_null() && !shown.is_null() && closed.value("t", 0) <= shown.value("t", 0));
+  CHECK(WaitFor([&] { return FileSize(b) == 10; }));
+  PostMessageW(box, WM_CLOSE, 0, 0);
+  CHECK(WaitFor([&] { return CountNamed(w, L"a.txt") == 0; }));
+}
+
 }  // namespace
 
 int wmain() {
@@ -814,7 +976,10 @@ int wmain() {
       {"cancel control", TestCancelControl},
       {"locked input", TestLockedInput},
       {"message hang", TestMessageHang},
-      {"offer prefill", TestOfferPrefill}};
+      {"offer prefill", TestOfferPrefill},
+      {"full disk at a batch", TestFullDiskBatch},
+      {"late box", TestLateBox},
+      {"late box at confirm", TestLateBoxAtConfirm}};
   for (auto& [name, body] : faults) {
     int before = g_failures;
     body();

@@ -7,6 +7,7 @@
 #include "ChatWindow.h"
 #include "DialogThreads.h"
 #include "Dialogs.h"
+#include "ErrorBoxes.h"
 #include "Text.h"
 #include "Transcript.h"
 #include "Transfers.h"
@@ -22,44 +23,18 @@ constexpr int kBatchFromBottom = 20;
 constexpr int kBatchSlack = 3;
 
 void OnDialogThread(ClientWindow* w, std::function<void()> body) {
-  if (w != nullptr) w->dialogOpen = true;
+  if (w != nullptr) ++w->modalsOpen;
   DialogThreads::Get().Run([w, body = std::move(body)] {
     int delay = Model::Get().scenario.faults.dialogDelayMs;
     if (delay > 0 && w != nullptr) Sleep(static_cast<DWORD>(delay));
     body();
-    if (w != nullptr) w->dialogOpen = false;
+    if (w != nullptr) --w->modalsOpen;
   });
 }
 
 void Accept(ClientWindow& w, const std::shared_ptr<Node>& control) {
   std::lock_guard lock(Model::Get().mutex);
   if (!control->removed) Model::Get().RemoveLocked(control);
-}
-
-// The disk_full_saves fault: the client cannot create the confirmed target
-// and says so in an error box of its own, owned by the chat window and modal
-// to it, while nobody watches. The transfer fails; the offer stays in the
-// chat to be accepted again. True when this save failed so.
-bool FailsOnFullDisk(ClientWindow* w, const std::wstring& offer, const std::wstring& path) {
-  {
-    std::lock_guard lock(Model::Get().mutex);
-    int& failed = Model::Get().DiskFullSavesLocked();
-    if (failed >= Model::Get().scenario.faults.diskFullSaves) return false;
-    ++failed;
-  }
-  Fields f;
-  f["offer"] = Narrow(offer);
-  f["path"] = Narrow(path);
-  f["reason"] = "disk full";
-  Transcript::Get().Write("transfer_failed", f);
-  const std::wstring text = L"磁盘空间不足，文件“" + offer + L"”接收失败。";
-  Fields shown;
-  shown["owner"] = HandleValue(w->hwnd);
-  shown["text"] = Narrow(text);
-  Transcript::Get().Write("message_box_shown", shown);
-  MessageBoxW(w->hwnd, text.c_str(), L"QQ", MB_OK | MB_ICONERROR);
-  Transcript::Get().Write("message_box_closed", shown);
-  return true;
 }
 
 void SaveOne(ClientWindow* w, std::shared_ptr<Node> control, std::wstring offer) {
@@ -75,15 +50,13 @@ void SaveOne(ClientWindow* w, std::shared_ptr<Node> control, std::wstring offer)
   if (prefill.empty()) prefill = Model::Get().scenario.faults.prefill;
   if (prefill.empty()) prefill = offer;
   OnDialogThread(w, [w, control, offer, plan, prefill] {
-    if (plan.isFolder) {
-      DialogResult r = RunFolderDialog(w->hwnd, "offer", offer);
-      if (!r.confirmed || FailsOnFullDisk(w, offer, JoinPath(r.path, offer))) return;
-      Transfers::Get().Start(*w, offer, JoinPath(r.path, offer), false, control);
-    } else {
-      DialogResult r = RunSaveDialog(w->hwnd, prefill, "offer", offer);
-      if (!r.confirmed || FailsOnFullDisk(w, offer, r.path)) return;
-      Transfers::Get().Start(*w, offer, r.path, false, control);
-    }
+    DialogResult r = plan.isFolder ? RunFolderDialog(w->hwnd, "offer", offer)
+                                   : RunSaveDialog(w->hwnd, prefill, "offer", offer);
+    if (!r.confirmed) return;
+    ShowHeldBoxes(DialogMoment::Confirmed);
+    const ConfirmedSave save{offer, plan.isFolder ? JoinPath(r.path, offer) : r.path};
+    if (FailsOnFullDisk(*w, {save}) || FailsWithLateBox(*w, control, save)) return;
+    Transfers::Get().Start(*w, offer, save.second, false, control);
   });
 }
 
@@ -91,12 +64,16 @@ void SaveBatch(ClientWindow* w) {
   OnDialogThread(w, [w] {
     DialogResult r = RunFolderDialog(w->hwnd, "batch", L"");
     if (!r.confirmed) return;
+    ShowHeldBoxes(DialogMoment::Confirmed);
     std::vector<std::pair<std::shared_ptr<Node>, std::wstring>> taken;
     {
       std::lock_guard lock(Model::Get().mutex);
       for (const auto& c : Model::Get().PendingControlsLocked(*w))
         if (c->Action() == kSaveAs) taken.emplace_back(c, c->offer);
     }
+    std::vector<ConfirmedSave> saves;
+    for (const auto& [control, offer] : taken) saves.emplace_back(offer, JoinPath(r.path, offer));
+    if (FailsOnFullDisk(*w, saves)) return;
     for (const auto& [control, offer] : taken)
       Transfers::Get().Start(*w, offer, JoinPath(r.path, offer), false, control);
   });
@@ -111,7 +88,7 @@ void OnClick(ClientWindow& w, POINT pt) {
   f["x"] = pt.x;
   f["y"] = pt.y;
 
-  if (w.dialogOpen) {
+  if (w.modalsOpen > 0) {
     f["target"] = nullptr;
     f["ignored"] = "a dialog of this window is open";
     Transcript::Get().Write("click", f);

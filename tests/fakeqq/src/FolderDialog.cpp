@@ -4,6 +4,7 @@
 
 #include "DialogWatch.h"
 #include "Dialogs.h"
+#include "ErrorBoxes.h"
 #include "Text.h"
 #include "Transcript.h"
 
@@ -98,6 +99,7 @@ INT_PTR CALLBACK FolderProc(HWND dlg, UINT msg, WPARAM wParam, LPARAM lParam) {
       f["owner"] = HandleValue(ctx->owner);
       f["title"] = Narrow(ctx->title);
       Transcript::Get().Write("dialog_opened", f);
+      if (ctx->purpose != "decoy") ShowHeldBoxes(DialogMoment::Opened);
       return TRUE;
     }
     case WM_COMMAND:

@@ -52,7 +52,7 @@ struct ClientWindow {
   std::atomic<HWND> hwnd{nullptr};  // set by the window's own thread once it exists
   std::shared_ptr<Node> root;
   std::wstring input;                 // the chat input box; touched on the UI thread only
-  std::atomic<bool> dialogOpen{false};
+  std::atomic<int> modalsOpen{0};     // the client's dialogs and boxes of this window now open
   POINT buttonDown{-1, -1};
   bool minimised = false;             // as last reported by WM_SIZE; the UI thread only
 };
@@ -97,12 +97,15 @@ class Model {
   int& SaveDialogsLocked(const std::wstring& offer) { return saveDialogs_[offer]; }
   // How many confirmed offer saves have failed on a full disk so far.
   int& DiskFullSavesLocked() { return diskFullSaves_; }
+  // How many confirmed offer saves have failed with a late box so far.
+  int& LateBoxSavesLocked() { return lateBoxSaves_; }
 
  private:
   Model() = default;
   std::map<std::wstring, std::wstring> savedPaths_;
   std::map<std::wstring, int> saveDialogs_;
   int diskFullSaves_ = 0;
+  int lateBoxSaves_ = 0;
   std::vector<std::shared_ptr<Node>> late_;
   std::vector<std::shared_ptr<Node>> onClick_;
   std::vector<std::shared_ptr<Node>> leaveOnClick_;

@@ -5,6 +5,7 @@
 
 #include "DialogWatch.h"
 #include "Dialogs.h"
+#include "ErrorBoxes.h"
 #include "Text.h"
 #include "Transcript.h"
 
@@ -40,6 +41,7 @@ UINT_PTR CALLBACK SaveHook(HWND hook, UINT msg, WPARAM, LPARAM lParam) {
       f["owner"] = HandleValue(ctx->owner);
       f["title"] = Narrow(title);
       Transcript::Get().Write("dialog_opened", f);
+      if (ctx->purpose != "decoy") ShowHeldBoxes(DialogMoment::Opened);
     }
   }
   return 0;

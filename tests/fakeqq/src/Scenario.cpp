@@ -137,6 +137,12 @@ FaultPlan ParseFaults(const json& j) {
   if (f.restartDelayMs < 0) throw std::runtime_error("restart_delay_ms must not be negative");
   f.diskFullSaves = Num<int>(j, "disk_full_saves", 0);
   if (f.diskFullSaves < 0) throw std::runtime_error("disk_full_saves must not be negative");
+  f.lateBoxSaves = Num<int>(j, "late_box_saves", 0);
+  if (f.lateBoxSaves < 0) throw std::runtime_error("late_box_saves must not be negative");
+  const std::wstring lateBoxAt = Str(j, "late_box_at", L"opened");
+  if (lateBoxAt != L"opened" && lateBoxAt != L"confirmed")
+    throw std::runtime_error("late_box_at must be opened or confirmed");
+  f.lateBoxAtConfirm = lateBoxAt == L"confirmed";
   return f;
 }
 

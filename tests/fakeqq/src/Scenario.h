@@ -65,7 +65,9 @@ struct FaultPlan {
   int inputDelayMs = 0;           // each typed character is answered this long after it came
   int restartAfterClicks = -1;    // the client ends on this offer click and starts again
   int restartDelayMs = 3000;      // how long the client is away before it starts again
-  int diskFullSaves = 0;          // this many confirmed offer saves fail on a full disk, with an error box
+  int diskFullSaves = 0;          // this many confirmed saves (offer or batch) fail on a full disk, with error boxes
+  int lateBoxSaves = 0;           // this many confirmed offer saves fail, their error box shown only at the next dialog
+  bool lateBoxAtConfirm = false;  // that box comes as the next dialog is confirmed, not as it opens
 };
 
 struct Scenario {
