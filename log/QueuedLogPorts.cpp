@@ -36,6 +36,14 @@ void QueuedLogPorts::Failed(const std::exception_ptr& error) {
   journal_->Pause(PauseCause::ReceiveLog, ErrorText(error));
 }
 
+void QueuedLogPorts::Answered() {
+  // A pause left by a read that failed ends here too; while statements wait,
+  // they end it once they are written.
+  if (!waiting_.empty()) return;
+  failedAt_.reset();
+  journal_->Resume(PauseCause::ReceiveLog);
+}
+
 bool QueuedLogPorts::RetryDue() const {
   return !failedAt_ || !ticks_ || ticks_() - *failedAt_ >= kLogRetryPauseMs;
 }
@@ -109,7 +117,9 @@ std::int32_t QueuedLogPorts::InsertOffer(const Text& qq, const Text& nick, const
   std::lock_guard lock(mutex_);
   if (WriteWaitingLocked() && RetryDue()) {
     try {
-      return offers_->InsertOffer(qq, nick, name);
+      const std::int32_t id = offers_->InsertOffer(qq, nick, name);
+      Answered();
+      return id;
     } catch (...) {
       Failed(std::current_exception());
     }
@@ -128,7 +138,9 @@ std::vector<EarlierOffer> QueuedLogPorts::FindUnfinishedTargets(const Text& qq, 
   std::lock_guard lock(mutex_);
   WriteWaitingLocked();
   try {
-    return offers_->FindUnfinishedTargets(qq, nick, name, limit);
+    auto found = offers_->FindUnfinishedTargets(qq, nick, name, limit);
+    Answered();
+    return found;
   } catch (...) {
     // Resumed without a known target: the client still writes where it
     // wrote before, and the offer is not held up.

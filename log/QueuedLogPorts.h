@@ -75,6 +75,7 @@ class QueuedLogPorts : public IOfferLog, public ITargetLog, public std::enable_s
   void Run(Statement statement);
   bool WriteWaitingLocked();  // mutex_ held
   void Failed(const std::exception_ptr& error);  // mutex_ held
+  void Answered();  // mutex_ held: a statement put to the log itself succeeded
   bool RetryDue() const;  // mutex_ held
   std::int32_t RealId(std::int32_t id) const;  // mutex_ held
 

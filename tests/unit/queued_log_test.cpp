@@ -3,6 +3,7 @@
 // goes by a provisional ID until then, and the pause is in the journal once.
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <stdexcept>
 
 #include "discovery_fixture.h"
@@ -96,6 +97,32 @@ TEST(QueuedLogPorts, TheNextStatementWritesWhatWaitsFirst) {
   ports.MarkReceived(a);
   EXPECT_EQ(log->written, (std::vector<std::string>{"insert 41 a", "insert 42 b", "received 41"}));
   EXPECT_FALSE(journal->Holds(PauseCause::ReceiveLog));
+}
+
+// A read that failed pauses receiving's log cause; whatever the log answers
+// next ends the pause, not only a statement that had waited.
+TEST(QueuedLogPorts, AnyAnswerOfTheLogAfterAFailedReadEndsThePause) {
+  struct Case {
+    const char* what;
+    std::function<void(QueuedLogPorts&)> answered;
+  } cases[] = {
+      {"a new row", [](QueuedLogPorts& p) { EXPECT_EQ(p.InsertOffer(u"1", u"n", u"b"), 41); }},
+      {"a read", [](QueuedLogPorts& p) { EXPECT_EQ(p.FindUnfinishedTargets(u"1", u"n", u"c", 4).size(), 1u); }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    auto log = std::make_shared<FlakyLog>();
+    auto journal = std::make_shared<ReceivingJournal>();
+    QueuedLogPorts ports(log, log, journal);
+    log->failing = true;
+    EXPECT_TRUE(ports.FindUnfinishedTargets(u"1", u"n", u"a", 4).empty());
+    ASSERT_TRUE(journal->Holds(PauseCause::ReceiveLog));
+    log->failing = false;
+    c.answered(ports);
+    EXPECT_FALSE(journal->Holds(PauseCause::ReceiveLog));
+    EXPECT_EQ(journal->StatusText(), u"");
+    EXPECT_EQ(journal->Entries().size(), 2u) << "paused once, resumed once";
+  }
 }
 
 TEST(QueuedLogPorts, AnInsertThatFailsStillHandsTheOfferOnToBeSaved) {
