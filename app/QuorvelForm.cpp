@@ -8,6 +8,7 @@
 #include "core/unattended/Autostart.h"
 #include "core/form/ReceivedFileOpen.h"
 #include "core/unattended/ScheduledShutdown.h"
+#include "log/QueuedLogPorts.h"
 #include "platform/Primitives.h"
 #include "platform/win32/WinHandle.h"
 #include "platform/win32/WinText.h"
@@ -99,6 +100,10 @@ quorvel::FormServices QuorvelForm::Services() {
   callbacks.autoRunClick = [this](bool checked) { quorvel::SetAutostart(platform_, FromHwnd(handle_), checked); };
   callbacks.chatWindowNotify = [this](const quorvel::AppNotifyMessage& msg) {
     pipeline_.ChatWindowNotify(msg);
+  };
+  callbacks.writeWaitingRows = [this]() -> std::size_t {
+    const auto& waiting = pipeline_.WaitingStatements();
+    return waiting ? waiting->WriteWaitingAtExit(platform_.threads, platform_.clock) : 0;
   };
   return quorvel::FormServices{platform_, codePage_, *shared_, *this, *this, *this, *this, std::move(callbacks),
                           UserTimeFormat()};
