@@ -285,7 +285,7 @@ void QuorvelForm::OnTimer(UINT_PTR id) {
       settings->minute = c[u"EdtShutTime"].time.minute;
       settings->weekEntry = c[u"EdtShutWeek"].itemIndex;
       settings->delayText = c[u"EdtShutDelay"].text;
-      quorvel::ShutdownClockTick(platform_, settings, FromHwnd(handle_));
+      shutdownClock_.Tick(platform_, settings, FromHwnd(handle_));
       break;
     }
     case quorvel::FormTimer::WebPanelCheck:
