@@ -8,6 +8,7 @@
 #include "core/unattended/Autostart.h"
 #include "core/form/ReceivedFileOpen.h"
 #include "core/unattended/ScheduledShutdown.h"
+#include "log/QueuedLogPorts.h"
 #include "platform/Primitives.h"
 #include "platform/win32/WinHandle.h"
 #include "platform/win32/WinText.h"
@@ -99,6 +100,10 @@ quorvel::FormServices QuorvelForm::Services() {
   callbacks.autoRunClick = [this](bool checked) { quorvel::SetAutostart(platform_, FromHwnd(handle_), checked); };
   callbacks.chatWindowNotify = [this](const quorvel::AppNotifyMessage& msg) {
     pipeline_.ChatWindowNotify(msg);
+  };
+  callbacks.writeWaitingRows = [this]() -> std::size_t {
+    const auto& waiting = pipeline_.WaitingStatements();
+    return waiting ? waiting->WriteWaitingAtExit(platform_.threads, platform_.clock) : 0;
   };
   return quorvel::FormServices{platform_, codePage_, *shared_, *this, *this, *this, *this, std::move(callbacks),
                           UserTimeFormat()};
@@ -280,7 +285,7 @@ void QuorvelForm::OnTimer(UINT_PTR id) {
       settings->minute = c[u"EdtShutTime"].time.minute;
       settings->weekEntry = c[u"EdtShutWeek"].itemIndex;
       settings->delayText = c[u"EdtShutDelay"].text;
-      quorvel::ShutdownClockTick(platform_, settings, FromHwnd(handle_));
+      shutdownClock_.Tick(platform_, settings, FromHwnd(handle_));
       break;
     }
     case quorvel::FormTimer::WebPanelCheck:

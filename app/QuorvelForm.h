@@ -19,6 +19,7 @@
 #include "core/form/FormView.h"
 #include "core/form/QuorvelFormModel.h"
 #include "core/records/SharedRecords.h"
+#include "core/unattended/ScheduledShutdown.h"
 #include "core/unattended/WebPanel.h"
 #include "platform/Platform.h"
 #include "platform/win32/Win32CodePage.h"
@@ -128,6 +129,7 @@ class QuorvelForm final : public quorvel::IFormView,
   std::unique_ptr<WebBrowserHost> web_;
   std::unique_ptr<quorvel::WebPanel> webPanel_;
   std::array<TimerState, 3> timers_{};
+  quorvel::ShutdownClock shutdownClock_;  // the scheduled shutdown, once a day
 };
 
 }  // namespace quorvel

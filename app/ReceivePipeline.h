@@ -44,6 +44,8 @@ class ReceivePipeline {
   std::optional<quorvel::LogOpenFailure> Reopen(const std::optional<quorvel::Text>& asideName);
 
   const std::shared_ptr<quorvel::ReceiveLog>& Log() const { return log_; }
+  // The workers' statements waiting for the log; none before Open.
+  const std::shared_ptr<quorvel::QueuedLogPorts>& WaitingStatements() const { return queued_; }
   // The scan timer's tick, which also marks rows left behind that are now
   // complete; nothing before Open. What the tick saw of the client.
   quorvel::ClientScan ScanTick(const quorvel::Text& scanIntervalText,

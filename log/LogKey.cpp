@@ -134,10 +134,12 @@ bool ReceiveLogKeys::OpenWithKey(ReceiveLog& log, LogOpenMode mode) {
     // the user's own key, which the password takes over (how a log moves).
     add(Candidate::EarlierPassword, ReadLogPassword(dataFolder_));
     if (unwrapped) add(Candidate::Wrapped, *unwrapped);
-  } else {
-    // A log of an earlier version, or one whose re-keying was cut short.
-    add(Candidate::BuiltIn, kDefaultLogPassword);
   }
+  // A log of an earlier version, or one whose re-keying was cut short; with
+  // LogPassword, also a log that never got a key of its own (the password set
+  // right after an upgrade, before the first start, as the README has it for
+  // a move).
+  add(Candidate::BuiltIn, kDefaultLogPassword);
 
   std::string firstFailure;
   for (const Candidate& candidate : candidates) {

@@ -13,8 +13,9 @@
 //    a key of its own;
 //  - with LogPassword, a log keyed by the earlier reading of the same setting
 //    (the bytes of a non-ASCII value, or the built-in key where a UTF-16 file
-//    hid it) or by ovData.key (the password set to move the folder) gets the
-//    password.
+//    hid it), by ovData.key (the password set to move the folder) or by the
+//    built-in key (an earlier version's log, the password set before its
+//    first start under this one) gets the password.
 // Any other key is a wrong password: the log stays as it is.
 #include <functional>
 #include <memory>

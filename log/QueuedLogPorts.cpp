@@ -36,13 +36,26 @@ void QueuedLogPorts::Failed(const std::exception_ptr& error) {
   journal_->Pause(PauseCause::ReceiveLog, ErrorText(error));
 }
 
+void QueuedLogPorts::Answered() {
+  // A pause left by a read that failed ends here too; while statements wait,
+  // they end it once they are written.
+  if (!waiting_.empty()) return;
+  failedAt_.reset();
+  journal_->Resume(PauseCause::ReceiveLog);
+}
+
 bool QueuedLogPorts::RetryDue() const {
   return !failedAt_ || !ticks_ || ticks_() - *failedAt_ >= kLogRetryPauseMs;
 }
 
-bool QueuedLogPorts::WriteWaitingLocked() {
+void QueuedLogPorts::Queue(Statement statement) {
+  waiting_.push_back(std::move(statement));
+  waitingCount_ = waiting_.size();
+}
+
+bool QueuedLogPorts::WriteWaitingLocked(bool onlyWhenDue) {
   if (waiting_.empty()) return true;
-  if (!RetryDue()) return false;
+  if (onlyWhenDue && !RetryDue()) return false;
   while (!waiting_.empty()) {
     try {
       waiting_.front()(*this);
@@ -51,6 +64,7 @@ bool QueuedLogPorts::WriteWaitingLocked() {
       return false;
     }
     waiting_.pop_front();
+    waitingCount_ = waiting_.size();
   }
   failedAt_.reset();
   journal_->Resume(PauseCause::ReceiveLog);
@@ -94,14 +108,35 @@ bool QueuedLogPorts::StartWritingWaiting(IThreads& threads, std::function<void()
   return true;
 }
 
-std::size_t QueuedLogPorts::Waiting() const {
-  std::lock_guard lock(mutex_);
-  return waiting_.size();
+std::size_t QueuedLogPorts::Waiting() const { return waitingCount_; }
+
+std::size_t QueuedLogPorts::WriteWaitingAtExit(IThreads& threads, IClock& clock, std::uint32_t boundMs) {
+  if (waitingCount_ == 0) return 0;
+  // The try runs on a worker: a statement on a log another program holds
+  // answers only after the busy time-out, longer than the exit may wait.
+  auto ended = std::make_shared<std::atomic<bool>>(false);
+  auto self = shared_from_this();
+  try {
+    threads.Start([self, ended] {
+      try {
+        std::lock_guard lock(self->mutex_);
+        self->WriteWaitingLocked(false);
+      } catch (...) {
+        // The statements themselves never raise; what waits is counted.
+      }
+      *ended = true;
+    });
+  } catch (...) {
+    return waitingCount_;
+  }
+  const std::uint32_t began = clock.GetTickCount();
+  while (!*ended && clock.GetTickCount() - began < boundMs) clock.Sleep(kExitWriteLookMs);
+  return waitingCount_;
 }
 
 void QueuedLogPorts::Run(Statement statement) {
   std::lock_guard lock(mutex_);
-  waiting_.push_back(std::move(statement));
+  Queue(std::move(statement));
   WriteWaitingLocked();
 }
 
@@ -109,7 +144,9 @@ std::int32_t QueuedLogPorts::InsertOffer(const Text& qq, const Text& nick, const
   std::lock_guard lock(mutex_);
   if (WriteWaitingLocked() && RetryDue()) {
     try {
-      return offers_->InsertOffer(qq, nick, name);
+      const std::int32_t id = offers_->InsertOffer(qq, nick, name);
+      Answered();
+      return id;
     } catch (...) {
       Failed(std::current_exception());
     }
@@ -117,7 +154,7 @@ std::int32_t QueuedLogPorts::InsertOffer(const Text& qq, const Text& nick, const
   // The row is written with the statements that wait; until then the offer
   // and its later statements go by this ID.
   const std::int32_t provisional = nextProvisional_--;
-  waiting_.push_back([provisional, qq, nick, name](QueuedLogPorts& self) {
+  Queue([provisional, qq, nick, name](QueuedLogPorts& self) {
     self.realIds_[provisional] = self.offers_->InsertOffer(qq, nick, name);
   });
   return provisional;
@@ -128,7 +165,9 @@ std::vector<EarlierOffer> QueuedLogPorts::FindUnfinishedTargets(const Text& qq, 
   std::lock_guard lock(mutex_);
   WriteWaitingLocked();
   try {
-    return offers_->FindUnfinishedTargets(qq, nick, name, limit);
+    auto found = offers_->FindUnfinishedTargets(qq, nick, name, limit);
+    Answered();
+    return found;
   } catch (...) {
     // Resumed without a known target: the client still writes where it
     // wrote before, and the offer is not held up.

@@ -15,8 +15,11 @@
 //
 // While statements wait, receiving's journal holds a pause of the receive log
 // (shown once in the window and the tray tip); it passes when they are
-// written. Statements still waiting when the program ends are lost: the files
-// stand all the same, and rows of the offers found again are written then.
+// written, or when the log answers a statement of its own after a read
+// failed. At an orderly exit the statements that wait are tried once more, the
+// window waiting at most kExitWriteBoundMs for it (WriteWaitingAtExit); those
+// still waiting then are lost: the files stand all the same, and rows of the
+// offers found again are written then.
 #include <atomic>
 #include <cstdint>
 #include <deque>
@@ -31,11 +34,18 @@
 #include "core/discovery/OfferLog.h"
 #include "core/records/ReceivingJournal.h"
 #include "core/watching/TargetLog.h"
+#include "platform/IClock.h"
 #include "platform/IThreads.h"
 
 namespace quorvel {
 
 inline constexpr std::uint32_t kLogRetryPauseMs = 10000;
+// How long an orderly exit waits for the last try at the statements that
+// wait: a log that answers again writes them in far less, and one held by
+// another program would keep each statement for its busy time-out (5 s).
+inline constexpr std::uint32_t kExitWriteBoundMs = 2000;
+// How often the exit looks whether that try has ended.
+inline constexpr std::uint32_t kExitWriteLookMs = 50;
 
 class QueuedLogPorts : public IOfferLog, public ITargetLog, public std::enable_shared_from_this<QueuedLogPorts> {
  public:
@@ -66,15 +76,25 @@ class QueuedLogPorts : public IOfferLog, public ITargetLog, public std::enable_s
   // are all written. At most one such worker runs at a time. True when one
   // was started. Only for ports owned by a shared_ptr.
   bool StartWritingWaiting(IThreads& threads, std::function<void()> written);
+  // How many statements wait; never waits for a statement that runs.
   std::size_t Waiting() const;
+  // At an orderly exit, on the window's thread: a worker of threads tries the
+  // statements that wait once more, due or not, and the window waits for it
+  // at most boundMs on clock. How many statements still wait then (lost with
+  // the program); 0 at once when none waits. Only for ports owned by a
+  // shared_ptr.
+  std::size_t WriteWaitingAtExit(IThreads& threads, IClock& clock, std::uint32_t boundMs = kExitWriteBoundMs);
 
  private:
   // One statement; given the log and the provisional IDs made real so far.
   using Statement = std::function<void(QueuedLogPorts& self)>;
   // Runs the statement after those that wait, or keeps it when the log fails.
   void Run(Statement statement);
-  bool WriteWaitingLocked();  // mutex_ held
+  // mutex_ held; due: only once the pause after a failure is over.
+  bool WriteWaitingLocked(bool onlyWhenDue = true);
+  void Queue(Statement statement);  // mutex_ held
   void Failed(const std::exception_ptr& error);  // mutex_ held
+  void Answered();  // mutex_ held: a statement put to the log itself succeeded
   bool RetryDue() const;  // mutex_ held
   std::int32_t RealId(std::int32_t id) const;  // mutex_ held
 
@@ -86,6 +106,7 @@ class QueuedLogPorts : public IOfferLog, public ITargetLog, public std::enable_s
   // log's own lock is taken inside it, and nothing else is.
   mutable std::recursive_mutex mutex_;
   std::deque<Statement> waiting_;
+  std::atomic<std::size_t> waitingCount_{0};  // waiting_.size(), read without the lock
   std::map<std::int32_t, std::int32_t> realIds_;  // provisional -> written
   std::int32_t nextProvisional_ = -1;
   std::function<std::uint32_t()> ticks_;

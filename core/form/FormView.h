@@ -2,6 +2,7 @@
 // What the main window's rules need of the real window and of the parts of the
 // program around it. The Win32 window implements these; tests record them.
 #include <cstdint>
+#include <cstddef>
 #include <functional>
 #include <optional>
 
@@ -95,6 +96,10 @@ struct FormCallbacks {
   std::function<void(bool checked)> autoRunClick;
   // kAppNotify with kAppNotifyChatWindow.
   std::function<void(const AppNotifyMessage&)> chatWindowNotify;
+  // At an orderly exit: the rows waiting for the receive log tried once more,
+  // with a short wait (log/QueuedLogPorts.h WriteWaitingAtExit); how many
+  // still could not be written.
+  std::function<std::size_t()> writeWaitingRows;
 };
 
 }  // namespace quorvel

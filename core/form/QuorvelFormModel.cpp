@@ -2,12 +2,20 @@
 
 #include "core/client/Environment.h"
 #include "core/form/FormWindowSize.h"
+#include "core/form/UnwrittenRowsNotice.h"
 #include "core/unattended/WebPanel.h"
 #include "platform/Primitives.h"
 #include "platform/TextUtil.h"
 #include "platform/WinConst.h"
 
 namespace quorvel {
+
+namespace {
+
+// MB_DEFBUTTON2: Enter on a question about losing rows keeps them.
+constexpr std::uint32_t kNoIsDefault = 0x100;
+
+}  // namespace
 
 Text AppTitle() { return Text(u"Quorvel v") + kAppVersion; }
 
@@ -85,7 +93,18 @@ bool QuorvelFormModel::MayClose() {
     ShowErrorBox(*error);
     return false;
   }
+  // Rows the log would not take are lost with the program: the user may
+  // free the log first and end it then.
+  if (const std::size_t unwritten = WriteWaitingRows()) {
+    const int lose = s_.platform.notices.MessageBox(s_.view.MainWindow(), UnwrittenRowsQuestion(unwritten),
+                                                    kNoticeCaption, win::MB_YESNO | win::MB_ICONWARNING | kNoIsDefault);
+    return lose == win::IDYES;
+  }
   return true;
+}
+
+std::size_t QuorvelFormModel::WriteWaitingRows() {
+  return s_.callbacks.writeWaitingRows ? s_.callbacks.writeWaitingRows() : 0;
 }
 
 void QuorvelFormModel::HandleAppNotify(const AppNotifyMessage& msg) {
@@ -107,8 +126,12 @@ bool QuorvelFormModel::QueryEndSession() {
 }
 
 void QuorvelFormModel::EndSession(bool ending) {
+  if (!ending) return;
   // Each run that told the hook library it started also tells it that it ends.
-  if (ending && Receiving()) s_.hook.EndHook();
+  if (Receiving()) s_.hook.EndHook();
+  // A note, not a box: nobody may be there, and the shutdown goes on.
+  if (const std::size_t unwritten = WriteWaitingRows())
+    s_.tray.ShowBalloon(AppTitle(), UnwrittenRowsAtSessionEnd(unwritten), kBalloonSeconds);
 }
 
 void QuorvelFormModel::UserSetChecked(const Text& name, bool checked) {

@@ -70,7 +70,9 @@ class QuorvelFormModel {
   void ToggleReceiving();
   // Enables the settings (true) or freezes them (false).
   void EnableSettings(bool inEdit);
-  // Whether the window may close.
+  // Whether the window may close. Once it is to close, the rows waiting for
+  // the receive log are tried once more, and the user asked whether to end
+  // all the same when some are still not written.
   bool MayClose();
   // Keeps the file template ending in "<文件名>".
   void NameTemplateChanged();
@@ -86,7 +88,9 @@ class QuorvelFormModel {
 
   // The end of the user's session. The settings are saved here, without a
   // question nobody is there to answer, and the session is never held up:
-  // a scheduled shutdown expects the computer to go down.
+  // a scheduled shutdown expects the computer to go down. The rows waiting
+  // for the receive log are tried once more as it ends, and a tray note
+  // says how many are lost.
   bool QueryEndSession();
   void EndSession(bool ending);
 
@@ -109,6 +113,8 @@ class QuorvelFormModel {
 
  private:
   bool Fail(const Text& message);
+  // The rows waiting for the log, tried once more at the exit; how many are not written.
+  std::size_t WriteWaitingRows();
   // Receiving switched on or off: the request that keeps the PC awake, and
   // the status line.
   void StartReceivingState();

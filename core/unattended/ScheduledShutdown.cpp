@@ -21,10 +21,14 @@ Text ShutdownQuestion(std::int32_t delaySeconds) {
   return u"Quorvel：您设置的定时关机即将执行！倒计时 ( " + IntToText(delaySeconds) + u" ) 秒";
 }
 
-bool ShutdownClockTick(Platform& p, const std::shared_ptr<const ShutdownSettings>& settings, HWnd owner) {
+bool ShutdownClock::Tick(Platform& p, const std::shared_ptr<const ShutdownSettings>& settings, HWnd owner) {
   if (!settings->enabled) return false;
   const LocalTime now = p.clock.Now();
-  if (now.hour != settings->hour || now.minute != settings->minute || now.second != 0) return false;
+  if (now.hour != settings->hour || now.minute != settings->minute) return false;
+  if (started_ && started_->year == now.year && started_->month == now.month && started_->day == now.day &&
+      started_->hour == now.hour && started_->minute == now.minute)
+    return false;
+  started_ = now;
   Platform* platform = &p;
   p.threads.Start([platform, settings, owner] { RunShutdownTask(*platform, *settings, owner); });
   return true;

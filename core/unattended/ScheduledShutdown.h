@@ -3,6 +3,7 @@
 // button presses itself when nobody answers.
 #include <cstdint>
 #include <memory>
+#include <optional>
 
 #include "platform/Platform.h"
 
@@ -26,10 +27,22 @@ struct ShutdownSettings {
 // The countdown length: the delay text as a whole number, 30 otherwise.
 std::int32_t ShutdownDelaySeconds(const Text& delayText);
 
-// One tick of the clock timer (main thread): starts the shutdown task on its
-// own thread when the time is exactly the set minute's second 00.
-// Returns whether a task was started.
-bool ShutdownClockTick(Platform& p, const std::shared_ptr<const ShutdownSettings>& settings, HWnd owner);
+// The clock timer's side of the shutdown (main thread). The timer ticks about
+// once a second, but late and unevenly on a busy PC: any tick within the set
+// minute starts the shutdown task, once a day. A day whose set minute passes
+// without a tick (the PC asleep, the program started later) has no shutdown:
+// one hours late would switch off a PC someone is using by then.
+class ShutdownClock {
+ public:
+  // One tick: starts the shutdown task on its own thread when the time is in
+  // the set minute and the task has not started for it today. Returns whether
+  // a task was started.
+  bool Tick(Platform& p, const std::shared_ptr<const ShutdownSettings>& settings, HWnd owner);
+
+ private:
+  // The day and minute of the last start; a minute set anew starts again.
+  std::optional<LocalTime> started_;
+};
 
 // The shutdown task: the weekday rule, then CountDownToShutdown.
 void RunShutdownTask(Platform& p, const ShutdownSettings& settings, HWnd owner);

@@ -220,6 +220,50 @@ TEST_F(LogKeyTest, AFolderMovesWithLogPasswordSetFirst) {
   EXPECT_EQ(moved->ReceivedCount(), 1);
 }
 
+// The README's way to move a log made by an earlier version (the built-in
+// key): LogPassword set by hand, the program started once. The log takes the
+// password and the copy kept has the key it had.
+TEST_F(LogKeyTest, ALogWithTheBuiltInKeyTakesLogPasswordAndACopyIsKept) {
+  struct Case {
+    const char* what;
+    std::string settings;  // Setting.ini's bytes, as the user saved them
+    std::string text;      // LogPassword as the program reads it, in UTF-8
+  } cases[] = {
+      {"ASCII", "[SETTING]\r\nLogPassword=wxyz\r\n", "wxyz"},
+      {"Chinese, UTF-8", "\xEF\xBB\xBF[SETTING]\r\nLogPassword=\xE6\x90\xAC\xE5\xAE\xB6\r\n", "\xE6\x90\xAC\xE5\xAE\xB6"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    TempFolder folder;
+    {
+      auto old = ReceiveLog::Open(folder.AsDataFolder(), kDefaultLogPassword, clock_.Fn());
+      old->MarkReceived(old->InsertOffer(u"1", u"小明", u"old.txt"));
+    }
+    WriteBytes(folder.Path() / "Setting.ini", c.settings);
+    password_ = c.text;
+    clock_.Set({2026, 12, 15, 10, 0, 0, 0, 2});
+    auto log = Keys(folder, user_).Open();
+    ASSERT_TRUE(log->IsOpen()) << log->FailureMessage();
+    EXPECT_EQ(log->ReceivedCount(), 1);
+    log.reset();
+    EXPECT_EQ(NamesWithKey(folder, c.text), std::vector<Text>{u"old.txt"});
+    EXPECT_TRUE(NamesWithKey(folder, kDefaultLogPassword).empty());
+    EXPECT_FALSE(std::filesystem::exists(KeyFile(folder))) << "the password is the log's key";
+    ASSERT_EQ(Files(folder, ".bak"), std::vector<std::string>{"ovData.dll.20261215-100000.bak"});
+    TempFolder backup;
+    std::filesystem::copy_file(folder.Path() / "ovData.dll.20261215-100000.bak", LogFile(backup));
+    EXPECT_EQ(NamesWithKey(backup, kDefaultLogPassword), std::vector<Text>{u"old.txt"});
+    // It moves: the folder copied to another PC opens there with the same setting.
+    TempFolder otherPc;
+    CopyFolder(folder, otherPc);
+    SimDataProtection there;
+    there.SetUser("小王@PC-2");
+    auto moved = Keys(otherPc, there).Open();
+    ASSERT_TRUE(moved->IsOpen()) << moved->FailureMessage();
+    EXPECT_EQ(moved->ReceivedCount(), 1);
+  }
+}
+
 // Earlier versions took a non-ASCII LogPassword as the bytes the settings
 // file held (which a save in another encoding changes), and missed it in a
 // UTF-16 file (the built-in key). Such a log opens and takes the password as

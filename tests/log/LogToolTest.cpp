@@ -137,7 +137,9 @@ TEST_F(LogToolTest, EachFailureHasItsOwnExitCodeAndOneLine) {
       {"usage", [](LogToolTest& t) { t.Fill(); }, {u"export", u"--format", u"pdf", u"--out", u"x"}, kExitUsage},
       {"wrong password",
        [](LogToolTest& t) {
-         t.Fill();
+         // A log under another password (the built-in key would open: the
+         // program re-keys such a log to LogPassword).
+         ReceiveLog::Open(t.folder_.AsDataFolder(), "abcd", t.clock_.Fn())->InsertOffer(u"1", u"n", u"a.txt");
          WriteBytes(t.folder_.Path() / "Setting.ini", "[SETTING]\r\nLogPassword=wxyz\r\n");
        },
        {u"list"},

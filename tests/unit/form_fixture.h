@@ -107,6 +107,10 @@ struct FormRun {
     };
     callbacks.autoRunClick = [this](bool checked) { autoRunClicks.push_back(checked); };
     callbacks.chatWindowNotify = [this](const AppNotifyMessage& m) { chatWindows.push_back(m.lParam); };
+    callbacks.writeWaitingRows = [this] {
+      rec.Note("write waiting rows");
+      return unwrittenRows;
+    };
     model = std::make_unique<QuorvelFormModel>(
         FormServices{sim, sim.codePage, shared, rec, rec, rec, rec, callbacks, std::move(timeFormat)});
   }
@@ -122,6 +126,7 @@ struct FormRun {
   std::vector<FolderChooserRequest> folderRequests;
   std::vector<bool> autoRunClicks;
   std::vector<std::int32_t> chatWindows;
+  std::size_t unwrittenRows = 0;  // what the last try at the waiting rows leaves at an exit
   std::unique_ptr<QuorvelFormModel> model;
 
   QuorvelFormModel& Model() { return *model; }

@@ -269,6 +269,44 @@ TEST(MayClose, ClosesOnlyWhenStoppedAndAnsweredNo) {
   }
 }
 
+// Rows waiting for the receive log are tried once more at the exit; when
+// some still are not written the user is told how many, and may keep the
+// program running (Enter does) to free the log first.
+TEST(MayClose, RowsTheLogDidNotTakeAtTheExitAreCountedAndTheUserMayStay) {
+  struct Case {
+    const char* label;
+    int answer;
+    bool mayClose;
+  };
+  for (const Case& c : {Case{"lose them", win::IDYES, true}, Case{"stay", win::IDNO, false}}) {
+    SimPlatform s;
+    PrepareMachine(s);
+    FormRun run(s);
+    ASSERT_TRUE(run.Model().SetUp());
+    run.unwrittenRows = 3;
+    s.notices.QueueAnswer(win::IDNO);  // not switched on again
+    s.notices.QueueAnswer(c.answer);
+    EXPECT_EQ(run.Model().MayClose(), c.mayClose) << c.label;
+    ASSERT_EQ(s.notices.Shown().size(), 2u) << c.label;
+    const auto box = s.notices.Shown()[1];
+    EXPECT_EQ(box.owner, kMainWindow);
+    EXPECT_TRUE(ContainsText(box.text, u"还有 3 条记录没能写入接收记录")) << TextToUtf8(box.text);
+    EXPECT_TRUE(ContainsText(box.text, u"仍要退出吗？"));
+    EXPECT_EQ(box.caption, u"提示");
+    EXPECT_EQ(box.flags, win::MB_YESNO | win::MB_ICONWARNING | 0x100u) << "No is the default button";
+    EXPECT_FALSE(run.Model().Receiving());
+  }
+  // Only an exit that goes ahead waits for the log.
+  SimPlatform s;
+  PrepareMachine(s);
+  FormRun run(s);
+  ASSERT_TRUE(run.Model().SetUp());
+  run.Model().ToggleReceiving();
+  run.unwrittenRows = 3;
+  EXPECT_FALSE(run.Model().MayClose());
+  EXPECT_EQ(std::count(run.rec.events.begin(), run.rec.events.end(), "write waiting rows"), 0);
+}
+
 TEST(MayClose, AFailedSaveKeepsTheWindowOpenAndSaysSo) {
   SimPlatform s;
   PrepareMachine(s);
@@ -362,6 +400,29 @@ TEST(SessionEnd, SavesTheSettingsWithoutAskingAndNeverHoldsTheSessionUp) {
   EXPECT_TRUE(s.notices.Shown().empty());
   EXPECT_TRUE(ContainsText(Utf8ToText(FileBytes(s, kSettingsPath)), u"ckEnd=1\r\n"));
   EXPECT_EQ(run.rec.endHooks, 1);
+}
+
+// A scheduled shutdown ends the session with nobody there: the rows waiting
+// for the log are tried once more, and what is lost goes to a tray note, no
+// box that would hold the shutdown up. A session that goes on tries nothing.
+TEST(SessionEnd, RowsTheLogDidNotTakeAreTriedOnceMoreAndCountedInATrayNote) {
+  SimPlatform s;
+  PrepareMachine(s);
+  FormRun run(s);
+  ASSERT_TRUE(run.Model().SetUp());
+  run.Model().ToggleReceiving();
+  run.unwrittenRows = 2;
+  run.rec.events.clear();
+  run.rec.balloons.clear();
+
+  run.Model().EndSession(false);
+  EXPECT_TRUE(run.rec.events.empty());
+  run.Model().EndSession(true);
+
+  EXPECT_EQ(std::count(run.rec.events.begin(), run.rec.events.end(), "write waiting rows"), 1);
+  EXPECT_TRUE(s.notices.Shown().empty());
+  ASSERT_EQ(run.rec.balloons.size(), 1u);
+  EXPECT_TRUE(ContainsText(run.rec.balloons[0], u"系统关闭时还有 2 条记录没能写入接收记录")) << TextToUtf8(run.rec.balloons[0]);
 }
 
 TEST(AutoRun, RestoringTheCheckBoxDoesNotClickItButTheUserDoes) {

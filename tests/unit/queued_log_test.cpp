@@ -3,10 +3,13 @@
 // goes by a provisional ID until then, and the pause is in the journal once.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <functional>
 #include <stdexcept>
 
 #include "discovery_fixture.h"
 #include "log/QueuedLogPorts.h"
+#include "platform/sim/SimClock.h"
 #include "platform/sim/SimSystem.h"
 
 namespace quorvel {
@@ -98,6 +101,32 @@ TEST(QueuedLogPorts, TheNextStatementWritesWhatWaitsFirst) {
   EXPECT_FALSE(journal->Holds(PauseCause::ReceiveLog));
 }
 
+// A read that failed pauses receiving's log cause; whatever the log answers
+// next ends the pause, not only a statement that had waited.
+TEST(QueuedLogPorts, AnyAnswerOfTheLogAfterAFailedReadEndsThePause) {
+  struct Case {
+    const char* what;
+    std::function<void(QueuedLogPorts&)> answered;
+  } cases[] = {
+      {"a new row", [](QueuedLogPorts& p) { EXPECT_EQ(p.InsertOffer(u"1", u"n", u"b"), 41); }},
+      {"a read", [](QueuedLogPorts& p) { EXPECT_EQ(p.FindUnfinishedTargets(u"1", u"n", u"c", 4).size(), 1u); }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    auto log = std::make_shared<FlakyLog>();
+    auto journal = std::make_shared<ReceivingJournal>();
+    QueuedLogPorts ports(log, log, journal);
+    log->failing = true;
+    EXPECT_TRUE(ports.FindUnfinishedTargets(u"1", u"n", u"a", 4).empty());
+    ASSERT_TRUE(journal->Holds(PauseCause::ReceiveLog));
+    log->failing = false;
+    c.answered(ports);
+    EXPECT_FALSE(journal->Holds(PauseCause::ReceiveLog));
+    EXPECT_EQ(journal->StatusText(), u"");
+    EXPECT_EQ(journal->Entries().size(), 2u) << "paused once, resumed once";
+  }
+}
+
 TEST(QueuedLogPorts, AnInsertThatFailsStillHandsTheOfferOnToBeSaved) {
   ClientDesk d;
   d.log->failOnInsert = 2;
@@ -163,6 +192,60 @@ TEST(QueuedLogPorts, AFailingLogIsTriedAgainOnlyAfterAPauseAndNeverOnTheWindowsT
   EXPECT_FALSE(journal->Holds(PauseCause::ReceiveLog));
   EXPECT_FALSE(tick()) << "nothing waits";
   EXPECT_EQ(ports->InsertOffer(u"1", u"n", u"c"), 43) << "a log that answers is written at once again";
+}
+
+// At an orderly exit the statements that wait are tried once more, within the
+// pause too: the window waits for that try at most kExitWriteBoundMs, never a
+// log's busy time-out, and learns how many statements it did not write.
+TEST(QueuedLogPorts, AnOrderlyExitTriesTheWaitingStatementsOnceMoreWithinABound) {
+  struct Case {
+    const char* what;
+    bool logAnswers;           // when the worker's try comes
+    std::uint64_t workerRunsAt;  // ms after the exit began: when the worker gets to the log
+    std::size_t unwritten;
+  } cases[] = {
+      {"the log answers again", true, 300, 0},
+      {"the log still fails", false, 300, 3},
+      {"the log is held past the bound", true, 5000, 3},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    auto log = std::make_shared<FlakyLog>();
+    auto journal = std::make_shared<ReceivingJournal>();
+    sim::SimThreads threads;
+    sim::SimClock clock;
+    auto ports = std::make_shared<QueuedLogPorts>(log, log, journal, [&clock] { return clock.GetTickCount(); });
+    log->failing = true;
+    const std::int32_t a = ports->InsertOffer(u"1", u"n", u"a");
+    ports->SetTarget(a, u"D:\\", u"D:\\a");
+    ports->MarkReceived(a);
+    ASSERT_EQ(ports->Waiting(), 3u);
+    clock.Advance(1000);  // well within the pause between tries
+    clock.Schedule(c.workerRunsAt, [&] {
+      log->failing = !c.logAnswers;
+      threads.RunAll();
+    });
+    const std::uint64_t began = clock.ElapsedMs();
+    EXPECT_EQ(ports->WriteWaitingAtExit(threads, clock), c.unwritten);
+    const std::uint64_t waited = clock.ElapsedMs() - began;
+    // As long as the try takes, and never a busy time-out.
+    EXPECT_LE(waited, std::min<std::uint64_t>(c.workerRunsAt, kExitWriteBoundMs) + kExitWriteLookMs);
+    EXPECT_EQ(threads.Started(), 1);
+    if (c.unwritten == 0) {
+      EXPECT_EQ(log->written, (std::vector<std::string>{"insert 41 a", "target 41", "received 41"}));
+      EXPECT_FALSE(journal->Holds(PauseCause::ReceiveLog));
+    } else {
+      EXPECT_TRUE(log->written.empty());
+    }
+  }
+  // Nothing waits: no worker, no wait.
+  auto log = std::make_shared<FlakyLog>();
+  sim::SimThreads threads;
+  sim::SimClock clock;
+  auto ports = std::make_shared<QueuedLogPorts>(log, log, std::make_shared<ReceivingJournal>());
+  EXPECT_EQ(ports->WriteWaitingAtExit(threads, clock), 0u);
+  EXPECT_EQ(threads.Started(), 0);
+  EXPECT_EQ(clock.ElapsedMs(), 0u);
 }
 
 }  // namespace

@@ -6,6 +6,7 @@
 #include <functional>
 
 #include "core/form/ReceivingStatus.h"
+#include "core/records/OfferLedger.h"
 #include "form_fixture.h"
 
 namespace quorvel {
@@ -188,6 +189,30 @@ TEST(ReceivingStatusText, EveryOpenPauseOfTheJournalInItsPlace) {
   ReceivingJournal journal;
   EXPECT_FALSE(journal.Reword(PauseCause::ClientGone, kNoChatWindowText)) << "no pause to reword";
   EXPECT_EQ(journal.Wording(PauseCause::ClientGone), u"");
+}
+
+// A given-up offer is tried again later in the same run only by the run's
+// tick clock, which the window gives each switch-on's ledger at its set-up.
+TEST(ReceivingState, AGivenUpOfferIsTriedAgainInTheRunByTheWindowsClock) {
+  ReceivingRun r;
+  ASSERT_TRUE(r.created);
+  r.Model().ToggleReceiving();
+  const auto ledger = r.run->shared.runConfiguration.Get()->offers;
+  ASSERT_TRUE(ledger);
+  const OfferKey key{0x4242, u"另存为", u"a.txt", 0};
+  OfferTryResult result;
+  for (int round = 0; round < kMaxOfferTries; ++round) {
+    const auto ticket = ledger->Admit(key);
+    ASSERT_TRUE(ticket) << "try " << round + 1;
+    result = ticket->Failed(OfferFailure::DialogNotOpened);
+  }
+  ASSERT_TRUE(result.givenUp);
+  ASSERT_TRUE(result.retryInMs) << "tried again in this run";
+  EXPECT_EQ(*result.retryInMs, RetryDelayMs(0));
+  r.s.clock.Advance(*result.retryInMs - 1);
+  EXPECT_FALSE(ledger->Admit(key));
+  r.s.clock.Advance(1);
+  EXPECT_TRUE(ledger->Admit(key)) << "its time has come on the window's clock";
 }
 
 }  // namespace

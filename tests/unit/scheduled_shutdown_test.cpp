@@ -1,6 +1,9 @@
 // The scheduled shutdown: the minute, the weekday, the question and its countdown.
 #include <gtest/gtest.h>
 
+#include <string>
+#include <vector>
+
 #include "core/unattended/ScheduledShutdown.h"
 #include "platform/sim/SimPlatform.h"
 #include "platform/TextUtil.h"
@@ -24,37 +27,66 @@ std::shared_ptr<const ShutdownSettings> Settings(int weekEntry, Text delay = u"3
 // 2026-12-13 is a Sunday, 2026-12-14 a Monday.
 LocalTime TimeOn(int day, int h, int m, int sec) { return {2026, 12, day, h, m, sec, 0, day == 13 ? 0 : day - 13}; }
 
-TEST(ShutdownClockTick, FiresOnlyAtSecondZeroOfTheSetMinute) {
+TEST(ShutdownClock, FiresAtAnyTickWithinTheSetMinute) {
   struct Case {
     LocalTime now;
     bool enabled;
     bool fires;
   };
   const std::vector<Case> cases = {
-      {TimeOn(14, 8, 30, 0), true, true},   {TimeOn(14, 8, 30, 1), true, false}, {TimeOn(14, 8, 29, 59), true, false},
-      {TimeOn(14, 20, 30, 0), true, false}, {TimeOn(14, 8, 30, 0), false, false},
+      {TimeOn(14, 8, 30, 0), true, true},   {TimeOn(14, 8, 30, 1), true, true},  {TimeOn(14, 8, 30, 59), true, true},
+      {TimeOn(14, 8, 29, 59), true, false}, {TimeOn(14, 20, 30, 0), true, false}, {TimeOn(14, 8, 30, 0), false, false},
   };
   for (const auto& c : cases) {
     SimPlatform s(c.now);
     auto settings = std::make_shared<ShutdownSettings>(*Settings(0));
     settings->enabled = c.enabled;
-    EXPECT_EQ(ShutdownClockTick(s, settings, 0x10), c.fires) << c.now.hour << ":" << c.now.minute << ":" << c.now.second;
+    ShutdownClock clock;
+    EXPECT_EQ(clock.Tick(s, settings, 0x10), c.fires) << c.now.hour << ":" << c.now.minute << ":" << c.now.second;
     EXPECT_EQ(s.threads.Started(), c.fires ? 1 : 0);
   }
 }
 
-TEST(ShutdownClockTick, ATickThatSkipsSecondZeroSkipsTheDay) {
-  LocalTime start = TimeOn(14, 8, 29, 59);
-  start.millisecond = 600;
-  SimPlatform s(start);
-  const auto settings = Settings(0);
-  int started = 0;
-  for (int tick = 0; tick < 3; ++tick) {
-    started += ShutdownClockTick(s, settings, 0x10) ? 1 : 0;
-    s.clock.Advance(tick == 0 ? 1500 : 1000);  // jitter jumps from :59.6 over :00 to :01.1
+// The timer ticks late and unevenly on a busy PC: the shutdown starts at the
+// first tick within the set minute, once a day.
+TEST(ShutdownClock, StartsOnceADayHoweverTheTicksFallInTheSetMinute) {
+  const auto at = [](int day, int h, int m, int sec, int ms) {
+    LocalTime t = TimeOn(day, h, m, sec);
+    t.millisecond = ms;
+    return t;
+  };
+  struct Case {
+    const char* what;
+    LocalTime firstTick;
+    std::vector<std::uint64_t> gapsMs;  // between the ticks
+    std::vector<std::string> startedAt;
+  } cases[] = {
+      {"jitter jumps over second 00", at(14, 8, 29, 59, 600), {1500, 1000, 1000}, {"14 8:30:1"}},
+      {"two ticks in second 00, then the whole minute", at(14, 8, 30, 0, 100), std::vector<std::uint64_t>(121, 500),
+       {"14 8:30:0"}},
+      {"the first tick late in the minute, and the next day", at(14, 8, 30, 59, 0), {1000, 86370000, 1000},
+       {"14 8:30:59", "15 8:30:30"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    SimPlatform s(c.firstTick);
+    const auto settings = Settings(0);
+    ShutdownClock clock;
+    std::vector<std::string> started;
+    const auto tick = [&] {
+      if (!clock.Tick(s, settings, 0x10)) return;
+      const LocalTime now = s.clock.Now();
+      started.push_back(std::to_string(now.day) + " " + std::to_string(now.hour) + ":" + std::to_string(now.minute) +
+                        ":" + std::to_string(now.second));
+    };
+    tick();
+    for (const std::uint64_t gap : c.gapsMs) {
+      s.clock.Advance(gap);
+      tick();
+    }
+    EXPECT_EQ(started, c.startedAt);
+    EXPECT_EQ(s.threads.Started(), static_cast<int>(c.startedAt.size()));
   }
-  EXPECT_EQ(started, 0);
-  EXPECT_EQ(s.clock.Now().second, 3);
 }
 
 TEST(ShutdownTask, AsksOnlyOnTheChosenWeekday) {
