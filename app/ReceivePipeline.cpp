@@ -35,7 +35,7 @@ std::optional<quorvel::LogOpenFailure> ReceivePipeline::Open(quorvel::Platform& 
       [&files](const quorvel::Text& path, const std::string& bytes) { return files.WriteFileAtomic(path, bytes); });
   std::shared_ptr<quorvel::ReceiveLog> log = keys_->Open();
   unsaved_ = std::make_shared<quorvel::UnsavedOfferRows>();
-  auto direct = std::make_shared<quorvel::LogPorts>(log, unsaved_);
+  auto direct = std::make_shared<quorvel::LogPorts>(log);
   // The workers' statements wait while the log fails, and receiving goes on.
   auto ports = std::make_shared<quorvel::QueuedLogPorts>(direct, direct,
                                                     std::shared_ptr<quorvel::ReceivingJournal>(shared, &shared->journal),
@@ -53,7 +53,7 @@ std::optional<quorvel::LogOpenFailure> ReceivePipeline::Open(quorvel::Platform& 
       [&platform, roleTexts](quorvel::HWnd window) { return quorvel::ListShownOffers(platform, *roleTexts, window); }});
   auto offers = std::make_shared<const quorvel::OfferSearchServices>(quorvel::OfferSearchServices{
       platform, shared, ports, std::make_shared<quorvel::SaveThreadStarter>(save), roleTexts,
-      std::make_shared<quorvel::WaitingSearches>()});
+      std::make_shared<quorvel::WaitingSearches>(), std::make_shared<quorvel::WaitingSearches>(), unsaved_});
 
   log_ = log;
   platform_ = &platform;
@@ -71,7 +71,7 @@ void ReceivePipeline::TakeOverRowsLeftBehind(quorvel::Platform& platform) {
       if (quorvel::TargetBegun(platform, row.file))
         saving.push_back({row.id, row.file, row.qq, row.nick});
       else if (!row.givenUp && quorvel::RecentEnoughToTakeOver(row.date, now))
-        unsaved_->Add(row.id, row.qq, row.nick, row.name);
+        unsaved_->Add(row.id, row.qq, row.nick, row.name, row.date);
     });
   } catch (const std::exception&) {
     // A log that fails here fails again for the refresh, which shows it.
@@ -87,7 +87,7 @@ void ReceivePipeline::KeepRowsOfEndedClient(quorvel::Platform& platform) {
   try {
     log_->ForEachRow(quorvel::RowScope::Unfinished, [&](const quorvel::ReceiveRow& row) {
       if (!row.givenUp && !quorvel::TargetBegun(platform, row.file) && quorvel::RecentEnoughToTakeOver(row.date, now))
-        unsaved_->Add(row.id, row.qq, row.nick, row.name);
+        unsaved_->Add(row.id, row.qq, row.nick, row.name, row.date);
     });
   } catch (const std::exception&) {
     // The offers then get rows of their own; the refresh shows a failing log.
