@@ -94,15 +94,25 @@ std::function<void()> ReceivePipeline::RefreshFromWorker() const {
 }
 
 void ReceivePipeline::KeepRowsOfEndedClient(quorvel::Platform& platform) {
-  if (!log_ || !log_->IsOpen() || !unsaved_) return;
-  const quorvel::LocalTime now = platform.clock.Now();
+  if (!log_ || !unsaved_) return;
+  // Read by a worker: a log another program holds answers only after its
+  // busy time-out, which the window must not wait out.
   try {
-    log_->ForEachRow(quorvel::RowScope::Unfinished, [&](const quorvel::ReceiveRow& row) {
-      if (!row.givenUp && !quorvel::TargetBegun(platform, row.file) && quorvel::RecentEnoughToTakeOver(row.date, now))
-        unsaved_->Add(row.id, row.qq, row.nick, row.name, row.date);
+    platform.threads.Start([&platform, log = log_, unsaved = unsaved_] {
+      try {
+        if (!log->IsOpen()) return;
+        const quorvel::LocalTime now = platform.clock.Now();
+        log->ForEachRow(quorvel::RowScope::Unfinished, [&](const quorvel::ReceiveRow& row) {
+          if (!row.givenUp && !quorvel::TargetBegun(platform, row.file) &&
+              quorvel::RecentEnoughToTakeOver(row.date, now))
+            unsaved->Add(row.id, row.qq, row.nick, row.name, row.date);
+        });
+      } catch (...) {
+        // The offers then get rows of their own; the refresh shows a failing log.
+      }
     });
-  } catch (const std::exception&) {
-    // The offers then get rows of their own; the refresh shows a failing log.
+  } catch (...) {
+    // No worker: the offers get rows of their own.
   }
 }
 
