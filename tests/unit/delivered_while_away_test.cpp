@@ -5,11 +5,13 @@
 #include <gtest/gtest.h>
 
 #include <map>
+#include <stdexcept>
 #include <string>
 #include <tuple>
 
 #include "core/watching/DeliveredWhileAway.h"
 #include "core/watching/LeftBehindWatch.h"
+#include "log/QueuedLogPorts.h"
 #include "platform/sim/SimPlatform.h"
 #include "platform/TextUtil.h"
 
@@ -24,6 +26,7 @@ class RowsWritten : public ITargetLog {
   void SetTarget(std::int32_t, const Text&, const Text&) override {}
   void MarkReceived(std::int32_t id) override {
     std::lock_guard hold(mutex_);
+    if (failing) throw std::runtime_error("database is locked");
     received.push_back(id);
   }
   void RecordFailure(std::int32_t id, int tries, bool givenUp, const Text& reason) override {
@@ -31,6 +34,7 @@ class RowsWritten : public ITargetLog {
     failed[id] = TextToUtf8(reason) + (givenUp ? " (given up, try " : " (try ") + std::to_string(tries) + ")";
   }
   std::mutex mutex_;
+  bool failing = false;  // as a log another program holds
   Ids received;
   std::map<std::int32_t, std::string> failed;
 };
@@ -190,6 +194,28 @@ TEST(LeftBehindWatch, LooksOnAWorkerAndLeavesARowTakenByAnOfferToIt) {
   s.threads.RunAll();
   EXPECT_EQ(log->received, (Ids{1, 2})) << "the row taken is its offer's to mark";
   EXPECT_FALSE(watch->StartLook({})) << "nothing is left to watch";
+}
+
+// A row decided while the log fails waits in the workers' queue and is
+// written once the log answers: the look goes on, and nothing is lost.
+TEST(LeftBehindWatch, ARowDecidedWhileTheLogFailsIsWrittenWhenItAnswers) {
+  sim::SimPlatform s;
+  auto log = std::make_shared<RowsWritten>();
+  auto ports = std::make_shared<QueuedLogPorts>(nullptr, log, std::make_shared<ReceivingJournal>());
+  auto watch = std::make_shared<LeftBehindWatch>(s.AsPlatform(), ports, nullptr, nullptr);
+  s.files.AddFile(u"D:\\in\\done.txt", "x");
+  watch->Watch({{1, u"D:\\in\\done.txt"}, {2, u"D:\\in\\late.txt"}});
+  log->failing = true;
+  ASSERT_TRUE(watch->StartLook({}));
+  s.threads.RunAll();
+  EXPECT_EQ(ports->Waiting(), 1u);
+  s.files.AddFile(u"D:\\in\\late.txt", "x");
+  ASSERT_TRUE(watch->StartLook({}));
+  s.threads.RunAll();
+  EXPECT_EQ(ports->Waiting(), 2u) << "the row decided in this tick waits too";
+  log->failing = false;
+  EXPECT_TRUE(ports->WriteWaiting());
+  EXPECT_EQ(log->received, (Ids{1, 2}));
 }
 
 }  // namespace

@@ -15,31 +15,31 @@ namespace {
 
 using namespace quorvel::testing;
 
-const LocalTime kNow{2026, 12, 15, 9, 0, 0, 0, 2};
-const Text kToday = u"2026-12-15 08:00:00";
+const LocalTime kKeptRowTakenAt{2026, 12, 15, 9, 0, 0, 0, 2};
+const Text kKeptRowDate = u"2026-12-15 08:00:00";
 
 TEST(UnsavedOfferRows, HandsEachRowOutOnceOldestFirstForItsOwnOfferOnly) {
   UnsavedOfferRows rows;
-  rows.Add(9, u"111", u"张三", u"a.txt", kToday);
-  rows.Add(4, u"111", u"张三", u"a.txt", kToday);
-  rows.Add(5, u"111", u"李四", u"a.txt", kToday);
-  rows.Add(6, u"222", u"张三", u"a.txt", kToday);
-  rows.Add(0, u"111", u"张三", u"b.txt", kToday);
-  EXPECT_EQ(rows.Take(u"111", u"张三", u"a.txt", kNow), 4);
-  EXPECT_EQ(rows.Take(u"111", u"张三", u"a.txt", kNow), 9);
-  EXPECT_EQ(rows.Take(u"111", u"张三", u"a.txt", kNow), 0);
-  EXPECT_EQ(rows.Take(u"111", u"张三", u"b.txt", kNow), 0);
-  EXPECT_EQ(rows.Take(u"222", u"张三", u"a.txt", kNow), 6);
-  EXPECT_EQ(rows.Take(u"111", u"李四", u"a.txt", kNow), 5);
+  rows.Add(9, u"111", u"张三", u"a.txt", kKeptRowDate);
+  rows.Add(4, u"111", u"张三", u"a.txt", kKeptRowDate);
+  rows.Add(5, u"111", u"李四", u"a.txt", kKeptRowDate);
+  rows.Add(6, u"222", u"张三", u"a.txt", kKeptRowDate);
+  rows.Add(0, u"111", u"张三", u"b.txt", kKeptRowDate);
+  EXPECT_EQ(rows.Take(u"111", u"张三", u"a.txt", kKeptRowTakenAt), 4);
+  EXPECT_EQ(rows.Take(u"111", u"张三", u"a.txt", kKeptRowTakenAt), 9);
+  EXPECT_EQ(rows.Take(u"111", u"张三", u"a.txt", kKeptRowTakenAt), 0);
+  EXPECT_EQ(rows.Take(u"111", u"张三", u"b.txt", kKeptRowTakenAt), 0);
+  EXPECT_EQ(rows.Take(u"222", u"张三", u"a.txt", kKeptRowTakenAt), 6);
+  EXPECT_EQ(rows.Take(u"111", u"李四", u"a.txt", kKeptRowTakenAt), 5);
 }
 
 TEST(UnsavedOfferRows, ARowHandedOverTwiceIsStillHandedOutOnce) {
   // The client ended twice before its offer was met again.
   UnsavedOfferRows rows;
-  rows.Add(7, u"111", u"张三", u"a.txt", kToday);
-  rows.Add(7, u"111", u"张三", u"a.txt", kToday);
-  EXPECT_EQ(rows.Take(u"111", u"张三", u"a.txt", kNow), 7);
-  EXPECT_EQ(rows.Take(u"111", u"张三", u"a.txt", kNow), 0);
+  rows.Add(7, u"111", u"张三", u"a.txt", kKeptRowDate);
+  rows.Add(7, u"111", u"张三", u"a.txt", kKeptRowDate);
+  EXPECT_EQ(rows.Take(u"111", u"张三", u"a.txt", kKeptRowTakenAt), 7);
+  EXPECT_EQ(rows.Take(u"111", u"张三", u"a.txt", kKeptRowTakenAt), 0);
 }
 
 TEST(UnsavedOfferRows, OnlyARowOfTheDayBeforeIsTakenOver) {
@@ -68,14 +68,14 @@ TEST(UnsavedOfferRows, ARowGoesOnlyToAnOfferOfItsDayThatNoOfferOfThisRunHolds) {
   const std::vector<Case> cases = {
       {"kept within the day, taken days later", {2026, 12, 18, 9, 0, 0, 0, 5}, false, 0},
       {"kept within the day, taken a minute past it", {2026, 12, 16, 8, 0, 1, 0, 3}, false, 0},
-      {"its offer still shows it in a live chat", kNow, true, 0},
+      {"its offer still shows it in a live chat", kKeptRowTakenAt, true, 0},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     UnsavedOfferRows rows;
     bool held = c.heldByAnOffer;
     rows.Hold(3, [&held] { return held; });
-    rows.Add(3, u"111", u"张三", u"a.txt", kToday);
+    rows.Add(3, u"111", u"张三", u"a.txt", kKeptRowDate);
     EXPECT_EQ(rows.Take(u"111", u"张三", u"a.txt", c.takenAt), c.taken);
   }
 }
@@ -84,15 +84,15 @@ TEST(UnsavedOfferRows, ARowHeldOnlyUntilItsOfferLetsGoIsTakenThen) {
   UnsavedOfferRows rows;
   bool held = true;
   rows.Hold(3, [&held] { return held; });
-  rows.Add(3, u"111", u"张三", u"a.txt", kToday);
-  EXPECT_EQ(rows.Take(u"111", u"张三", u"a.txt", kNow), 0);
+  rows.Add(3, u"111", u"张三", u"a.txt", kKeptRowDate);
+  EXPECT_EQ(rows.Take(u"111", u"张三", u"a.txt", kKeptRowTakenAt), 0);
   held = false;  // its client ended: the offer comes back in a new window
-  EXPECT_EQ(rows.Take(u"111", u"张三", u"a.txt", kNow), 3);
+  EXPECT_EQ(rows.Take(u"111", u"张三", u"a.txt", kKeptRowTakenAt), 3);
   EXPECT_TRUE(rows.UsedThisRun(3));
   EXPECT_FALSE(rows.Withdraw(3)) << "the offer that took it decides it";
-  rows.Add(4, u"111", u"张三", u"a.txt", kToday);
+  rows.Add(4, u"111", u"张三", u"a.txt", kKeptRowDate);
   EXPECT_TRUE(rows.Withdraw(4));
-  EXPECT_EQ(rows.Take(u"111", u"张三", u"a.txt", kNow), 0) << "withdrawn, it goes to no offer";
+  EXPECT_EQ(rows.Take(u"111", u"张三", u"a.txt", kKeptRowTakenAt), 0) << "withdrawn, it goes to no offer";
 }
 
 // Through the offer search: a kept row goes to the offer of its chat and
@@ -103,7 +103,7 @@ TEST(UnsavedOfferRows, TheOfferSearchTakesAKeptRowOnlyForAnOfferThatNoneOfThisRu
   auto unsaved = std::make_shared<UnsavedOfferRows>();
   d.services->unsaved = unsaved;
   d.log->InsertOffer(u"123456", u"张三", u"a.txt");  // the earlier run's row 1
-  unsaved->Add(1, u"123456", u"张三", u"a.txt", kToday);
+  unsaved->Add(1, u"123456", u"张三", u"a.txt", kKeptRowDate);
   const HWnd chat = d.AddChat(u"张三", Pane(u"root", {Item(u"a.txt", {At(Button(u"另存为"), 530, 410)})}));
   d.Search(chat);
   ASSERT_EQ(d.Offers().size(), 1u);
@@ -112,7 +112,7 @@ TEST(UnsavedOfferRows, TheOfferSearchTakesAKeptRowOnlyForAnOfferThatNoneOfThisRu
 
   // Another client process ended: every unfinished row is kept again, this
   // one too, while its offer still shows in the chat.
-  unsaved->Add(1, u"123456", u"张三", u"a.txt", kToday);
+  unsaved->Add(1, u"123456", u"张三", u"a.txt", kKeptRowDate);
   d.sim.accessibility.SetTree(chat, Pane(u"root", {Item(u"a.txt", {At(Button(u"另存为"), 530, 410)}),
                                                    Item(u"a.txt", {At(Button(u"另存为"), 530, 450)})}));
   d.Search(chat);
