@@ -7,6 +7,7 @@
 #include "core/saving/SaveAutomationThread.h"
 #include "core/settings/LogPasswordSetting.h"
 #include "core/watching/DeliveredWhileAway.h"
+#include "core/watching/LeftBehindWatch.h"
 #include "core/watching/SaveServices.h"
 #include "log/LogKey.h"
 #include "log/LogLocation.h"
@@ -35,7 +36,7 @@ std::optional<quorvel::LogOpenFailure> ReceivePipeline::Open(quorvel::Platform& 
       [&files](const quorvel::Text& path, const std::string& bytes) { return files.WriteFileAtomic(path, bytes); });
   std::shared_ptr<quorvel::ReceiveLog> log = keys_->Open();
   unsaved_ = std::make_shared<quorvel::UnsavedOfferRows>();
-  auto direct = std::make_shared<quorvel::LogPorts>(log, unsaved_);
+  auto direct = std::make_shared<quorvel::LogPorts>(log);
   // The workers' statements wait while the log fails, and receiving goes on.
   auto ports = std::make_shared<quorvel::QueuedLogPorts>(direct, direct,
                                                     std::shared_ptr<quorvel::ReceivingJournal>(shared, &shared->journal),
@@ -43,17 +44,19 @@ std::optional<quorvel::LogOpenFailure> ReceivePipeline::Open(quorvel::Platform& 
   queued_ = ports;
 
   auto roleTexts = std::make_shared<quorvel::RoleTextCache>();
+  auto claims = std::make_shared<quorvel::TargetClaims>();
+  leftBehind_ = std::make_shared<quorvel::LeftBehindWatch>(platform, ports, unsaved_, claims);
   auto save = std::make_shared<const quorvel::SaveServices>(quorvel::SaveServices{
       platform, shared, ports,
       [&platform](quorvel::HWnd window, const std::set<quorvel::Text>& names) {
         return quorvel::ListedNamesInWindow(platform, window, names);
       },
-      refreshRecords, std::make_shared<quorvel::TargetClaims>(),
+      refreshRecords, claims,
       [&platform, roleTexts](quorvel::HWnd window) { return quorvel::LocateOfferControls(platform, *roleTexts, window); },
       [&platform, roleTexts](quorvel::HWnd window) { return quorvel::ListShownOffers(platform, *roleTexts, window); }});
   auto offers = std::make_shared<const quorvel::OfferSearchServices>(quorvel::OfferSearchServices{
       platform, shared, ports, std::make_shared<quorvel::SaveThreadStarter>(save), roleTexts,
-      std::make_shared<quorvel::WaitingSearches>()});
+      std::make_shared<quorvel::WaitingSearches>(), std::make_shared<quorvel::WaitingSearches>(), unsaved_});
 
   log_ = log;
   platform_ = &platform;
@@ -63,45 +66,53 @@ std::optional<quorvel::LogOpenFailure> ReceivePipeline::Open(quorvel::Platform& 
 }
 
 void ReceivePipeline::TakeOverRowsLeftBehind(quorvel::Platform& platform) {
-  if (!log_ || !log_->IsOpen()) return;
+  if (!log_ || !log_->IsOpen() || !leftBehind_) return;
   std::vector<quorvel::RecordedTarget> saving;
   const quorvel::LocalTime now = platform.clock.Now();
   try {
     log_->ForEachRow(quorvel::RowScope::Unfinished, [&](const quorvel::ReceiveRow& row) {
-      if (quorvel::TargetBegun(platform, row.file))
-        saving.push_back({row.id, row.file, row.qq, row.nick});
-      else if (!row.givenUp && quorvel::RecentEnoughToTakeOver(row.date, now))
-        unsaved_->Add(row.id, row.qq, row.nick, row.name);
+      // A target recorded of which nothing stands yet is watched too: the
+      // client may take its transfer up again; or the offer was never
+      // accepted, shows again, and takes its row back.
+      if (quorvel::WatchedAfterStart(platform, row.file, row.date, now))
+        saving.push_back({row.id, row.file, row.qq, row.nick, row.tries});
+      if (!quorvel::TargetBegun(platform, row.file) && !row.givenUp && quorvel::RecentEnoughToTakeOver(row.date, now))
+        unsaved_->Add(row.id, row.qq, row.nick, row.name, row.date);
     });
   } catch (const std::exception&) {
     // A log that fails here fails again for the refresh, which shows it.
     return;
   }
-  leftBehind_ = quorvel::TransfersLeftBehind(std::move(saving));
-  MarkLeftBehindComplete(platform);
+  leftBehind_->Watch(std::move(saving));
+  leftBehind_->StartLook(RefreshFromWorker());
+}
+
+std::function<void()> ReceivePipeline::RefreshFromWorker() const {
+  if (!platform_ || !refreshRecords_) return {};
+  quorvel::IThreads& threads = platform_->threads;
+  return [&threads, refresh = refreshRecords_] { threads.Synchronize(refresh); };
 }
 
 void ReceivePipeline::KeepRowsOfEndedClient(quorvel::Platform& platform) {
-  if (!log_ || !log_->IsOpen() || !unsaved_) return;
-  const quorvel::LocalTime now = platform.clock.Now();
+  if (!log_ || !unsaved_) return;
+  // Read by a worker: a log another program holds answers only after its
+  // busy time-out, which the window must not wait out.
   try {
-    log_->ForEachRow(quorvel::RowScope::Unfinished, [&](const quorvel::ReceiveRow& row) {
-      if (!row.givenUp && !quorvel::TargetBegun(platform, row.file) && quorvel::RecentEnoughToTakeOver(row.date, now))
-        unsaved_->Add(row.id, row.qq, row.nick, row.name);
+    platform.threads.Start([&platform, log = log_, unsaved = unsaved_] {
+      try {
+        if (!log->IsOpen()) return;
+        const quorvel::LocalTime now = platform.clock.Now();
+        log->ForEachRow(quorvel::RowScope::Unfinished, [&](const quorvel::ReceiveRow& row) {
+          if (!row.givenUp && !quorvel::TargetBegun(platform, row.file) &&
+              quorvel::RecentEnoughToTakeOver(row.date, now))
+            unsaved->Add(row.id, row.qq, row.nick, row.name, row.date);
+        });
+      } catch (...) {
+        // The offers then get rows of their own; the refresh shows a failing log.
+      }
     });
-  } catch (const std::exception&) {
-    // The offers then get rows of their own; the refresh shows a failing log.
-  }
-}
-
-bool ReceivePipeline::MarkLeftBehindComplete(quorvel::Platform& platform) {
-  if (leftBehind_.Empty() || !log_ || !log_->IsOpen()) return false;
-  quorvel::LogPorts rows(log_);
-  try {
-    return quorvel::MarkDeliveredRows(platform, leftBehind_, rows) > 0;
-  } catch (const std::exception&) {
-    // As above: the refresh shows a failing log.
-    return true;
+  } catch (...) {
+    // No worker: the offers get rows of their own.
   }
 }
 
@@ -128,13 +139,10 @@ quorvel::ClientScan ReceivePipeline::ScanTick(const quorvel::Text& scanIntervalT
   // Rows that waited for a failing log are written once it answers, by a
   // worker: the window never waits out the busy time-out of a log another
   // program holds.
-  if (queued_ && platform_) {
-    quorvel::IThreads& threads = platform_->threads;
-    queued_->StartWritingWaiting(threads, [&threads, refresh = refreshRecords_] {
-      if (refresh) threads.Synchronize(refresh);
-    });
-  }
-  if (platform_ && MarkLeftBehindComplete(*platform_) && refreshRecords_) refreshRecords_();
+  if (queued_ && platform_) queued_->StartWritingWaiting(platform_->threads, RefreshFromWorker());
+  // Rows left behind are looked at by a worker too, and written through the
+  // same ports.
+  if (leftBehind_) leftBehind_->StartLook(RefreshFromWorker());
   return scan;
 }
 

@@ -17,6 +17,7 @@
 
 namespace quorvel {
 class ICodePage;
+class LeftBehindWatch;
 class QueuedLogPorts;
 class ReceiveLog;
 class ReceiveLogKeys;
@@ -54,21 +55,21 @@ class ReceivePipeline {
 
  private:
   // Rows an earlier run left unfinished (it was ended before marking them):
-  // those whose transfer ended meanwhile are marked now, those the client is
-  // still writing on a later scan, and those never saved are kept for their
-  // offers, which this run finds again.
+  // those with a target are watched by a worker until it stands complete or
+  // their wait ends, and those not begun are kept for their offers, which
+  // this run may find again.
   void TakeOverRowsLeftBehind(quorvel::Platform& platform);
   // The client ended: the offers it showed and this run had not saved come
   // back in the windows of its next start, and keep their rows there.
   void KeepRowsOfEndedClient(quorvel::Platform& platform);
-  // Whether any row was marked.
-  bool MarkLeftBehindComplete(quorvel::Platform& platform);
+  // For a worker: has the main thread reload the records; none before Open.
+  std::function<void()> RefreshFromWorker() const;
   std::optional<quorvel::LogOpenFailure> Failure() const;
 
   quorvel::Text appData_;
   quorvel::Platform* platform_ = nullptr;
   std::function<void()> refreshRecords_;
-  quorvel::TransfersLeftBehind leftBehind_;
+  std::shared_ptr<quorvel::LeftBehindWatch> leftBehind_;
   std::shared_ptr<quorvel::UnsavedOfferRows> unsaved_;
   std::unique_ptr<quorvel::ReceiveLogKeys> keys_;
   std::shared_ptr<quorvel::ReceiveLog> log_;

@@ -5,7 +5,6 @@
 #include <memory>
 
 #include "core/discovery/OfferLog.h"
-#include "core/discovery/UnsavedOfferRows.h"
 #include "core/watching/TargetLog.h"
 #include "log/ReceiveLog.h"
 
@@ -13,15 +12,12 @@ namespace quorvel {
 
 class LogPorts : public IOfferLog, public ITargetLog {
  public:
-  // With unsaved, an offer an earlier run wrote a row for and never saved
-  // takes that row again.
-  explicit LogPorts(std::shared_ptr<ReceiveLog> log, std::shared_ptr<UnsavedOfferRows> unsaved = nullptr)
-      : log_(std::move(log)), unsaved_(std::move(unsaved)) {}
+  // Rows kept for offers left unsaved are taken by the offer search itself
+  // (OfferSearchServices::unsaved), which knows which offers hold them.
+  explicit LogPorts(std::shared_ptr<ReceiveLog> log) : log_(std::move(log)) {}
 
   bool IsOpen() override { return log_ && log_->IsOpen(); }
   std::int32_t InsertOffer(const Text& qq, const Text& nick, const Text& name) override {
-    if (unsaved_)
-      if (const std::int32_t id = unsaved_->Take(qq, nick, name)) return id;
     return log_ ? log_->InsertOffer(qq, nick, name) : 0;
   }
   std::vector<EarlierOffer> FindUnfinishedTargets(const Text& qq, const Text& nick, const Text& name,
@@ -46,7 +42,6 @@ class LogPorts : public IOfferLog, public ITargetLog {
 
  private:
   std::shared_ptr<ReceiveLog> log_;
-  std::shared_ptr<UnsavedOfferRows> unsaved_;
 };
 
 }  // namespace quorvel

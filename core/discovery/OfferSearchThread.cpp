@@ -33,6 +33,19 @@ EarlierOffer ResumedRow(Platform& p, IOfferLog& log, const Offer& offer) {
   return rows.empty() ? EarlierOffer{} : rows.front();
 }
 
+// An offer holds its row while the client shows it in this window, or while
+// a save batch or a watcher has it; a window that is gone (its client ended)
+// is never met again, and the offer comes back in another one.
+UnsavedOfferRows::Holder RowHolder(Platform& p, HWnd window, const std::shared_ptr<OfferTicket>& ticket) {
+  return [&p, window, weak = std::weak_ptr<OfferTicket>(ticket)] {
+    if (p.desktop.IsWindow(window)) return true;
+    const auto held = weak.lock();
+    if (!held) return false;
+    const OfferTicket::Stage stage = held->CurrentStage();
+    return stage == OfferTicket::Stage::InBatch || stage == OfferTicket::Stage::Watching;
+  };
+}
+
 }  // namespace
 
 namespace {
@@ -145,12 +158,18 @@ OfferSearchThread::Recorded OfferSearchThread::RecordOffer(const AccElement& ele
     if (action == qq::kActionSaveAs) {
       // An offer tried before keeps the row it was given then.
       recorded.id = ticket ? ticket->Row() : 0;
+      if (recorded.id == 0 && services_->unsaved)
+        recorded.id = services_->unsaved->Take(recorded.qq, recorded.nick, recorded.offeredName, p.clock.Now());
       if (recorded.id == 0) recorded.id = log->InsertOffer(recorded.qq, recorded.nick, recorded.offeredName);
     } else {
       const EarlierOffer earlier = ResumedRow(p, *log, recorded);
       recorded.id = earlier.id;
       recorded.saveName = earlier.file;
     }
+    // Kept after its client ends, the row must not go to another offer while
+    // this one still has it (once for each offer: a row tried again is held).
+    if (services_->unsaved && (!ticket || ticket->Row() != recorded.id))
+      services_->unsaved->Hold(recorded.id, RowHolder(p, chatWindow_, ticket));
     if (ticket) ticket->SetRow(recorded.id);
   }
   return Recorded::Offer;

@@ -11,6 +11,7 @@
 #include "core/discovery/AccessibleReads.h"
 #include "core/discovery/OfferLog.h"
 #include "core/discovery/SaveStarter.h"
+#include "core/discovery/UnsavedOfferRows.h"
 #include "core/discovery/WaitingSearches.h"
 #include "core/records/SharedRecords.h"
 #include "platform/Platform.h"
@@ -34,6 +35,9 @@ struct OfferSearchServices {
   std::shared_ptr<WaitingSearches> waiting;  // none: no bound on waiting searches
   // The popups whose search runs; none: no bound.
   std::shared_ptr<WaitingSearches> popups = std::make_shared<WaitingSearches>();
+  // Rows kept for offers an earlier run or an ended client left unsaved; an
+  // offer takes its own before a new row is written. None: none are kept.
+  std::shared_ptr<UnsavedOfferRows> unsaved = nullptr;
 };
 
 class OfferSearchThread {

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <iterator>
 #include <optional>
 
 #include "platform/TextUtil.h"
@@ -35,23 +36,71 @@ bool RecentEnoughToTakeOver(const Text& rowDate, const LocalTime& now) {
   return *stamp <= current && current - *stamp <= std::chrono::hours{24};
 }
 
-void UnsavedOfferRows::Add(std::int32_t id, const Text& qq, const Text& nick, const Text& name) {
+void UnsavedOfferRows::Add(std::int32_t id, const Text& qq, const Text& nick, const Text& name,
+                           const Text& rowDate) {
   if (id <= 0) return;
   std::lock_guard hold(lock_);
-  auto& ids = rows_[{qq, nick, name}];
+  auto& kept = rows_[{qq, nick, name}];
   // Handed over again when the client ends twice before the offer is met.
-  if (std::find(ids.begin(), ids.end(), id) != ids.end()) return;
-  ids.insert(std::upper_bound(ids.begin(), ids.end(), id), id);
+  if (std::any_of(kept.begin(), kept.end(), [id](const Kept& row) { return row.id == id; })) return;
+  const auto at = std::upper_bound(kept.begin(), kept.end(), id, [](std::int32_t v, const Kept& row) { return v < row.id; });
+  kept.insert(at, Kept{id, rowDate});
 }
 
-std::int32_t UnsavedOfferRows::Take(const Text& qq, const Text& nick, const Text& name) {
+std::int32_t UnsavedOfferRows::Take(const Text& qq, const Text& nick, const Text& name, const LocalTime& now) {
   std::lock_guard hold(lock_);
   const auto found = rows_.find({qq, nick, name});
   if (found == rows_.end()) return 0;
-  const std::int32_t id = found->second.front();
-  found->second.erase(found->second.begin());
-  if (found->second.empty()) rows_.erase(found);
+  auto& kept = found->second;
+  // Too old now, it never becomes recent again.
+  std::erase_if(kept, [&now](const Kept& row) { return !RecentEnoughToTakeOver(row.date, now); });
+  std::int32_t id = 0;
+  // One held stays kept: its client may end yet, and its offer come back.
+  const auto free = std::find_if(kept.begin(), kept.end(), [this](const Kept& row) { return !HeldLocked(row.id); });
+  if (free != kept.end()) {
+    id = free->id;
+    kept.erase(free);
+    used_.insert(id);
+  }
+  if (kept.empty()) rows_.erase(found);
   return id;
+}
+
+void UnsavedOfferRows::Hold(std::int32_t id, Holder holder) {
+  if (id <= 0) return;
+  std::lock_guard hold(lock_);
+  used_.insert(id);
+  if (holder) holders_.emplace(id, std::move(holder));
+}
+
+bool UnsavedOfferRows::UsedThisRun(std::int32_t id) {
+  std::lock_guard hold(lock_);
+  return used_.count(id) != 0;
+}
+
+bool UnsavedOfferRows::Withdraw(std::int32_t id) {
+  std::lock_guard hold(lock_);
+  if (used_.count(id)) return false;
+  for (auto row = rows_.begin(); row != rows_.end();) {
+    std::erase_if(row->second, [id](const Kept& kept) { return kept.id == id; });
+    row = row->second.empty() ? rows_.erase(row) : std::next(row);
+  }
+  return true;
+}
+
+bool UnsavedOfferRows::HeldLocked(std::int32_t id) {
+  const auto [first, last] = holders_.equal_range(id);
+  bool held = false;
+  for (auto h = first; h != last;) {
+    // A holder that let go never holds again: its window and its batch are gone.
+    if (h->second()) {
+      held = true;
+      ++h;
+    } else {
+      h = holders_.erase(h);
+    }
+  }
+  return held;
 }
 
 }  // namespace quorvel

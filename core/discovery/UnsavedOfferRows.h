@@ -1,11 +1,21 @@
 #pragma once
 // Rows an earlier run wrote for offers it never got to save: the program was
-// ended between finding an offer and clicking it. The client still shows
-// such an offer, so this run finds it again; it takes the row written then
-// instead of adding a second one, and the offer keeps one row.
+// ended between finding an offer and clicking it, or the client ended before
+// this run saved them. The client still shows such an offer (after its
+// restart, in new windows), so this run finds it again; it takes the row
+// written then instead of adding a second one, and the offer keeps one row.
+//
+// A kept row is the same offer's only when it comes from the same client
+// account (QQ number) and chat (nick) under the same name, within the day
+// after the row's date, counted when the row is taken; and only while no
+// offer of this run holds it: a client that keeps running (another account
+// logged out) still shows offers with their rows, and a second offer of the
+// same name there must get a row of its own.
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <mutex>
+#include <set>
 #include <tuple>
 #include <vector>
 
@@ -21,14 +31,38 @@ bool RecentEnoughToTakeOver(const Text& rowDate, const LocalTime& now);
 
 class UnsavedOfferRows {
  public:
-  void Add(std::int32_t id, const Text& qq, const Text& nick, const Text& name);
-  // The oldest row left for this offer, handed out once; 0 when none is left.
-  std::int32_t Take(const Text& qq, const Text& nick, const Text& name);
+  // Whether the offer that took or wrote a row still holds it: its chat
+  // window stands, or a save batch or a watcher still has it. Called under
+  // this object's lock: it must not call back into it.
+  using Holder = std::function<bool()>;
+
+  // A row kept for its offer; rowDate is its iDate.
+  void Add(std::int32_t id, const Text& qq, const Text& nick, const Text& name, const Text& rowDate);
+  // The oldest row kept for this offer that is recent enough at now and that
+  // no offer of this run holds, handed out once (the offer then Holds it); 0
+  // when none is. Rows too old for now are dropped.
+  std::int32_t Take(const Text& qq, const Text& nick, const Text& name, const LocalTime& now);
+  // An offer of this run uses row id (one it took, wrote, or resumes): no
+  // other offer takes it while holder says so.
+  void Hold(std::int32_t id, Holder holder);
+  // Whether an offer of this run has taken or used row id at any time.
+  bool UsedThisRun(std::int32_t id);
+  // Row id was decided otherwise (its file came, or it was given up): no
+  // offer takes it from now on. False when an offer of this run has it
+  // already, and the row is that offer's to decide.
+  bool Withdraw(std::int32_t id);
 
  private:
+  struct Kept {
+    std::int32_t id = 0;
+    Text date;
+  };
+  bool HeldLocked(std::int32_t id);  // lock_ held
   using Key = std::tuple<Text, Text, Text>;
   std::mutex lock_;
-  std::map<Key, std::vector<std::int32_t>> rows_;  // newest last
+  std::map<Key, std::vector<Kept>> rows_;  // by ID, oldest first
+  std::multimap<std::int32_t, Holder> holders_;
+  std::set<std::int32_t> used_;
 };
 
 }  // namespace quorvel

@@ -4,53 +4,96 @@
 
 #include "core/naming/PathText.h"
 #include "core/watching/ReceivedFileMark.h"
+#include "platform/PathCase.h"
 
 namespace quorvel {
 namespace {
 
 bool StandsOnDisk(Platform& p, const Text& file) { return p.files.GetFileInfo(file).has_value(); }
-bool Arriving(Platform& p, const Text& file) { return StandsOnDisk(p, TransferTempName(file)); }
 
 }  // namespace
 
 bool TargetBegun(Platform& p, const Text& file) {
-  return !IsBlank(file) && (StandsOnDisk(p, file) || Arriving(p, file));
+  return !IsBlank(file) && (StandsOnDisk(p, file) || StandsOnDisk(p, TransferTempName(file)));
 }
 
-TransfersLeftBehind::TransfersLeftBehind(std::vector<RecordedTarget> rows) : rows_(std::move(rows)) {
-  std::erase_if(rows_, [](const RecordedTarget& row) { return row.id <= 0 || IsBlank(row.file); });
+bool WatchedAfterStart(Platform& p, const Text& file, const Text& rowDate, const LocalTime& now) {
+  return !IsBlank(file) && (TargetBegun(p, file) || RecentEnoughToTakeOver(rowDate, now));
+}
+
+TransfersLeftBehind::TransfersLeftBehind(std::vector<RecordedTarget> rows, std::shared_ptr<TargetClaims> claims) {
+  for (RecordedTarget& row : rows) {
+    if (row.id <= 0 || IsBlank(row.file)) continue;
+    Watched watched;
+    if (claims) watched.claim = ClaimArrival(*claims, row.file);
+    watched.row = std::move(row);
+    rows_.push_back(std::move(watched));
+  }
+}
+
+TransfersLeftBehind::Decided TransfersLeftBehind::Look(Platform& p, std::uint32_t now, UnsavedOfferRows* unsaved) {
+  if (!since_) since_ = now;
+  Decided decided;
+  std::erase_if(rows_, [&](Watched& w) {
+    const RecordedTarget& row = w.row;
+    if (unsaved && unsaved->UsedThisRun(row.id)) return true;
+    const auto standing = p.files.GetFileInfo(row.file);
+    const Text temp = TransferTempName(row.file);
+    // A file offered as "x.tmp" is written under its own name.
+    const bool ownTempName = FoldPathCase(temp) == FoldPathCase(row.file);
+    const bool arriving = !ownTempName && StandsOnDisk(p, temp);
+    if (!standing) {
+      // Differences of 32-bit ticks stay right across the 49.7-day wrap.
+      if (arriving || now - *since_ < kLeftBehindWaitMs) return false;
+      decided.neverArrived.push_back(row);
+      return true;
+    }
+    if (!standing->isDirectory && !ownTempName) {
+      if (arriving) return false;
+      decided.delivered.push_back(row);
+      return true;
+    }
+    // The client fills a folder after creating it; only a content that has
+    // stopped changing is all of it.
+    const FolderContent content = standing->isDirectory
+                                      ? ReadFolderContent(p, row.file).value_or(FolderContent{})
+                                      : FolderContent{1, standing->size, standing->lastWriteTime, true};
+    if (!w.seen || *w.seen != content) {
+      w.seen = content;
+      w.seenSince = now;
+      return false;
+    }
+    if (now - w.seenSince < kLeftBehindQuietMs) return false;
+    decided.delivered.push_back(row);
+    return true;
+  });
+  return decided;
 }
 
 std::vector<std::int32_t> TransfersLeftBehind::TakeDelivered(Platform& p) {
   std::vector<std::int32_t> ids;
-  for (const RecordedTarget& row : TakeDeliveredRows(p)) ids.push_back(row.id);
+  for (const RecordedTarget& row : Look(p, p.clock.GetTickCount()).delivered) ids.push_back(row.id);
   return ids;
 }
 
-std::vector<RecordedTarget> TransfersLeftBehind::TakeDeliveredRows(Platform& p) {
-  std::vector<RecordedTarget> delivered;
-  std::erase_if(rows_, [&](const RecordedTarget& row) {
-    if (StandsOnDisk(p, row.file) && !Arriving(p, row.file)) {
-      delivered.push_back(row);
-      return true;
-    }
-    // Only a transfer the client is still writing can end without the
-    // program. A target never written is an offer that was never accepted,
-    // and may be found and saved again under another target.
-    return !Arriving(p, row.file);
-  });
-  return delivered;
-}
-
-int MarkDeliveredRows(Platform& p, TransfersLeftBehind& rows, ITargetLog& log) {
-  int marked = 0;
-  for (const RecordedTarget& row : rows.TakeDeliveredRows(p)) {
+int MarkDeliveredRows(Platform& p, TransfersLeftBehind& rows, ITargetLog& log, UnsavedOfferRows* unsaved) {
+  const TransfersLeftBehind::Decided decided = rows.Look(p, p.clock.GetTickCount(), unsaved);
+  // An offer that took the row since the look decides it.
+  const auto mine = [unsaved](const RecordedTarget& row) { return !unsaved || unsaved->Withdraw(row.id); };
+  int written = 0;
+  for (const RecordedTarget& row : decided.delivered) {
+    if (!mine(row)) continue;
     const auto note = MarkReceivedFromChat(p, row.file, row.qq, row.nick);
     log.MarkReceived(row.id);
     if (note) log.AddNote(row.id, *note);
-    ++marked;
+    ++written;
   }
-  return marked;
+  for (const RecordedTarget& row : decided.neverArrived) {
+    if (!mine(row)) continue;
+    log.RecordFailure(row.id, row.tries + 1, true, kNeverArrivedReason);
+    ++written;
+  }
+  return written;
 }
 
 }  // namespace quorvel

@@ -175,8 +175,10 @@ TEST(ReceivedFileMark, RowsThatFinishedWhileTheProgramWasAwayAreMarkedToo) {
                             {2, u"D:\\收件\\资料", u"10001", u"李四"},
                             {3, u"D:\\收件\\c.txt", u"10002", u"王五"},
                             {4, u"D:\\收件\\d.pdf", u"10001", u"张三"}});
-  EXPECT_EQ(MarkDeliveredRows(s, rows, log), 3);
-  EXPECT_EQ(log.received, (std::vector<std::int32_t>{1, 2, 3}));
+  EXPECT_EQ(MarkDeliveredRows(s, rows, log), 2);
+  s.clock.Advance(kLeftBehindQuietMs);  // a folder counts once it stayed unchanged
+  EXPECT_EQ(MarkDeliveredRows(s, rows, log), 1);
+  EXPECT_EQ(log.received, (std::vector<std::int32_t>{1, 3, 2}));
   EXPECT_EQ(s.fileOrigin.MarkOf(u"D:\\收件\\a.docx"), std::optional<Text>(kSource));
   EXPECT_EQ(s.fileOrigin.MarkOf(u"D:\\收件\\资料\\b.xlsm"), std::optional<Text>(u"qq-chat:10001/%E6%9D%8E%E5%9B%9B"));
   EXPECT_EQ(log.notes, (std::map<std::int32_t, std::vector<Text>>{{3, {u"未能标记为来自互联网的文件（错误50）"}}}));
