@@ -8,6 +8,7 @@
 #include <set>
 #include <vector>
 
+#include "core/records/ReceiveRules.h"
 #include "core/records/ReceivingJournal.h"
 #include "platform/Types.h"
 
@@ -77,6 +78,7 @@ struct RunConfiguration {
   Text savePath;  // the storage folder followed by the folder template
   Text saveName;  // the name template
   ReplySettings reply;
+  ReceiveRules rules;
   // The offers of this run; a new ledger with every switch-on.
   std::shared_ptr<OfferLedger> offers{};
 };
