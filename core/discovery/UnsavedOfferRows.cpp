@@ -70,7 +70,13 @@ void UnsavedOfferRows::Hold(std::int32_t id, Holder holder) {
   if (id <= 0) return;
   std::lock_guard hold(lock_);
   used_.insert(id);
-  if (holder) holders_.emplace(id, std::move(holder));
+  if (!holder) return;
+  holders_.emplace(id, std::move(holder));
+  // Every offer of the run holds its row for a while; those that let go are
+  // swept now and then, so the list stays as long as the offers in hand.
+  if (++holdsSinceSweep_ < kHolderSweepEvery) return;
+  holdsSinceSweep_ = 0;
+  std::erase_if(holders_, [](const auto& held) { return !held.second(); });
 }
 
 bool UnsavedOfferRows::UsedThisRun(std::int32_t id) {

@@ -62,6 +62,8 @@ class UnsavedOfferRows {
   std::mutex lock_;
   std::map<Key, std::vector<Kept>> rows_;  // by ID, oldest first
   std::multimap<std::int32_t, Holder> holders_;
+  static constexpr int kHolderSweepEvery = 64;
+  int holdsSinceSweep_ = 0;
   std::set<std::int32_t> used_;
 };
 

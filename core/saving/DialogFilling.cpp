@@ -35,16 +35,22 @@ Text WithoutControls(const Text& text) {
 // is this offer's box: a file-type filter, an empty box, and above all the
 // name of another offer that merely lies inside this one's ("1.png" in
 // "IMG_2021.jpg"), whose dialog a click the chat moved away from may open.
-bool ShowsOffer(const DialogChild& box, const Text& revFile) {
+// A name without its extension fits every offer of that stem: "photo" is
+// "photo.jpg"'s box as much as "photo.png"'s, so it is taken for this offer
+// only while no other offer of the chat has that stem.
+bool ShowsOffer(const DialogChild& box, const Text& revFile, const std::vector<Text>& chatNames) {
   const Text shown = WithoutControls(box.caption);
   if (shown.empty()) return false;
   // A read cut at the limit holds the start of a longer name.
   const bool cut = box.caption.size() >= kDialogTextUsed;
-  for (const Text& name : {WithoutControls(revFile), WithoutControls(WithoutExtension(revFile))}) {
-    if (name.empty()) continue;
-    if (shown == name || (cut && name.starts_with(shown))) return true;
+  const auto fits = [&](const Text& name) { return !name.empty() && (shown == name || (cut && name.starts_with(shown))); };
+  if (fits(WithoutControls(revFile))) return true;
+  if (!fits(WithoutControls(WithoutExtension(revFile)))) return false;
+  for (const Text& other : chatNames) {
+    if (other == revFile) continue;
+    if (fits(WithoutControls(other)) || fits(WithoutControls(WithoutExtension(other)))) return false;
   }
-  return false;
+  return true;
 }
 
 }  // namespace
@@ -132,7 +138,7 @@ bool EnumOfferDialogChild(HWnd child, DialogFill& fill) {
   Platform& p = fill.platform;
   Offer& rec = fill.record;
   const DialogChild read = ReadDialogChild(p, child);
-  if (IsNameBox(read) && (fill.kind == OfferKind::Folder || ShowsOffer(read, rec.offeredName))) {
+  if (IsNameBox(read) && (fill.kind == OfferKind::Folder || ShowsOffer(read, rec.offeredName, fill.chatNames))) {
     if (!fill.targetChosen) {
       fill.targetChosen = true;
       if (!DecideTarget(fill)) return false;

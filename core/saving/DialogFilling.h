@@ -66,6 +66,9 @@ struct DialogFill {
   // The button was pressed once: a client slow to close its dialog may have
   // taken that press already, and changed its chat since.
   bool pressed = false;
+  // Single-offer road: the names of the chat's offers, another of which a
+  // name box showing only a stem may belong to as well.
+  std::vector<Text> chatNames{};
 };
 
 // How long to wait before the next look at a dialog being filled, elapsedMs

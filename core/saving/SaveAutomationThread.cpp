@@ -147,7 +147,7 @@ void SaveAutomationThread::SaveOneByOne() {
     // client showed meanwhile is about a transfer confirmed before: its
     // watcher decides it.
     for (Text& said : CloseChatDialogs(p, offer.chatWindow))
-      services_->transfers->NoteClientBox(offer.chatWindow, std::move(said));
+      services_->transfers->NoteClientBox(offer.chatWindow, std::move(said), p.clock.GetTickCount());
     OfferFailure why{};
     const auto at = WhereToClick(offer, accepted[{offer.action, offer.offeredName}], why);
     if (!at) {

@@ -121,6 +121,7 @@ std::optional<OfferFailure> SaveAutomationThread::FillOfferDialog(const Offer& o
     return why;
   };
   DialogFill fill{p, *config_, copy, decided, {}, [this](const Text& path) { return InUse(path); }, kind, {}};
+  if (config_->offers) fill.chatNames = config_->offers->NamesOf(offer.chatWindow);
 
   const std::uint32_t start = p.clock.GetTickCount();
   while (p.desktop.IsWindow(dialog)) {
@@ -172,7 +173,7 @@ std::optional<Text> SaveAutomationThread::ClientBoxAbout(const Offer& offer) {
     // A late box about a transfer confirmed before this one is that
     // transfer's: its watcher decides it, and this offer goes on.
     if (!named.empty() && named != offer.offeredName)
-      services_->transfers->NoteClientBox(offer.chatWindow, std::move(said));
+      services_->transfers->NoteClientBox(offer.chatWindow, std::move(said), p.clock.GetTickCount());
     else if (!about)
       about = std::move(said);
     CloseDialogAndWait(p, box);

@@ -280,15 +280,33 @@ bool CompletionWatcher::ArrivedWhileListed(const Transfer& t) {
 }
 
 void CompletionWatcher::TakeNotedBoxes() {
-  for (auto& [chat, said] : services_->transfers->TakeClientBoxes()) {
+  for (auto& box : services_->transfers->TakeClientBoxes()) {
     // The save stage read and closed it: one naming no transfer watched here
     // has nothing left to decide.
-    if (Transfer* named = TransferNamedIn(chat, said)) RefusedByClient(*named, std::move(said));
+    if (Transfer* named = TransferNamedIn(box.chat, box.said, box.tick)) RefusedByClient(*named, std::move(box.said));
   }
+}
+
+bool CompletionWatcher::NamesAnOfferOf(HWnd chat, const Text& said) {
+  const auto current = services_->shared->runConfiguration.Get();
+  if (!current->offers) return false;
+  for (const Text& name : current->offers->NamesOf(chat))
+    if (HoldsWholeName(said, name)) return true;
+  return false;
+}
+
+bool CompletionWatcher::SaveStageIn(HWnd chat) {
+  // The save stage reads every box of a chat it works in, before each click
+  // and after each confirm, and hands the others' on: a box read here in
+  // between could be about the offer it has just confirmed and not handed
+  // over yet.
+  const auto current = services_->shared->runConfiguration.Get();
+  return current->offers && current->offers->BatchInFlight(chat);
 }
 
 void CompletionWatcher::LookForClientBoxes(HWnd chat) {
   Platform& p = services_->platform;
+  if (SaveStageIn(chat)) return;
   HWnd last = 0;
   for (int i = 0; i < kWatchBoxesPerLook; ++i) {
     const HWnd box = FindClientMessageBox(p, chat);
@@ -298,10 +316,10 @@ void CompletionWatcher::LookForClientBoxes(HWnd chat) {
     Text said = MessageBoxText(p, box);
     CloseDialogAndWait(p, box);
     Transfer* refused = TransferNamedIn(chat, said);
-    if (refused == nullptr) {
-      // A box naming none of the chat's transfers is its only transfer's
-      // when nothing of that one was written; else it cannot be told whose
-      // it is, and it is closed, read, deciding nothing.
+    if (refused == nullptr && !NamesAnOfferOf(chat, said)) {
+      // A box naming none of the chat's offers is its only transfer's when
+      // nothing of that one was written; else it cannot be told whose it
+      // is, and it is closed, read, deciding nothing.
       Transfer* only = nullptr;
       int undecided = 0;
       for (Transfer& t : transfers_)
@@ -326,11 +344,15 @@ bool CompletionWatcher::WroteAnything(const Transfer& t) {
   return p.files.GetFileInfo(TransferTempName(target)).has_value();
 }
 
-CompletionWatcher::Transfer* CompletionWatcher::TransferNamedIn(HWnd chat, const Text& said) {
+CompletionWatcher::Transfer* CompletionWatcher::TransferNamedIn(HWnd chat, const Text& said,
+                                                               std::optional<std::uint32_t> readAt) {
   Transfer* named = nullptr;
   for (Transfer& t : transfers_) {
     const Text& name = t.watched.record.offeredName;
     if (t.done || t.watched.record.chatWindow != chat || !HoldsWholeName(said, name)) continue;
+    // A box read before this transfer was handed over is about an earlier
+    // try (differences of ticks stay right across the wrap).
+    if (readAt && *readAt - t.watched.handedOverTick >= 0x80000000u) continue;
     // Of two transfers of the same name, the one that wrote nothing yet is
     // the likelier to be refused.
     if (named == nullptr || name.size() > named->watched.record.offeredName.size() ||

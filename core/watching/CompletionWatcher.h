@@ -117,7 +117,13 @@ class CompletionWatcher {
   void RefusedByClient(Transfer& t, Text said);
   // The undecided transfer of the chat whose whole offered name the box's
   // text holds (the longest such name); none when it names none.
-  Transfer* TransferNamedIn(HWnd chat, const Text& said);
+  // readAt: when the save stage read the box; only a transfer handed over
+  // by then can be what it is about.
+  Transfer* TransferNamedIn(HWnd chat, const Text& said, std::optional<std::uint32_t> readAt = std::nullopt);
+  // Whether the text names an offer the run knows in the chat, watched or not.
+  bool NamesAnOfferOf(HWnd chat, const Text& said);
+  // Whether the save stage has offers of the chat in hand.
+  bool SaveStageIn(HWnd chat);
   // Whether anything of the transfer stands on disk now; nothing is noted.
   bool WroteAnything(const Transfer& t);
   // Keeps a listed transfer, giving it up when nothing grew for too long.

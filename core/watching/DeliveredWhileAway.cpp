@@ -41,9 +41,19 @@ TransfersLeftBehind::Decided TransfersLeftBehind::Look(Platform& p, std::uint32_
     const Text temp = TransferTempName(row.file);
     // A file offered as "x.tmp" is written under its own name.
     const bool ownTempName = FoldPathCase(temp) == FoldPathCase(row.file);
-    const bool arriving = !ownTempName && StandsOnDisk(p, temp);
+    const auto tempInfo = ownTempName ? std::nullopt : p.files.GetFileInfo(temp);
+    const bool arriving = tempInfo.has_value();
+    // Differences of 32-bit ticks stay right across the 49.7-day wrap.
+    if (arriving && (!w.temp || w.temp->size != tempInfo->size || w.temp->lastWriteTime != tempInfo->lastWriteTime)) {
+      w.temp = tempInfo;
+      w.tempSince = now;
+    }
+    const bool tempStalled = arriving && now - w.tempSince >= kLeftBehindWaitMs;
+    if (tempStalled && (!standing || !standing->isDirectory)) {
+      decided.neverArrived.push_back(row);
+      return true;
+    }
     if (!standing) {
-      // Differences of 32-bit ticks stay right across the 49.7-day wrap.
       if (arriving || now - *since_ < kLeftBehindWaitMs) return false;
       decided.neverArrived.push_back(row);
       return true;

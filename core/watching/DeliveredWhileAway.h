@@ -90,6 +90,10 @@ class TransfersLeftBehind {
     TargetClaims::Claim claim;
     std::optional<FolderContent> seen;  // a folder's content at its last change
     std::uint32_t seenSince = 0;
+    // The client's temporary file at its last change: one that stands still
+    // for the whole wait was left by a client that ended mid-transfer.
+    std::optional<FileInfo> temp;
+    std::uint32_t tempSince = 0;
   };
   std::vector<Watched> rows_;
   std::optional<std::uint32_t> since_;  // the tick of the first look

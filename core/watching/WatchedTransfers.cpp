@@ -32,12 +32,22 @@ std::size_t WatchedTransfers::Count() const {
   return incoming_.size() + watching_;
 }
 
-void WatchedTransfers::NoteClientBox(HWnd chat, Text said) {
+namespace {
+
+// Boxes come one per failed save; more than this between two rounds of the
+// watcher (a tenth of a second apart) is a client gone wrong.
+constexpr std::size_t kNotedBoxesLimit = 64;
+
+}  // namespace
+
+void WatchedTransfers::NoteClientBox(HWnd chat, Text said, std::uint32_t tick) {
   std::lock_guard lock(mutex_);
-  boxes_.emplace_back(chat, std::move(said));
+  if (!running_) return;
+  if (boxes_.size() >= kNotedBoxesLimit) boxes_.erase(boxes_.begin());
+  boxes_.push_back({chat, std::move(said), tick});
 }
 
-std::vector<std::pair<HWnd, Text>> WatchedTransfers::TakeClientBoxes() {
+std::vector<WatchedTransfers::ClientBox> WatchedTransfers::TakeClientBoxes() {
   std::lock_guard lock(mutex_);
   return std::exchange(boxes_, {});
 }

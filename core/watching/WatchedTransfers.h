@@ -38,17 +38,25 @@ class WatchedTransfers {
   std::size_t Count() const;
 
   // An error box of the client that the save stage met while saving another
-  // offer of the chat, and read: what it said goes to the watcher, which
-  // decides the transfer whose offered name it holds. A box is closed only
-  // once read, so that a late box about one file never fails another.
-  void NoteClientBox(HWnd chat, Text said);
+  // offer of the chat, and read at tick: what it said goes to the watcher,
+  // which decides the transfer whose offered name it holds among those
+  // handed over by then (a later try of the same offer is not what the box
+  // was about). A box is closed only once read, so that a late box about one
+  // file never fails another. With no watcher running nothing is watched
+  // that the box could be about, and it is dropped.
+  struct ClientBox {
+    HWnd chat = 0;
+    Text said;
+    std::uint32_t tick = 0;
+  };
+  void NoteClientBox(HWnd chat, Text said, std::uint32_t tick);
   // The boxes noted since the watcher last asked, oldest first.
-  std::vector<std::pair<HWnd, Text>> TakeClientBoxes();
+  std::vector<ClientBox> TakeClientBoxes();
 
  private:
   mutable std::mutex mutex_;
   std::vector<WatchedTransfer> incoming_;
-  std::vector<std::pair<HWnd, Text>> boxes_;
+  std::vector<ClientBox> boxes_;
   std::size_t watching_ = 0;  // the thread's own, as of its last TakeNew
   bool running_ = false;
 };

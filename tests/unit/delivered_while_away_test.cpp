@@ -132,6 +132,9 @@ TEST(TransfersLeftBehind, ARowIsDecidedOnlyOnceItsTargetStandsCompleteOrItsWaitH
        [](sim::SimPlatform& s) { s.files.AddFile(u"D:\\in\\x.tmp", "ab"); },
        [](sim::SimPlatform& s) { s.files.AddFile(u"D:\\in\\x.tmp", "abcd"); }, "received at look 3",
        {u"D:\\in\\x.tmp"}},
+      {"a temporary file a client that ended left standing", u"D:\\in\\a.txt",
+       [](sim::SimPlatform& s) { s.files.AddFile(u"D:\\in\\a.tmp", "part"); }, [](sim::SimPlatform&) {},
+       "given up at look 4: 程序重新启动后一小时内没有收到该文件 (given up, try 2)", {}},
       {"a file of which nothing ever comes", u"D:\\in\\a.txt", [](sim::SimPlatform&) {},
        [](sim::SimPlatform&) {}, "given up at look 4: 程序重新启动后一小时内没有收到该文件 (given up, try 2)", {}},
   };

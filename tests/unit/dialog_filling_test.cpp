@@ -61,6 +61,7 @@ TEST(EnumOfferDialogChild, NameBoxMatchesOnlyWhenItShowsTheOfferedName) {
     Text caption;
     bool matches;
     Text offered = u"report.docx";
+    std::vector<Text> chatNames = {};  // the chat's offers, this one's among them
   };
   const std::vector<Case> cases = {
       {"whole name", u"report.docx", true},
@@ -72,10 +73,15 @@ TEST(EnumOfferDialogChild, NameBoxMatchesOnlyWhenItShowsTheOfferedName) {
       {"empty box", u"", false},
       {"another name", u"invoice.docx", false},
       {"numbered", u"report(1).docx", false},
+      {"a stem another offer of the chat shares", u"report", false, u"report.docx", {u"report.docx", u"report.pdf"}},
+      {"the whole name though another shares its stem", u"report.docx", true, u"report.docx",
+       {u"report.docx", u"report.pdf"}},
+      {"a stem no other offer of the chat has", u"report", true, u"report.docx", {u"report.docx", u"invoice.pdf"}},
   };
   for (const auto& c : cases) {
     FillFixture f;
     f.record.offeredName = c.offered;
+    f.fill.chatNames = c.chatNames;
     f.Open({{u"Edit", c.caption}, {u"Button", u"保存(&S)"}});
     f.Pass(EnumOfferDialogChild);
     const Text expected = c.matches ? Text(kFolder) + c.offered : c.caption;

@@ -568,7 +568,13 @@ TEST(SaveAutomationThread, AClientBoxAboutAnotherOfferGoesToItsWatcherAndThisOff
   for (const auto& c : cases) {
     SaveFixture f;
     const auto ledger = f.rig.shared->runConfiguration.Get()->offers;
-    if (!c.earlier.empty()) ledger->Admit({f.chat, qq::kActionSaveAs, c.earlier, 0})->Saved();
+    if (!c.earlier.empty()) {
+      ledger->Admit({f.chat, qq::kActionSaveAs, c.earlier, 0})->Saved();
+      // Its watcher runs: a box about it has a transfer to decide.
+      WatchedTransfer earlier;
+      earlier.record = MakeOffer(f.chat, 5, c.earlier, PointOf(9));
+      f.rig.services->transfers->Add(std::move(earlier));
+    }
     const Text said = u"磁盘空间不足，文件“" + c.named + u"”接收失败。";
     if (c.beforeTheBatch) test::ShowClientErrorBox(f.s, f.chat, said);
     std::vector<Offer> batch;
@@ -587,10 +593,11 @@ TEST(SaveAutomationThread, AClientBoxAboutAnotherOfferGoesToItsWatcherAndThisOff
     f.Save(batch);
     EXPECT_TRUE(f.rig.log->Failures().empty()) << c.label;
     EXPECT_EQ(f.rig.log->RowTargets().size(), c.batch.size()) << c.label;
-    EXPECT_EQ(f.rig.Watched(), c.batch.size()) << c.label;
+    EXPECT_EQ(f.rig.Watched(), c.batch.size() + (c.earlier.empty() ? 0 : 1)) << c.label;
     EXPECT_EQ(FindClientMessageBox(f.s, f.chat), 0u) << c.label << ": closed once read";
-    EXPECT_EQ(f.rig.services->transfers->TakeClientBoxes(), (std::vector<std::pair<HWnd, Text>>{{f.chat, said}}))
-        << c.label;
+    std::vector<std::pair<HWnd, Text>> noted;
+    for (const auto& box : f.rig.services->transfers->TakeClientBoxes()) noted.emplace_back(box.chat, box.said);
+    EXPECT_EQ(noted, (std::vector<std::pair<HWnd, Text>>{{f.chat, said}})) << c.label;
   }
 }
 

@@ -595,6 +595,11 @@ TEST(CompletionWatcher, TheClientsBoxesAreMatchedToTheTransferTheyNameAndNeverLe
     Text said;
     bool noted;                    // read by the save stage, else shown for the chat
     std::optional<std::int32_t> refused;  // the transfer decided by the box
+    // The run's other offers of the chat: one the save stage has in hand,
+    // one it is done with (known, not watched).
+    Text inHand = {};
+    Text known = {};
+    bool readBeforeHandOver = false;  // noted: read before the transfers were handed over
   };
   const std::vector<Case> cases = {
       {"a late box names a transfer being written", {u"a.txt", u"b.txt"}, true, 2500, aboutB, false, 2},
@@ -604,11 +609,20 @@ TEST(CompletionWatcher, TheClientsBoxesAreMatchedToTheTransferTheyNameAndNeverLe
       {"naming none, the only transfer is written", {u"a.txt"}, true, 2500, unnamed, false, std::nullopt},
       {"read by the save stage, naming a transfer", {u"a.txt", u"b.txt"}, true, 2500, aboutB, true, 2},
       {"read by the save stage, naming none watched", {u"a.txt", u"b.txt"}, true, 2500, aboutZ, true, std::nullopt},
+      {"read by the save stage before this try was handed over", {u"a.txt", u"b.txt"}, false, 2500, aboutB, true,
+       std::nullopt, {}, {}, true},
+      {"the save stage works in the chat: its box is left to it", {u"b.txt"}, false, 2500, aboutB, false,
+       std::nullopt, u"c.txt"},
+      {"naming an offer of the chat not watched, the only transfer wrote nothing", {u"a.txt"}, false, 2500, aboutZ,
+       false, std::nullopt, {}, u"z.txt"},
   };
   for (const auto& c : cases) {
     WatchFixture f;
     f.rig.PublishReply(ReplySettings{});
     auto ledger = std::make_shared<OfferLedger>();
+    const auto run = f.rig.shared->runConfiguration.Get()->offers;
+    if (!c.inHand.empty()) run->Admit({f.chat, qq::kActionSaveAs, c.inHand, 0});
+    if (!c.known.empty()) run->Admit({f.chat, qq::kActionSaveAs, c.known, 0})->BatchEnded();
     for (std::size_t i = 0; i < c.names.size(); ++i) {
       const auto id = static_cast<std::int32_t>(i + 1);
       const Text target = u"D:\\Files\\" + c.names[i];
@@ -629,7 +643,7 @@ TEST(CompletionWatcher, TheClientsBoxesAreMatchedToTheTransferTheyNameAndNeverLe
     HWnd box = 0;
     f.s.clock.Schedule(c.boxAtMs, [&f, &c, &box] {
       if (c.noted)
-        f.rig.services->transfers->NoteClientBox(f.chat, c.said);
+        f.rig.services->transfers->NoteClientBox(f.chat, c.said, c.readBeforeHandOver ? f.startTick - 1 : f.s.clock.GetTickCount());
       else
         box = test::ShowClientErrorBox(f.s, f.chat, c.said, kClientProcess);
     });
@@ -646,7 +660,8 @@ TEST(CompletionWatcher, TheClientsBoxesAreMatchedToTheTransferTheyNameAndNeverLe
       EXPECT_TRUE(f.rig.log->Failures().empty()) << c.label;
     }
     if (!c.noted) {
-      EXPECT_FALSE(f.s.desktop.IsWindow(box)) << c.label << ": the box was left open";
+      // Left to the save stage, which reads it before its next click.
+      EXPECT_EQ(f.s.desktop.IsWindow(box), !c.inHand.empty()) << c.label;
     }
     EXPECT_TRUE(f.rig.services->transfers->TakeClientBoxes().empty()) << c.label;
   }
