@@ -345,28 +345,12 @@ void ReceiveLog::MarkReceived(std::int32_t id) {
 
 void ReceiveLog::RecordFailure(std::int32_t id, int tries, bool givenUp, const Text& reason) {
   std::lock_guard lock(logLock_);
-  if (!db_) return;
-  // The failed try's target goes with it, in one transaction: the name is
-  // free for other offers from now on, and a file one of them leaves there
-  // must not make this row received (at a start, or for a resume). A try
-  // that saves the offer again records a target of its own.
-  ExecSql(db_, "SAVEPOINT RecordFailure");
-  try {
-    SqliteStatement untarget(db_, "UPDATE RevFile SET Path='',File='' WHERE ID=? AND State IS NOT 1");
-    untarget.Bind(1, std::int64_t{id});
-    untarget.Run();
-    if (hasTries_) {
-      SqliteStatement note(db_,
-                           "INSERT OR REPLACE INTO RevFileTry(ID,iDate,Name,Tries,GivenUp,Reason) "
-                           "SELECT ID,iDate,Name,?,?,? FROM RevFile WHERE ID=?");
-      note.Bind(1, std::int64_t{tries}).Bind(2, std::int64_t{givenUp ? 1 : 0}).Bind(3, reason).Bind(4, std::int64_t{id});
-      note.Run();
-    }
-    ExecSql(db_, "RELEASE RecordFailure");
-  } catch (...) {
-    sqlite3_exec(db_, "ROLLBACK TO RecordFailure; RELEASE RecordFailure", nullptr, nullptr, nullptr);
-    throw;
-  }
+  if (!db_ || !hasTries_) return;
+  SqliteStatement note(db_,
+                       "INSERT OR REPLACE INTO RevFileTry(ID,iDate,Name,Tries,GivenUp,Reason) "
+                       "SELECT ID,iDate,Name,?,?,? FROM RevFile WHERE ID=?");
+  note.Bind(1, std::int64_t{tries}).Bind(2, std::int64_t{givenUp ? 1 : 0}).Bind(3, reason).Bind(4, std::int64_t{id});
+  note.Run();
 }
 
 void ReceiveLog::AddNote(std::int32_t id, const Text& note) {

@@ -99,8 +99,7 @@ class ReceiveLog {
   void SetTarget(std::int32_t id, const Text& path, const Text& file);
   void MarkReceived(std::int32_t id);
   // The offer of row id failed: its tries so far, whether it is given up for
-  // the run, and the reason shown to the user. A row not received gives its
-  // target (Path, File) up in the same transaction.
+  // the run, and the reason shown to the user. The RevFile row is unchanged.
   void RecordFailure(std::int32_t id, int tries, bool givenUp, const Text& reason);
   // A note on row id that is no failure of its offer: added to the reason of
   // its tries ("；" between notes), tries and given-up unchanged; the RevFile

@@ -117,8 +117,8 @@ class OfferTicket {
   // True only the first time: the contact hears the start reply once for an
   // offer, whatever batches sent back and rounds of tries follow.
   bool TakeStartReply();
-  // Likewise for the reply that tells how the offer ended (received, or
-  // failed for good): one per offer.
+  // Likewise for the reply that tells how the offer ended: the first outcome
+  // told (received, or a failed transfer) is the one, whatever rounds follow.
   bool TakeOutcomeReply();
 
  private:

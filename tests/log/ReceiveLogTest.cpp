@@ -3,7 +3,6 @@
 #include <gtest/gtest.h>
 #include <sqlite3.h>
 
-#include <map>
 #include <thread>
 #include <tuple>
 #include <vector>
@@ -214,33 +213,6 @@ TEST_F(ReceiveLogTest, FindUnfinishedTargetsListsTheChatsUnreceivedRowsWithATarg
   EXPECT_EQ(log->FindUnfinishedTargets(u"12345", u"张三", u"a.zip", 5),
             (std::vector<EarlierTarget>{{newer, u"C:\\r\\a(2).zip"}, {older, u"C:\\r\\a.zip"}}));
   EXPECT_EQ(log->FindUnfinishedTargets(u"12345", u"张三", u"a.zip", 1).size(), 1u);
-}
-
-// A failed try gives its target up (the name is free for other offers from
-// then on): a file another offer leaves at that path later is not this row's,
-// for a resume or for the start that marks rows finished while away. A row
-// received keeps its target, and a try that sets a target again has it.
-TEST_F(ReceiveLogTest, AFailureTakesTheTargetFromItsRowOnly) {
-  auto log = OpenLog();
-  const auto failed = log->InsertOffer(u"1", u"张三", u"image.png");
-  log->SetTarget(failed, u"D:\\in\\", u"D:\\in\\image.png");
-  const auto received = log->InsertOffer(u"1", u"张三", u"b.png");
-  log->SetTarget(received, u"D:\\in\\", u"D:\\in\\b.png");
-  log->MarkReceived(received);
-  const auto retried = log->InsertOffer(u"1", u"张三", u"c.png");
-  log->SetTarget(retried, u"D:\\in\\", u"D:\\in\\c.png");
-  log->RecordFailure(failed, 1, false, u"传输失败");
-  log->RecordFailure(received, 1, false, u"传输失败");  // a late word on a row already received
-  log->RecordFailure(retried, 1, false, u"保存对话框没有确认");
-  log->SetTarget(retried, u"D:\\in\\", u"D:\\in\\c(1).png");
-
-  EXPECT_TRUE(log->FindUnfinishedTargets(u"1", u"张三", u"image.png", 5).empty());
-  std::map<std::int32_t, std::pair<Text, Text>> targets;
-  log->ForEachRow(RowScope::All, [&](const ReceiveRow& row) { targets[row.id] = {row.path, row.file}; });
-  EXPECT_EQ(targets[failed], (std::pair<Text, Text>{}));
-  EXPECT_EQ(targets[received], (std::pair<Text, Text>{u"D:\\in\\", u"D:\\in\\b.png"}));
-  EXPECT_EQ(targets[retried], (std::pair<Text, Text>{u"D:\\in\\", u"D:\\in\\c(1).png"}));
-  EXPECT_EQ(log->ReadRows(RowScope::Unfinished, 0, 10).back().reason, u"传输失败");
 }
 
 TEST_F(ReceiveLogTest, FindEarlierTargetTakesTheNewestRowWithAFile) {

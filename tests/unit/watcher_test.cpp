@@ -727,8 +727,8 @@ TEST(CompletionWatcher, RowZeroIsNotMarkedButStillAnswered) {
   EXPECT_EQ(f.rig.Refreshes(), 1);
 }
 
-// The sender hears how an offer ended once: not at a failed try the offer
-// is tried again after, and not again when a later round receives it.
+// The sender hears how an offer ended once: the first outcome is told, and
+// neither a later failed try nor a later round that receives it is.
 TEST(CompletionWatcher, TheSenderHearsOneOutcomePerOfferThroughItsTries) {
   struct Case {
     const char* label;
@@ -737,7 +737,7 @@ TEST(CompletionWatcher, TheSenderHearsOneOutcomePerOfferThroughItsTries) {
   };
   const std::vector<Case> cases = {
       {"received at once", {true}, u"接收文件完成:\na.txt"},
-      {"a failed try, then received", {false, true}, u"接收文件完成:\na.txt"},
+      {"a failed try, then received", {false, true}, u"失败:a.txt"},
       {"given up at the third try", {false, false, false}, u"失败:a.txt"},
       {"given up, then received in a later round", {false, false, false, true}, u"失败:a.txt"},
   };
@@ -757,6 +757,32 @@ TEST(CompletionWatcher, TheSenderHearsOneOutcomePerOfferThroughItsTries) {
       f.s.files.DeleteFile(kTarget);
     }
     EXPECT_EQ(f.Typed(), f.Reply(c.typed)) << c.label;
+  }
+}
+
+// A failed transfer frees its target for other offers: the row gives it up,
+// so that a file one of them leaves there never makes this row received (two
+// contacts sending "image.png" into one folder). A partial file the client
+// keeps for its "继续接收" keeps the name, and the row keeps its target.
+TEST(CompletionWatcher, AFailedTransferGivesItsTargetUpUnlessTheClientKeepsItsPartialFile) {
+  for (const bool partialKept : {false, true}) {
+    WatchFixture f;
+    f.rig.PublishReply(ReplySettings{});
+    auto ledger = std::make_shared<OfferLedger>();
+    Offer record = f.Record(kTarget);
+    record.ticket = ledger->Admit({f.chat, qq::kActionSaveAs, u"a.txt", 0});
+    record.ticket->Saved();
+    f.rig.log->SetTarget(42, u"D:\\Files\\", kTarget);
+    f.rig.Show(u"a.txt", true);
+    f.s.files.AddFile(kTemp, "part");
+    // The sender cancels: the chat lists it no more, and nothing grows.
+    f.s.clock.Schedule(2000, [&f, partialKept] {
+      f.rig.Show(u"a.txt", false);
+      if (!partialKept) f.s.files.DeleteFile(kTemp);
+    });
+    f.Watch(record);
+    ASSERT_EQ(f.rig.log->Failures().size(), 1u) << partialKept;
+    EXPECT_EQ(f.rig.log->RowTargets().count(42), partialKept ? 1u : 0u) << partialKept;
   }
 }
 
