@@ -112,6 +112,10 @@ void SaveAutomationThread::Run() {
   AcceptContinuedOffers();
   if (TakesBatchRoad(p, batch_)) {
     const HWnd chat = batch_.front().chatWindow;
+    // A box of the chat would take the corner click as it takes any: read,
+    // it goes to the watcher of the transfer it is about.
+    for (Text& said : CloseChatDialogs(p, chat))
+      services_->transfers->NoteClientBox(chat, std::move(said), p.clock.GetTickCount());
     Rect rect;
     p.desktop.GetWindowRect(chat, rect);
     PostMouseClick(p, chat, rect.Width() - qq::kBatchClickFromRight, rect.Height() - qq::kBatchClickFromBottom,

@@ -101,6 +101,9 @@ int MarkDeliveredRows(Platform& p, TransfersLeftBehind& rows, ITargetLog& log, U
   for (const RecordedTarget& row : decided.neverArrived) {
     if (!mine(row)) continue;
     log.RecordFailure(row.id, row.tries + 1, true, kNeverArrivedReason);
+    // Nothing of it came: the name is another offer's to take, and a file
+    // that one leaves there is not this row's.
+    if (!StandsOnDisk(p, TransferTempName(row.file))) log.SetTarget(row.id, {}, {});
     ++written;
   }
   return written;
