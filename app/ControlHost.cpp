@@ -17,7 +17,8 @@ namespace {
 
 Text PageOf(const Text& container) {
   if (container == quorvel::kShutdownGroup) return quorvel::kTabSoftSetting;
-  if (container == quorvel::kTabSoftSetting || container == quorvel::kTabMsg) return container;
+  if (container == quorvel::kTabSoftSetting || container == quorvel::kTabMsg || container == quorvel::kTabRules)
+    return container;
   return Text();
 }
 
@@ -49,6 +50,9 @@ Made MakeControl(HWND parent, HINSTANCE instance, const quorvel::ControlState& c
     case ControlKind::CheckGroup:
       made.window = make(0, WC_BUTTONW, c.caption, BS_AUTOCHECKBOX | WS_TABSTOP, r);
       break;
+    case ControlKind::Button:
+      made.window = make(0, WC_BUTTONW, c.caption, BS_PUSHBUTTON | WS_TABSTOP, r);
+      break;
     case ControlKind::List: {
       made.window = make(0, WC_COMBOBOXW, Text(), CBS_DROPDOWNLIST | WS_VSCROLL | WS_TABSTOP, r);
       for (const Text& item : c.items) ::SendMessageW(made.window, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(W(item)));
@@ -72,7 +76,9 @@ Made MakeControl(HWND parent, HINSTANCE instance, const quorvel::ControlState& c
 }  // namespace
 
 const std::vector<Text>& ControlHost::Pages() {
-  static const std::vector<Text> kPages = {quorvel::kTabSoftSetting, quorvel::kTabMsg, u"TabSheet5"};
+  // The rules' page comes last: the record page keeps the index it had.
+  static const std::vector<Text> kPages = {quorvel::kTabSoftSetting, quorvel::kTabMsg, kRecordPage,
+                                           quorvel::kTabRules};
   return kPages;
 }
 
@@ -127,6 +133,7 @@ void ControlHost::Show(const quorvel::ControlState& c) {
   updating_ = true;
   switch (c.kind) {
     case ControlKind::Label:
+    case ControlKind::Button:
       if (WindowText(w) != c.caption) ::SetWindowTextW(w, W(c.caption));
       break;
     case ControlKind::CheckBox:

@@ -13,6 +13,8 @@
 namespace quorvel {
 
 inline constexpr int kFirstControlId = 1000;
+// The page "接收记录": the record list, which is no control of the table.
+inline constexpr char16_t kRecordPage[] = u"TabSheet5";
 
 class ControlHost {
  public:

@@ -37,6 +37,14 @@ RECT ControlRect(const quorvel::Text& name) {
       {u"ckFail", {410, 6, 600, 26}},
       {u"EdtFailMsg", {410, 28, 600, 210}},
 
+      {u"EdtRuleChatMode", {10, 6, 300, 206}},
+      {u"LblRuleChats", {10, 38, 300, 56}},
+      {u"EdtRuleChats", {10, 58, 300, 210}},
+      {u"LblRuleTypes", {320, 10, 604, 28}},
+      {u"EdtRuleTypes", {320, 30, 604, 150}},
+      {u"BtnRuleRunsCode", {320, 158, 500, 182}},
+      {u"ckRuleFolders", {320, 190, 500, 210}},
+
       {u"EdtLog", {0, 322, 630, 380}},
   };
   const auto it = kPlaces.find(name);

@@ -13,9 +13,10 @@ inline constexpr RECT kPlanButtonArea{530, 4, 626, 64};
 inline constexpr RECT kPathButtonArea{284, 7, 308, 29};
 inline constexpr RECT kStripArea{0, 322, 630, 380};
 inline constexpr RECT kShutdownGroupArea{10, 62, 500, 138};
-// How receiving stands: on the row of the page tabs, right of the captions.
+// How receiving stands: on the row of the page tabs, right of the four
+// captions (the last ends near 284 at 96 dpi).
 // Like today's count it stays readable while the settings are frozen.
-inline constexpr RECT kStateLineArea{280, 70, 622, 86};
+inline constexpr RECT kStateLineArea{296, 70, 622, 86};
 inline constexpr int kStateLineId = 904;
 
 // The named control's rectangle; an empty one for a name without a place.

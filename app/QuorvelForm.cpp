@@ -135,8 +135,9 @@ void QuorvelForm::BuildControls() {
                            tabArea.right - tabArea.left, tabArea.bottom - tabArea.top, handle_,
                            reinterpret_cast<HMENU>(static_cast<INT_PTR>(kTabId)), instance, nullptr);
   setFont(tab_);
-  const wchar_t* captions[] = {L"软件设置", L"回复与提醒", kRecordPageCaption};
-  for (int i = 0; i < 3; ++i) {
+  // In the order of ControlHost::Pages().
+  const wchar_t* captions[] = {L"软件设置", L"回复与提醒", kRecordPageCaption, L"接收规则"};
+  for (int i = 0; i < static_cast<int>(std::size(captions)); ++i) {
     TCITEMW item{};
     item.mask = TCIF_TEXT;
     item.pszText = const_cast<wchar_t*>(captions[i]);
@@ -246,6 +247,9 @@ void QuorvelForm::OnCommand(int id, int code) {
       break;
     case quorvel::ControlKind::Memo:
       if (code == EN_CHANGE && !controls_.Updating()) model_->UserSetLines(*name, controls_.Lines(*name));
+      break;
+    case quorvel::ControlKind::Button:
+      if (code == BN_CLICKED) model_->UserPressed(*name);
       break;
     default:
       break;

@@ -44,7 +44,7 @@ void QuorvelForm::ShowPage(const quorvel::Text& pageName) {
   for (std::size_t i = 0; i < pages.size(); ++i)
     if (pages[i] == pageName) ::SendMessageW(tab_, TCM_SETCURSEL, i, 0);
   controls_.SelectPage(pageName);
-  records_.SetVisible(pageName == pages.back());
+  records_.SetVisible(pageName == kRecordPage);
 }
 
 void QuorvelForm::SetPlanButton(const quorvel::Text& caption, std::uint32_t captionColour, int imageIndex) {

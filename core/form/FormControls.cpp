@@ -101,6 +101,20 @@ FormControls FormControls::Initial() {
   c.push_back(Label(u"RevNum", kHeaderPanel, u"0"));
 
   c.push_back(Memo(u"EdtLog", kBottomPanel, {}));
+
+  // The receive rules, last: the controls above keep the command ids earlier
+  // builds gave them. Their defaults accept every offer.
+  c.push_back(List(kRuleChatMode, kTabRules, {u"接收所有聊天的文件", u"只接收下列聊天的文件", u"不接收下列聊天的文件"}, 0));
+  c.push_back(Label(u"LblRuleChats", kTabRules, u"下列聊天（每行一个，照QQ显示的名称）："));
+  c.push_back(Memo(kRuleChats, kTabRules, {}));
+  c.push_back(Label(u"LblRuleTypes", kTabRules, u"不接收的文件类型（每行一个，如 .exe）："));
+  c.push_back(Memo(kRuleTypes, kTabRules, {}));
+  ControlState fill = Label(kRuleFillRunsCode, kTabRules, u"填入会运行代码的类型");
+  fill.kind = ControlKind::Button;
+  c.push_back(fill);
+  ControlState folders = CheckBox(kRuleFolders, kTabRules, u"接收文件夹");
+  folders.checked = true;
+  c.push_back(folders);
   return f;
 }
 

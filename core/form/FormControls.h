@@ -18,6 +18,7 @@ enum class ControlKind {
   FolderField,  // GlobalPath: a text with a folder button, not editable by keys
   TimePicker,
   CheckGroup,   // a group box with a check box in its caption
+  Button,       // a push button that acts on other controls; holds no setting
 };
 
 // Where a control sits; the Win32 window lays each container out.
@@ -26,12 +27,21 @@ inline constexpr char16_t kBottomPanel[] = u"BottomPanel";
 inline constexpr char16_t kTabSoftSetting[] = u"TabSoftSetting";
 inline constexpr char16_t kTabMsg[] = u"TabMsg";
 inline constexpr char16_t kShutdownGroup[] = u"ckAutoShutDown";
+// The page of the receive rules and its controls; the names of the list, the
+// two memos and the check box are their keys in the settings file
+// (ReceiveRulesSettings.h).
+inline constexpr char16_t kTabRules[] = u"TabRules";
+inline constexpr char16_t kRuleChatMode[] = u"EdtRuleChatMode";
+inline constexpr char16_t kRuleChats[] = u"EdtRuleChats";
+inline constexpr char16_t kRuleTypes[] = u"EdtRuleTypes";
+inline constexpr char16_t kRuleFolders[] = u"ckRuleFolders";
+inline constexpr char16_t kRuleFillRunsCode[] = u"BtnRuleRunsCode";
 
 struct ControlState {
   Text name;
   ControlKind kind = ControlKind::Label;
   Text container;
-  Text caption;               // label, check box, check group
+  Text caption;               // label, check box, check group, button
   std::vector<Text> items;    // list
   int itemIndex = -1;         // list: the selected entry, -1 for none
   Text text;                  // list, folder field

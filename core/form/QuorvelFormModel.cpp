@@ -2,6 +2,7 @@
 
 #include "core/client/Environment.h"
 #include "core/form/FormWindowSize.h"
+#include "core/form/ReceiveRulesSettings.h"
 #include "core/form/UnwrittenRowsNotice.h"
 #include "core/unattended/WebPanel.h"
 #include "platform/Primitives.h"
@@ -151,6 +152,13 @@ void QuorvelFormModel::UserSelectEntry(const Text& name, int index) {
 void QuorvelFormModel::UserSetLines(const Text& name, const std::vector<Text>& lines) { controls_[name].lines = lines; }
 
 void QuorvelFormModel::UserSetTime(const Text& name, const TimeOfDay& time) { controls_[name].time = time; }
+
+void QuorvelFormModel::UserPressed(const Text& name) {
+  // The rules stand still while a run holds them.
+  if (name != kRuleFillRunsCode || Receiving()) return;
+  controls_[kRuleTypes].lines = WithRunsCodeTypes(controls_[kRuleTypes].lines);
+  Refresh(kRuleTypes);
+}
 
 bool QuorvelFormModel::Fail(const Text& message) {
   ShowErrorBox(message);

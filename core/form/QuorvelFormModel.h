@@ -99,6 +99,7 @@ class QuorvelFormModel {
   void UserSelectEntry(const Text& name, int index);
   void UserSetLines(const Text& name, const std::vector<Text>& lines);
   void UserSetTime(const Text& name, const TimeOfDay& time);
+  void UserPressed(const Text& name);
 
   // 0 stopped, 1 receiving; also the picture of the receive button (BtnPlan).
   int RunFlag() const { return runFlag_; }

@@ -1,6 +1,7 @@
 // Switching receiving on and off, and what the switch freezes.
 #include "core/client/Environment.h"
 #include "core/form/QuorvelFormModel.h"
+#include "core/form/ReceiveRulesSettings.h"
 #include "core/naming/RunTemplates.h"
 #include "core/settings/TextLines.h"
 
@@ -26,7 +27,7 @@ void QuorvelFormModel::ToggleReceiving() {
     reply.receivedReply = JoinLines(controls_[u"EdtEndMsg"].lines);
     reply.replyOnFailure = controls_[u"ckFail"].checked;
     reply.failedReply = JoinLines(controls_[u"EdtFailMsg"].lines);
-    s_.shared.runConfiguration.PublishRun(savePath, controls_[u"GlobalFile"].text, reply);
+    s_.shared.runConfiguration.PublishRun(savePath, controls_[u"GlobalFile"].text, reply, ReceiveRulesOf(controls_));
     s_.hook.StartHook(s_.platform.processes.GetCurrentProcessId());
     s_.timers.SetInterval(FormTimer::Scan, kFirstScanDelayMs);
     StartReceivingState();
@@ -50,6 +51,7 @@ void QuorvelFormModel::EnableSettings(bool inEdit) {
       case ControlKind::Memo:
       case ControlKind::TimePicker:
       case ControlKind::CheckGroup:
+      case ControlKind::Button:
         c.enabled = inEdit;
         break;
       case ControlKind::Label:

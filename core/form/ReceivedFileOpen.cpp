@@ -11,6 +11,7 @@ namespace {
 
 // Upper case, without the dot. Windows' high-risk list first (the attachment
 // services' built-in list), then what browsers add to it.
+constexpr std::u16string_view kDownloadType = u"DOWNLOAD";
 constexpr std::u16string_view kRunsCode[] = {
     // Windows' attachment services.
     u"ADE", u"ADP", u"APP", u"ASP", u"BAS", u"BAT", u"CER", u"CHM", u"CMD", u"CNT", u"COM", u"CPL", u"CRT",
@@ -52,12 +53,24 @@ bool RunsCodeWhenOpened(const Text& fileName) {
   const std::u16string_view extension = std::u16string_view(name).substr(dot + 1);
   // A shell type that the offered-name rule made harmless to list still runs
   // when opened by hand, whatever comes before ".download".
-  if (extension == u"DOWNLOAD") return true;
+  if (extension == kDownloadType) return true;
   // A class id makes the shell open the file as the folder it names.
   if (extension.size() >= 2 && extension.front() == u'{' && extension.back() == u'}') return true;
   for (const std::u16string_view type : kRunsCode)
     if (extension == type) return true;
   return false;
+}
+
+std::vector<Text> RunsCodeTypes() {
+  std::vector<Text> types;
+  const auto add = [&types](std::u16string_view type) {
+    Text lower(u".");
+    for (const char16_t ch : type) lower += (ch >= u'A' && ch <= u'Z') ? static_cast<char16_t>(ch - u'A' + u'a') : ch;
+    types.push_back(std::move(lower));
+  };
+  for (const std::u16string_view type : kRunsCode) add(type);
+  add(kDownloadType);
+  return types;
 }
 
 ReceivedFileAction ReceivedFileActionFor(Platform& p, const Text& file) {

@@ -2,6 +2,8 @@
 // A double click on a record of the page "接收记录" opens its received file,
 // as a careful browser opens a download: a document opens with the shell, a
 // type that runs code when opened shows in its folder instead.
+#include <vector>
+
 #include "platform/Platform.h"
 
 namespace quorvel {
@@ -21,6 +23,11 @@ enum class ReceivedFileAction {
 // here; the name is taken as the file system keeps it (trailing dots and
 // blanks dropped), its extension compared without letter case.
 bool RunsCodeWhenOpened(const Text& fileName);
+
+// The extensions RunsCodeWhenOpened knows, each with its dot and in lower
+// case (".exe", ".download"), in the order of its list: what the receive
+// rules offer to refuse. A class id in place of an extension is no type.
+std::vector<Text> RunsCodeTypes();
 
 // What a double click does with the record's "File".
 ReceivedFileAction ReceivedFileActionFor(Platform& p, const Text& file);

@@ -1,5 +1,6 @@
 #include "core/form/SettingsControlPass.h"
 
+#include "core/form/ReceiveRulesSettings.h"
 #include "core/settings/SettingsMessageFile.h"
 
 namespace quorvel {
@@ -17,6 +18,8 @@ void NoteLoaded(SettingsStores& stores, const Text& key) {
 std::optional<Text> PassControl(FormControls& controls, ControlState& c, SettingsStores& stores, bool saving) {
   const Text section = kSettingsSection;
   if (saving && !WasLoaded(stores, c.name)) return std::nullopt;
+  // The rules are kept by name, in the settings file, memos included.
+  if (c.container == kTabRules) return std::nullopt;
   switch (c.kind) {
     case ControlKind::CheckBox:
       if (saving) {
@@ -74,6 +77,9 @@ std::optional<Text> PassControlSettings(FormControls& controls, SettingsStores& 
     NoteLoaded(stores, kShutdownGroup);
     NoteLoaded(stores, u"EdtShutTime");
   }
+  // Saved by SaveSettings after the named texts: a new file lists the keys
+  // of earlier builds first.
+  if (!saving) LoadReceiveRules(controls, stores.ini, stores.loaded);
   return std::nullopt;
 }
 
@@ -96,6 +102,7 @@ std::optional<Text> SaveSettings(FormControls& controls, SettingsStores& stores)
   if (stores.loaded && stores.loaded->empty()) return std::nullopt;
   if (auto error = PassControlSettings(controls, stores, true)) return error;
   SaveNamedTexts(controls, stores.ini, stores.loaded);
+  SaveReceiveRules(controls, stores.ini, stores.loaded);
   if (!stores.ini.Flush()) return stores.ini.Error();
   return std::nullopt;
 }

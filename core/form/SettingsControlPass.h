@@ -1,8 +1,8 @@
 #pragma once
 // Which of the main window's controls go into the settings, and how: the
 // control pass over every check box, list and memo in creation order (each
-// under its own name), the two settings of the shutdown group by name, and the
-// three texts of the storage folder and templates.
+// under its own name), the two settings of the shutdown group and the receive
+// rules by name, and the three texts of the storage folder and templates.
 #include <optional>
 #include <set>
 
@@ -38,7 +38,8 @@ void LoadNamedTexts(FormControls& controls, SettingsFile& ini, const Text& defau
                     LoadedSettings* loaded = nullptr);
 void SaveNamedTexts(const FormControls& controls, SettingsFile& ini, const LoadedSettings* loaded = nullptr);
 
-// The whole save: the control pass, the three texts, then the settings file
+// The whole save: the control pass, the three texts, the receive rules
+// (ReceiveRulesSettings.h), then the settings file
 // replaced once; nothing at all when nothing was loaded. The error message,
 // or none.
 std::optional<Text> SaveSettings(FormControls& controls, SettingsStores& stores);

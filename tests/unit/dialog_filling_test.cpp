@@ -19,7 +19,7 @@ struct FillFixture {
   SimPlatform s;
   test::FakeSaveClient client{s};
   HWnd chat = client.AddChat();
-  RunConfiguration config{u"", u"", u"D:\\Files\\<日期>\\", u"<文件名>", {}};
+  RunConfiguration config{u"", u"", u"D:\\Files\\<日期>\\", u"<文件名>", {}, {}};
   Offer record = test::MakeOffer(chat, 1, u"report.docx", {10, 20});
   HWnd dialog = 0;
   std::vector<HWnd> children;

@@ -91,9 +91,14 @@ TEST(StoredFiles, EverySettingAndReplyFileOfAnEarlierBuildIsReadAndWrittenBackUn
   EXPECT_EQ(config->reply.receivedReply, u"<昵称>:\r\n\r\n<文件名> 已收到");
   EXPECT_EQ(config->reply.failedReply, u"<文件名> 没有收到，请再发一次");
   EXPECT_TRUE(config->reply.replyOnStart && config->reply.replyOnReceived && config->reply.replyOnFailure);
+  // Written before there were receive rules: every offer is accepted.
+  EXPECT_EQ(config->rules.chatMode, ChatRuleMode::Every);
+  EXPECT_TRUE(config->rules.chats.empty());
+  EXPECT_TRUE(config->rules.refusedTypes.empty());
+  EXPECT_TRUE(config->rules.folders);
 
   // A save writes every key and file back as it stood, the user's own
-  // LogPassword line included.
+  // LogPassword line included, and adds no key of the rules left as they were.
   run.Model().ToggleReceiving();
   ASSERT_TRUE(run.CloseAnsweringNo());
   for (const char* name : {"Setting.ini", "EdtSatrtMsg.dat", "EdtEndMsg.dat", "EdtFailMsg.dat"})

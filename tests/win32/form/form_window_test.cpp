@@ -1,8 +1,12 @@
 // The main window's own behaviour, driven from outside on the real
 // Quorvel.exe: every way of minimising hides it to the notification area, the
 // tray menu opens with the picture item BtnAbout, which does nothing, and the
-// window lays itself out again at another density.
+// window lays itself out again at another density, the page of the receive
+// rules included.
 #include <gtest/gtest.h>
+
+#include "platform/win32/WinApi.h"
+#include <commctrl.h>
 
 #include <functional>
 #include <string>
@@ -15,6 +19,7 @@
 #include "ScreenShot.h"
 #include "core/form/FormWindowSize.h"
 #include "platform/win32/UniqueHandle.h"
+#include "platform/win32/WinText.h"
 
 namespace qvform {
 namespace {
@@ -57,6 +62,27 @@ std::wstring ControlsCutOff(HWND form) {
              Describe(client) + L"; ";
   }
   return cut;
+}
+
+// The visible controls of the form that overlap one another (a group's frame
+// holds its controls and is left out).
+std::wstring ControlsOverlapping(HWND form) {
+  std::vector<std::pair<HWND, RECT>> shown;
+  for (HWND child : quorvel::test::Children(form)) {
+    if (!::IsWindowVisible(child) || quorvel::test::ClassOf(child) == L"SysTabControl32") continue;
+    if ((::GetWindowLongW(child, GWL_STYLE) & BS_TYPEMASK) == BS_GROUPBOX && quorvel::test::ClassOf(child) == L"Button")
+      continue;
+    shown.emplace_back(child, RectIn(form, child));
+  }
+  std::wstring overlapping;
+  for (std::size_t i = 0; i < shown.size(); ++i)
+    for (std::size_t j = i + 1; j < shown.size(); ++j) {
+      RECT common{};
+      if (::IntersectRect(&common, &shown[i].second, &shown[j].second))
+        overlapping += L"\"" + quorvel::test::WindowText(shown[i].first) + L"\" " + Describe(shown[i].second) + L" and \"" +
+                       quorvel::test::WindowText(shown[j].first) + L"\" " + Describe(shown[j].second) + L"; ";
+    }
+  return overlapping;
 }
 
 // WM_DPICHANGED as Windows sends it when the window reaches a monitor of
@@ -183,6 +209,30 @@ TEST_F(FormWindowTest, AnotherDensityResizesTheWindowAndLaysOutEveryControlAgain
   const RECT planAgain = RectIn(form, plan);
   EXPECT_TRUE(::EqualRect(&planAgain, &planBefore)) << "back where it was: " << quorvel::test::Narrow(Describe(planAgain));
   EXPECT_EQ(ControlsCutOff(form), L"") << "back at 96 dpi";
+}
+
+TEST_F(FormWindowTest, TheRulesPageShowsItsControlsWholeAndApartAtEveryDensity) {
+  HWND form = quorvel_.Form();
+  HWND tab = quorvel::test::FindDescendant(form, WC_TABCONTROLW);
+  ASSERT_NE(tab, nullptr);
+  ASSERT_EQ(::SendMessageW(tab, TCM_GETITEMCOUNT, 0, 0), 4) << "软件设置, 回复与提醒, 接收记录, 接收规则";
+  DWORD_PTR ignored = 0;
+  ASSERT_TRUE(::SendMessageTimeoutW(tab, TCM_SETCURFOCUS, 3, 0, SMTO_ABORTIFHUNG, 10000, &ignored));
+  HWND fill = ::GetDlgItem(form, ControlId(u"BtnRuleRunsCode"));
+  ASSERT_NE(fill, nullptr);
+  ASSERT_TRUE(quorvel::test::WaitUntil([&] { return ::IsWindowVisible(fill) != FALSE; })) << "the page \"接收规则\"";
+  for (const char16_t* name : {u"EdtRuleChatMode", u"LblRuleChats", u"EdtRuleChats", u"LblRuleTypes", u"EdtRuleTypes",
+                               u"BtnRuleRunsCode", u"ckRuleFolders"})
+    EXPECT_TRUE(::IsWindowVisible(::GetDlgItem(form, ControlId(name)))) << quorvel::test::Narrow(quorvel::win32::W(name));
+  EXPECT_FALSE(::IsWindowVisible(::GetDlgItem(form, ControlId(u"ckAutoRun")))) << "the settings page is hidden";
+  EXPECT_EQ(quorvel::test::WindowText(fill), L"填入会运行代码的类型");
+  EXPECT_EQ(::SendMessageW(::GetDlgItem(form, ControlId(u"ckRuleFolders")), BM_GETCHECK, 0, 0), BST_CHECKED);
+
+  for (const int dpi : {96, 144, 96}) {
+    ASSERT_TRUE(SendDpiChanged(form, dpi));
+    EXPECT_EQ(ControlsCutOff(form), L"") << "at " << dpi << " dpi";
+    EXPECT_EQ(ControlsOverlapping(form), L"") << "at " << dpi << " dpi";
+  }
 }
 
 // The system's density as Wine reads it when a program starts: the user's
