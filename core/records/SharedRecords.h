@@ -78,7 +78,7 @@ struct RunConfiguration {
   Text savePath;  // the storage folder followed by the folder template
   Text saveName;  // the name template
   ReplySettings reply;
-  ReceiveRules rules;
+  ReceiveRules rules{};
   // The offers of this run; a new ledger with every switch-on.
   std::shared_ptr<OfferLedger> offers{};
 };
