@@ -12,12 +12,14 @@ void RunConfigurationHolder::SetApplication(const Text& appTitle, const Text& ap
   current_ = std::move(next);
 }
 
-void RunConfigurationHolder::PublishRun(const Text& savePath, const Text& saveFile, const ReplySettings& reply) {
+void RunConfigurationHolder::PublishRun(const Text& savePath, const Text& saveFile, const ReplySettings& reply,
+                                        const ReceiveRules& rules) {
   std::lock_guard lock(mutex_);
   auto next = std::make_shared<RunConfiguration>(*current_);
   next->savePath = savePath;
   next->saveName = saveFile;
   next->reply = reply;
+  next->rules = rules;
   next->offers = std::make_shared<OfferLedger>(ticks_);
   current_ = std::move(next);
 }

@@ -100,7 +100,8 @@ class RunConfigurationHolder {
     ticks_ = std::move(ticks);
   }
   // Each time receiving is switched on.
-  void PublishRun(const Text& savePath, const Text& saveFile, const ReplySettings& reply);
+  void PublishRun(const Text& savePath, const Text& saveFile, const ReplySettings& reply,
+                  const ReceiveRules& rules = {});
 
  private:
   mutable std::mutex mutex_;
