@@ -240,7 +240,7 @@ void OfferSearchThread::KeepDeclinedRow(const OfferKey& key) {
   Platform& p = services_->platform;
   const Text nick = ChatTitleToNick(p.desktop.GetWindowText(chatWindow_, 260).substr(0, 255));
   services_->unsaved->Add(row, GetProcessQQ(p, chatWindow_), nick, key.name, RowDateText(p.clock.Now()));
-  services_->unsaved->Hold(row, DeclinedRowHolder(p, chatWindow_, services_->shared, config_->offers));
+  services_->unsaved->HoldOnly(row, DeclinedRowHolder(p, chatWindow_, services_->shared, config_->offers));
 }
 
 void OfferSearchThread::AwaitSave(const std::shared_ptr<std::atomic<bool>>& done) {
