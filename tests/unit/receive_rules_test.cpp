@@ -154,7 +154,7 @@ struct RulesDesk {
     if (!line.empty()) lines.insert(line);
     return lines;
   }
-  // Which offers were clicked, by name, and whether the batch corner was.
+  // The points clicked in the chat, in order: offers and the batch corner.
   std::vector<std::intptr_t> Clicks() { return client.ClicksAt(chat); }
 };
 
