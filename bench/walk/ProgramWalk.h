@@ -18,6 +18,7 @@ class NoLog : public IOfferLog {
   bool IsOpen() override { return false; }
   std::int32_t InsertOffer(const Text&, const Text&, const Text&) override { return 0; }
   std::vector<EarlierOffer> FindUnfinishedTargets(const Text&, const Text&, const Text&, int) override { return {}; }
+  void RecordFailure(std::int32_t, int, bool, const Text&) override {}
 };
 
 class KeepBatches : public ISaveStarter {

@@ -1,6 +1,7 @@
 #pragma once
 // What the offer search needs of the receive log: one new row per "另存为"
-// offer, and the earlier row that a "继续接收" offer resumes. Wired at start-up
+// offer, the earlier row that a "继续接收" offer resumes, and the end of an
+// offer the user's receive rules decline. Wired at start-up
 // to the program's receive log, which keeps a failing statement for when the
 // log answers again (log/QueuedLogPorts.h): a new row may then have a
 // provisional ID below 0. A log that raises ends the offer search's run.
@@ -28,6 +29,9 @@ class IOfferLog {
   // target, of this QQ, nick and name; newest first, at most limit.
   virtual std::vector<EarlierOffer> FindUnfinishedTargets(const Text& qq, const Text& nick, const Text& name,
                                                           int limit) = 0;
+  // The row's offer ends without a click: given up, and why, for the user to
+  // read. The same statement as the save stage's failed tries.
+  virtual void RecordFailure(std::int32_t id, int tries, bool givenUp, const Text& reason) = 0;
 };
 
 }  // namespace quorvel

@@ -7,6 +7,7 @@
 #include "core/naming/NameTemplate.h"
 #include "core/naming/PathText.h"
 #include "core/records/OfferLedger.h"
+#include "core/rules/OfferJudge.h"
 #include "platform/Primitives.h"
 #include "platform/QQClient.h"
 #include "platform/TextUtil.h"
@@ -44,6 +45,24 @@ UnsavedOfferRows::Holder RowHolder(Platform& p, HWnd window, const std::shared_p
     const OfferTicket::Stage stage = held->CurrentStage();
     return stage == OfferTicket::Stage::InBatch || stage == OfferTicket::Stage::Watching;
   };
+}
+
+// A declined offer's row stays its own while this run lasts and its chat
+// window stands. Met again in a later run (the rules judged afresh), or in a
+// window of its client started again, the offer takes the row back: declined
+// again, it must not add a row with every switch-on.
+UnsavedOfferRows::Holder DeclinedRowHolder(Platform& p, HWnd window, std::shared_ptr<SharedState> shared,
+                                           const std::shared_ptr<OfferLedger>& ledger) {
+  return [&p, window, shared = std::move(shared), weak = std::weak_ptr<OfferLedger>(ledger)] {
+    const auto run = weak.lock();
+    return run && p.desktop.IsWindow(window) && shared->runConfiguration.Get()->offers == run;
+  };
+}
+
+// A row's iDate as the log stamps it.
+Text RowDateText(const LocalTime& t) {
+  return IntToText(t.year) + u"-" + TwoDigitText(t.month) + u"-" + TwoDigitText(t.day) + u" " +
+         TwoDigitText(t.hour) + u":" + TwoDigitText(t.minute) + u":" + TwoDigitText(t.second);
 }
 
 }  // namespace
@@ -135,8 +154,13 @@ OfferSearchThread::Recorded OfferSearchThread::RecordOffer(const AccElement& ele
   std::shared_ptr<OfferTicket> ticket;
   if (config_->offers) {
     const int ordinal = met_[{action, offeredName}]++;
-    ticket = config_->offers->Admit(OfferKey{chatWindow_, action, offeredName, ordinal});
-    if (!ticket) return Recorded::Skipped;
+    const OfferKey key{chatWindow_, action, offeredName, ordinal};
+    ticket = config_->offers->Admit(key);
+    if (!ticket) {
+      // One the save stage declined since (a folder) hands its row on here.
+      KeepDeclinedRow(key);
+      return Recorded::Skipped;
+    }
   }
 
   Offer offer;
@@ -147,7 +171,16 @@ OfferSearchThread::Recorded OfferSearchThread::RecordOffer(const AccElement& ele
   offer.action = action;
   offer.controlPoint = {left - window.left, top - window.top};
   offer.savePath = config_->savePath;
-  offer.nick = ChatTitleToNick(p.desktop.GetWindowText(chatWindow_, 260).substr(0, 255));
+  const Text title = p.desktop.GetWindowText(chatWindow_, 260).substr(0, 255);
+  offer.nick = ChatTitleToNick(title);
+
+  // Judged before anything is clicked, on what the client shows; whether the
+  // offer is a folder only its dialog tells, so that rule waits for the save
+  // stage.
+  if (const auto reason = DeclineReason(config_->rules, title, offeredName, OfferKind::Unknown)) {
+    Decline(offer, *reason);
+    return Recorded::Skipped;
+  }
 
   // In the batch before the log is asked, so the ticket goes back to waiting
   // whatever the log does.
@@ -173,6 +206,41 @@ OfferSearchThread::Recorded OfferSearchThread::RecordOffer(const AccElement& ele
     if (ticket) ticket->SetRow(recorded.id);
   }
   return Recorded::Offer;
+}
+
+void OfferSearchThread::Decline(Offer& offer, const Text& reason) {
+  Platform& p = services_->platform;
+  IOfferLog* log = services_->log.get();
+  try {
+    if (log && log->IsOpen()) {
+      // The row it had, in this run or an earlier one, else a new one: an
+      // offer declined again keeps one row.
+      offer.id = offer.ticket ? offer.ticket->Row() : 0;
+      if (offer.id == 0 && offer.action == qq::kActionContinue) offer.id = ResumedRow(p, *log, offer).id;
+      if (offer.id == 0 && services_->unsaved)
+        offer.id = services_->unsaved->Take(offer.qq, offer.nick, offer.offeredName, p.clock.Now());
+      if (offer.id == 0) offer.id = log->InsertOffer(offer.qq, offer.nick, offer.offeredName);
+      if (offer.ticket) offer.ticket->SetRow(offer.id);
+      log->RecordFailure(offer.id, offer.ticket ? offer.ticket->Tries() : 0, true, reason);
+    }
+  } catch (...) {
+    // The log ends this search; the offer, not ended, is judged again.
+    if (offer.ticket) offer.ticket->BatchEnded();
+    throw;
+  }
+  if (!offer.ticket) return;
+  offer.ticket->Declined();
+  KeepDeclinedRow(offer.ticket->Key());
+}
+
+void OfferSearchThread::KeepDeclinedRow(const OfferKey& key) {
+  if (!services_->unsaved || !config_->offers) return;
+  const std::int32_t row = config_->offers->DeclinedRowToKeep(key);
+  if (row <= 0) return;
+  Platform& p = services_->platform;
+  const Text nick = ChatTitleToNick(p.desktop.GetWindowText(chatWindow_, 260).substr(0, 255));
+  services_->unsaved->Add(row, GetProcessQQ(p, chatWindow_), nick, key.name, RowDateText(p.clock.Now()));
+  services_->unsaved->HoldOnly(row, DeclinedRowHolder(p, chatWindow_, services_->shared, config_->offers));
 }
 
 void OfferSearchThread::AwaitSave(const std::shared_ptr<std::atomic<bool>>& done) {

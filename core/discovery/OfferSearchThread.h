@@ -13,6 +13,7 @@
 #include "core/discovery/SaveStarter.h"
 #include "core/discovery/UnsavedOfferRows.h"
 #include "core/discovery/WaitingSearches.h"
+#include "core/records/OfferLedger.h"
 #include "core/records/SharedRecords.h"
 #include "platform/Platform.h"
 
@@ -63,6 +64,12 @@ class OfferSearchThread {
   // a watcher still has it), so the walk goes on past it. Unplaced: the client
   // could not say where the control is.
   Recorded RecordOffer(const AccElement& element, const Text& offeredName, const Text& action);
+  // The receive rules decline the offer: it gets its row, given up with the
+  // reason, and stays out of every batch of this run. No click, no reply.
+  void Decline(Offer& offer, const Text& reason);
+  // The row of a declined offer is kept for the offer's next run (a switch-on
+  // judges it afresh): declined again, it takes that row back.
+  void KeepDeclinedRow(const OfferKey& key);
   void AwaitSave(const std::shared_ptr<std::atomic<bool>>& done);
   // Offers of the batch that never reached a save thread go back to waiting.
   void ReleaseUnhanded() noexcept;

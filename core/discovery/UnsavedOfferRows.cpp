@@ -79,6 +79,14 @@ void UnsavedOfferRows::Hold(std::int32_t id, Holder holder) {
   std::erase_if(holders_, [](const auto& held) { return !held.second(); });
 }
 
+void UnsavedOfferRows::HoldOnly(std::int32_t id, Holder holder) {
+  if (id <= 0) return;
+  std::lock_guard hold(lock_);
+  used_.insert(id);
+  holders_.erase(id);
+  if (holder) holders_.emplace(id, std::move(holder));
+}
+
 bool UnsavedOfferRows::UsedThisRun(std::int32_t id) {
   std::lock_guard hold(lock_);
   return used_.count(id) != 0;

@@ -45,6 +45,9 @@ class UnsavedOfferRows {
   // An offer of this run uses row id (one it took, wrote, or resumes): no
   // other offer takes it while holder says so.
   void Hold(std::int32_t id, Holder holder);
+  // Only holder holds row id from now on: the offer that held it before
+  // gives it over (a declined offer keeps its row for its next run).
+  void HoldOnly(std::int32_t id, Holder holder);
   // Whether an offer of this run has taken or used row id at any time.
   bool UsedThisRun(std::int32_t id);
   // Row id was decided otherwise (its file came, or it was given up): no

@@ -106,6 +106,13 @@ OfferTryResult OfferTicket::Failed(OfferFailure failure) {
   return result;
 }
 
+void OfferTicket::Declined() {
+  std::lock_guard lock(ledger_->mutex_);
+  entry_->stage = Stage::GivenUp;
+  entry_->retries = false;
+  entry_->declined = true;
+}
+
 void OfferTicket::BatchEnded() {
   std::lock_guard lock(ledger_->mutex_);
   if (entry_->stage == Stage::InBatch) entry_->stage = Stage::Waiting;
@@ -153,6 +160,21 @@ bool OfferLedger::BatchInFlight(HWnd window) const {
        ++it)
     if (it->second->stage == OfferTicket::Stage::InBatch) return true;
   return false;
+}
+
+bool OfferLedger::DeclinedIn(HWnd window) const {
+  std::lock_guard lock(mutex_);
+  for (auto it = entries_.lower_bound(OfferKey{window, {}, {}, 0}); it != entries_.end() && it->first.window == window;
+       ++it)
+    if (it->second->declined) return true;
+  return false;
+}
+
+std::int32_t OfferLedger::DeclinedRowToKeep(const OfferKey& key) {
+  std::lock_guard lock(mutex_);
+  const auto found = entries_.find(key);
+  if (found == entries_.end() || !found->second->declined || found->second->row == 0) return 0;
+  return std::exchange(found->second->rowKept, true) ? 0 : found->second->row;
 }
 
 std::vector<Text> OfferLedger::NamesOf(HWnd window) const {

@@ -4,7 +4,8 @@
 // stands. A later scan that meets the offer again reuses its row instead of
 // writing another; an offer that keeps failing is given up after
 // kMaxOfferTries; an offer still in the hands of a save batch or a watcher is
-// left alone. A given-up offer whose cause may pass is tried again later in
+// left alone; one the user's receive rules decline is given up at once, for
+// the whole run. A given-up offer whose cause may pass is tried again later in
 // the same run (RetryDelayMs), and switching receiving on starts a new ledger,
 // so every given-up offer is tried again in the next run.
 #include <cstdint>
@@ -91,6 +92,8 @@ class OfferTicket {
     int rounds = 0;  // rounds of tries given up so far
     bool startReplied = false;
     bool outcomeReplied = false;
+    bool declined = false;  // by the user's receive rules
+    bool rowKept = false;   // its row handed on for the offer's next run
   };
 
   OfferTicket(std::shared_ptr<OfferLedger> ledger, OfferKey key, std::shared_ptr<Entry> entry)
@@ -109,6 +112,9 @@ class OfferTicket {
   // A try failed; given up at kMaxOfferTries, or at once when trying again
   // cannot help.
   OfferTryResult Failed(OfferFailure failure);
+  // The user's receive rules decline the offer: given up for good in this
+  // run, never clicked, its tries as they were.
+  void Declined();
   // The batch ended without trying the offer (it was not reached, or the
   // batch ended on an error): the next scan may take it again, untried.
   void BatchEnded();
@@ -141,6 +147,14 @@ class OfferLedger : public std::enable_shared_from_this<OfferLedger> {
   std::shared_ptr<OfferTicket> Admit(const OfferKey& key);
   // Whether a save batch of this window is queued or running.
   bool BatchInFlight(HWnd window) const;
+  // Whether the rules declined an offer of this window in this run: the
+  // client still shows it, and would save it with the others when told to
+  // save them all.
+  bool DeclinedIn(HWnd window) const;
+  // The row of an offer the rules declined, once, for the search to keep for
+  // the offer's next run; 0 when the offer is not declined or its row was
+  // handed on before.
+  std::int32_t DeclinedRowToKeep(const OfferKey& key);
   // The names of the window's offers met in this run, once each: a box the
   // client shows for the chat is matched to the offer whose name it holds.
   std::vector<Text> NamesOf(HWnd window) const;

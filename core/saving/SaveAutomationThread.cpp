@@ -6,6 +6,7 @@
 
 #include "core/client/ClientDialogs.h"
 #include "core/naming/NameTemplate.h"
+#include "core/rules/OfferJudge.h"
 #include "core/saving/BatchFolder.h"
 #include "core/saving/StorageCheck.h"
 #include "core/saving/MinimisedChat.h"
@@ -108,9 +109,22 @@ void SaveAutomationThread::Run() {
   if (!StorageFolderReady(p, services_->shared->journal, services_->log.get(), batch_)) return;
   // A batch comes from one chat window; a minimised one is shown for it.
   const MinimisedChatShown shown(p, batch_.front().chatWindow);
-  if (config_->reply.replyOnStart) SendStartReply();
+  // With folders refused only an offer's own dialog tells a folder: each
+  // offer is announced once its dialog has taken it, so that no declined
+  // folder is, and the batch road, whose one dialog saves every offer the
+  // chat shows, is not taken. Nor is it while the chat shows an offer the
+  // rules declined.
+  startReplyAtSave_ = FolderDeclineReason(config_->rules).has_value();
+  const bool batchRoadKeepsRules =
+      !startReplyAtSave_ && !(config_->offers && config_->offers->DeclinedIn(batch_.front().chatWindow));
+  if (config_->reply.replyOnStart) {
+    std::vector<Offer> announced;
+    for (const Offer& offer : batch_)
+      if (!startReplyAtSave_ || offer.action == qq::kActionContinue) announced.push_back(offer);
+    SendStartReply(announced);
+  }
   AcceptContinuedOffers();
-  if (TakesBatchRoad(p, batch_)) {
+  if (batchRoadKeepsRules && TakesBatchRoad(p, batch_)) {
     const HWnd chat = batch_.front().chatWindow;
     // A box of the chat would take the corner click as it takes any: read,
     // it goes to the watcher of the transfer it is about.
@@ -202,13 +216,18 @@ std::optional<Point> SaveAutomationThread::WhereToClick(const Offer& offer, int 
   return FindControl(services_->locateControls(offer.chatWindow), offer.action, offer.offeredName, ordinal - acceptedBefore);
 }
 
-void SaveAutomationThread::SendStartReply() {
+void SaveAutomationThread::Decline(const Offer& offer, const Text& reason) {
+  if (offer.ticket) offer.ticket->Declined();
+  if (services_->log) services_->log->RecordFailure(offer.id, offer.ticket ? offer.ticket->Tries() : 0, true, reason);
+}
+
+void SaveAutomationThread::SendStartReply(const std::vector<Offer>& offers) {
   // A batch sent back, and every later round of tries of an offer, come here
   // again: only the offers whose contact has not been told yet are named, and
   // an offer is named once even when the reply could not be sent (its row
   // says so) rather than twice in a chat that took the first half.
   std::vector<Offer> untold;
-  for (const Offer& offer : batch_)
+  for (const Offer& offer : offers)
     if (!offer.ticket || offer.ticket->TakeStartReply()) untold.push_back(offer);
   if (untold.empty()) return;
   if (SendReply(services_->platform, *services_->shared, untold.front().chatWindow,
@@ -226,6 +245,9 @@ void SaveAutomationThread::RecordTarget(const Offer& offer, const Text& path, co
 void SaveAutomationThread::RecordAndWatch(const Offer& record, const Text& path, const Text& file,
                                      TargetBefore before, TargetClaims::Claim claim, bool targetRecorded) {
   if (!targetRecorded) RecordTarget(record, path, file);
+  // Its dialog, now closed, showed what it is: the chat takes the reply again.
+  if (startReplyAtSave_ && config_->reply.replyOnStart && record.action != qq::kActionContinue)
+    SendStartReply({record});
   if (record.ticket) record.ticket->Saved();
   CompletionWatcher::Create(services_, config_, record, std::move(before), std::move(claim));
 }

@@ -42,7 +42,8 @@ class SaveAutomationThread {
   // The thread body, holding saveLock throughout; nothing escapes it.
   void Execute() noexcept;
 
-  void SendStartReply();
+  // One reply naming the offers whose contact has not been told yet.
+  void SendStartReply(const std::vector<Offer>& offers);
   // After an offer's click: the dialog this chat window opened, filled. True
   // when the offer was saved. With the click given, the offer is clicked once
   // more where its control is now, when that is elsewhere and the click
@@ -93,6 +94,9 @@ class SaveAutomationThread {
   // Counts a failed try of the offer and writes its reason into its row.
   // detail: what the client said, added to the reason.
   void ReportFailure(const Offer& offer, OfferFailure failure, const Text& detail = {});
+  // The receive rules decline the offer its dialog showed: given up for good
+  // in this run, with the reason, no reply.
+  void Decline(const Offer& offer, const Text& reason);
   // Offers still waiting in this batch go back for the next scan; after an
   // error each counts one failed try, so a stage that keeps failing cannot
   // keep an offer for ever.
@@ -107,6 +111,9 @@ class SaveAutomationThread {
   // The last look for the batch road found every offer of the batch, and
   // others that joined since the walk.
   bool moreOffersShown_ = false;
+  // The start reply names each new offer once its dialog has taken it, not
+  // the whole batch before the first click.
+  bool startReplyAtSave_ = false;
 };
 
 // The offer search's way into the save automation.

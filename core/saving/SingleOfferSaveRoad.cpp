@@ -4,6 +4,7 @@
 
 #include "core/client/ClientDialogs.h"
 #include "core/naming/PathText.h"
+#include "core/rules/OfferJudge.h"
 #include "core/saving/DialogFilling.h"
 #include "core/saving/SaveAutomationThread.h"
 #include "platform/Primitives.h"
@@ -75,6 +76,16 @@ std::optional<OfferFailure> SaveAutomationThread::FillDialogOfClick(const Offer&
     CloseDialogAndWait(p, browse);
     CloseDialogAndWait(p, saveAs);
     return OfferFailure::DialogNotOpened;
+  }
+  // Only this dialog tells a folder: one the rules refuse is cancelled
+  // unconfirmed, and the offer declined as the search declines the others.
+  if (browse != 0 && offer.action != qq::kActionContinue) {
+    if (const auto reason = FolderDeclineReason(config_->rules)) {
+      CloseDialogAndWait(p, browse);
+      CloseDialogAndWait(p, saveAs);
+      Decline(offer, *reason);
+      return std::nullopt;
+    }
   }
   for (const auto& [dialog, kind] : {std::pair{browse, OfferKind::Folder}, std::pair{saveAs, OfferKind::File}}) {
     if (dialog == 0) continue;

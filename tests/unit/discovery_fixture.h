@@ -67,6 +67,19 @@ class FakeOfferLog : public IOfferLog {
         found.push_back({r->id, r->file});
     return found;
   }
+  struct Failure {
+    std::int32_t id;
+    int tries;
+    bool givenUp;
+    Text reason;
+    bool operator==(const Failure&) const = default;
+  };
+  std::vector<Failure> failures;
+  void RecordFailure(std::int32_t id, int tries, bool givenUp, const Text& reason) override {
+    std::lock_guard lock(mutex_);
+    calls.push_back("RecordFailure");
+    failures.push_back({id, tries, givenUp, reason});
+  }
 
  private:
   std::mutex mutex_;
