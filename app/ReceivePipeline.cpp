@@ -4,6 +4,7 @@
 #include "core/discovery/OfferLocator.h"
 #include "core/discovery/OfferSearchThread.h"
 #include "core/discovery/WindowScanner.h"
+#include "core/rules/OfferJudge.h"
 #include "core/saving/SaveAutomationThread.h"
 #include "core/settings/LogPasswordSetting.h"
 #include "core/watching/DeliveredWhileAway.h"
@@ -76,7 +77,8 @@ void ReceivePipeline::TakeOverRowsLeftBehind(quorvel::Platform& platform) {
       // accepted, shows again, and takes its row back.
       if (quorvel::WatchedAfterStart(platform, row.file, row.date, now))
         saving.push_back({row.id, row.file, row.qq, row.nick, row.tries});
-      if (!quorvel::TargetBegun(platform, row.file) && !row.givenUp && quorvel::RecentEnoughToTakeOver(row.date, now))
+      if (!quorvel::TargetBegun(platform, row.file) && (!row.givenUp || quorvel::DeclinedByRule(row.reason)) &&
+          quorvel::RecentEnoughToTakeOver(row.date, now))
         unsaved_->Add(row.id, row.qq, row.nick, row.name, row.date);
     });
   } catch (const std::exception&) {
@@ -103,7 +105,7 @@ void ReceivePipeline::KeepRowsOfEndedClient(quorvel::Platform& platform) {
         if (!log->IsOpen()) return;
         const quorvel::LocalTime now = platform.clock.Now();
         log->ForEachRow(quorvel::RowScope::Unfinished, [&](const quorvel::ReceiveRow& row) {
-          if (!row.givenUp && !quorvel::TargetBegun(platform, row.file) &&
+          if ((!row.givenUp || quorvel::DeclinedByRule(row.reason)) && !quorvel::TargetBegun(platform, row.file) &&
               quorvel::RecentEnoughToTakeOver(row.date, now))
             unsaved->Add(row.id, row.qq, row.nick, row.name, row.date);
         });

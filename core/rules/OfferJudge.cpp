@@ -77,4 +77,6 @@ std::optional<Text> DeclineReason(const ReceiveRules& rules, const Text& chatTit
   return std::nullopt;
 }
 
+bool DeclinedByRule(const Text& reason) { return reason.starts_with(kDeclinedByRule); }
+
 }  // namespace quorvel

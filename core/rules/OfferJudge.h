@@ -15,6 +15,10 @@ namespace quorvel {
 // What every reason of a declined offer begins with; the row shows it whole.
 inline constexpr char16_t kDeclinedByRule[] = u"按规则不接收：";
 
+// Whether a row's reason says the rules declined its offer: such a row is
+// given up, yet its offer, shown again, is judged again and keeps the row.
+bool DeclinedByRule(const Text& reason);
+
 // An entry of the refused types as a type: lower case, with its leading dot
 // (" EXE ", "*.Exe" and ".exe" give ".exe"); empty for a blank entry.
 Text RefusedTypeEntry(const Text& entry);
