@@ -75,7 +75,7 @@ void ReceivePipeline::TakeOverRowsLeftBehind(quorvel::Platform& platform) {
       // A target recorded of which nothing stands yet is watched too: the
       // client may take its transfer up again; or the offer was never
       // accepted, shows again, and takes its row back.
-      if (quorvel::WatchedAfterStart(platform, row.file, row.date, now))
+      if (quorvel::WatchedAfterStart(platform, row.file, row.date, now, row.tries))
         saving.push_back({row.id, row.file, row.qq, row.nick, row.tries});
       if (!quorvel::TargetBegun(platform, row.file) && (!row.givenUp || quorvel::DeclinedByRule(row.reason)) &&
           quorvel::RecentEnoughToTakeOver(row.date, now))

@@ -388,12 +388,6 @@ void CompletionWatcher::Decide(Transfer& t, Outcome outcome) noexcept {
         if (!t.clientSaid.empty()) reason += u"：" + t.clientSaid;
         if (services_->log) services_->log->RecordFailure(record.id, result.tries, result.givenUp, reason);
       }
-      // The target is free for other offers from now on: unless the client
-      // keeps its partial file to go on with (its "继续接收" writes there
-      // again, and the partial file keeps the name from other offers), the
-      // row gives the target up, so that a file another offer leaves at
-      // that path never makes this row received.
-      if (log && !p.files.GetFileInfo(TransferTempName(record.saveName))) log->SetTarget(record.id, {}, {});
       // Refused, the offer stays in the chat and is tried again, as when the
       // save stage met the box: the sender is not told it failed.
       if (outcome != Outcome::RefusedByClient && reply.replyOnFailure && OutcomeReplyDue(record) &&

@@ -17,8 +17,14 @@ bool TargetBegun(Platform& p, const Text& file) {
   return !IsBlank(file) && (StandsOnDisk(p, file) || StandsOnDisk(p, TransferTempName(file)));
 }
 
-bool WatchedAfterStart(Platform& p, const Text& file, const Text& rowDate, const LocalTime& now) {
-  return !IsBlank(file) && (TargetBegun(p, file) || RecentEnoughToTakeOver(rowDate, now));
+bool WatchedAfterStart(Platform& p, const Text& file, const Text& rowDate, const LocalTime& now, int tries) {
+  if (IsBlank(file)) return false;
+  // A row whose try failed keeps its target for a "继续接收", which the client
+  // writes there again; but the name was free for other offers since, and a
+  // file standing there may be another's. Only a transfer the client still
+  // writes (its temporary file stands) is this row's to watch.
+  if (tries > 0) return StandsOnDisk(p, TransferTempName(file));
+  return TargetBegun(p, file) || RecentEnoughToTakeOver(rowDate, now);
 }
 
 TransfersLeftBehind::TransfersLeftBehind(std::vector<RecordedTarget> rows, std::shared_ptr<TargetClaims> claims) {
@@ -101,9 +107,6 @@ int MarkDeliveredRows(Platform& p, TransfersLeftBehind& rows, ITargetLog& log, U
   for (const RecordedTarget& row : decided.neverArrived) {
     if (!mine(row)) continue;
     log.RecordFailure(row.id, row.tries + 1, true, kNeverArrivedReason);
-    // Nothing of it came: the name is another offer's to take, and a file
-    // that one leaves there is not this row's.
-    if (!StandsOnDisk(p, TransferTempName(row.file))) log.SetTarget(row.id, {}, {});
     ++written;
   }
   return written;

@@ -53,7 +53,7 @@ bool TargetBegun(Platform& p, const Text& file);
 // rowDate: one the client has begun, or one of the day before now of which
 // nothing stands yet (the client may take it up again once it is back). An
 // older one that never began is no transfer still to come.
-bool WatchedAfterStart(Platform& p, const Text& file, const Text& rowDate, const LocalTime& now);
+bool WatchedAfterStart(Platform& p, const Text& file, const Text& rowDate, const LocalTime& now, int tries = 0);
 
 // The rows an earlier run left unfinished, looked at until each is decided.
 // A recorded target was free, with its temporary name, when the client was

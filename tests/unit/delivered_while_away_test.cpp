@@ -79,16 +79,24 @@ TEST(TransfersLeftBehind, ATargetIsBegunOnceTheFileOrItsTemporaryFileStands) {
 
 // A row of which nothing stands is watched after the start only within the
 // day of its date: an older one is no transfer still to come.
+// A row whose try failed is watched only while the client still writes its
+// target: another offer of the same name may have been saved at that path
+// since (two contacts sending "image.png" into one folder).
 TEST(TransfersLeftBehind, TheStartWatchesARowNotBegunOnlyWithinTheDayOfItsDate) {
   sim::SimPlatform s;
   s.files.AddFile(u"D:\\in\\old.txt", "x");
+  s.files.AddFile(u"D:\\in\\image.png", "another offer's");
+  s.files.AddFile(u"D:\\in\\part.tmp", "partial");
   const LocalTime now{2026, 12, 15, 9, 0, 0, 0, 2};
-  for (const auto& [file, date, watched] : std::vector<std::tuple<Text, Text, bool>>{
-           {u"D:\\in\\new.txt", u"2026-12-15 08:59:00", true},
-           {u"D:\\in\\old.txt", u"2026-12-01 08:00:00", true},  // begun
-           {u"D:\\in\\gone.txt", u"2026-12-13 08:00:00", false},
-           {u"", u"2026-12-15 08:59:00", false}})
-    EXPECT_EQ(WatchedAfterStart(s, file, date, now), watched) << TextToUtf8(file);
+  for (const auto& [file, date, tries, watched] : std::vector<std::tuple<Text, Text, int, bool>>{
+           {u"D:\\in\\new.txt", u"2026-12-15 08:59:00", 0, true},
+           {u"D:\\in\\old.txt", u"2026-12-01 08:00:00", 0, true},  // begun
+           {u"D:\\in\\gone.txt", u"2026-12-13 08:00:00", 0, false},
+           {u"", u"2026-12-15 08:59:00", 0, false},
+           {u"D:\\in\\image.png", u"2026-12-15 08:59:00", 1, false},  // failed; another's file stands there
+           {u"D:\\in\\new.txt", u"2026-12-15 08:59:00", 1, false},
+           {u"D:\\in\\part.zip", u"2026-12-15 08:59:00", 1, true}})  // failed, then resumed
+    EXPECT_EQ(WatchedAfterStart(s, file, date, now, tries), watched) << TextToUtf8(file) << " tries " << tries;
 }
 
 // One row left behind, looked at from the start (look 1), 5 s later after

@@ -760,32 +760,6 @@ TEST(CompletionWatcher, TheSenderHearsOneOutcomePerOfferThroughItsTries) {
   }
 }
 
-// A failed transfer frees its target for other offers: the row gives it up,
-// so that a file one of them leaves there never makes this row received (two
-// contacts sending "image.png" into one folder). A partial file the client
-// keeps for its "继续接收" keeps the name, and the row keeps its target.
-TEST(CompletionWatcher, AFailedTransferGivesItsTargetUpUnlessTheClientKeepsItsPartialFile) {
-  for (const bool partialKept : {false, true}) {
-    WatchFixture f;
-    f.rig.PublishReply(ReplySettings{});
-    auto ledger = std::make_shared<OfferLedger>();
-    Offer record = f.Record(kTarget);
-    record.ticket = ledger->Admit({f.chat, qq::kActionSaveAs, u"a.txt", 0});
-    record.ticket->Saved();
-    f.rig.log->SetTarget(42, u"D:\\Files\\", kTarget);
-    f.rig.Show(u"a.txt", true);
-    f.s.files.AddFile(kTemp, "part");
-    // The sender cancels: the chat lists it no more, and nothing grows.
-    f.s.clock.Schedule(2000, [&f, partialKept] {
-      f.rig.Show(u"a.txt", false);
-      if (!partialKept) f.s.files.DeleteFile(kTemp);
-    });
-    f.Watch(record);
-    ASSERT_EQ(f.rig.log->Failures().size(), 1u) << partialKept;
-    EXPECT_EQ(f.rig.log->RowTargets().count(42), partialKept ? 1u : 0u) << partialKept;
-  }
-}
-
 TEST(CompletionWatcher, WithBothRepliesOffNothingIsTypedButTheRowAndListAreUpdated) {
   WatchFixture f;
   f.rig.PublishReply(ReplySettings{u"s", u"e", u"f", true, false, false});
