@@ -126,10 +126,8 @@ void SaveAutomationThread::Run() {
   AcceptContinuedOffers();
   if (batchRoadKeepsRules && TakesBatchRoad(p, batch_)) {
     const HWnd chat = batch_.front().chatWindow;
-    // A box of the chat would take the corner click as it takes any: read,
-    // it goes to the watcher of the transfer it is about.
-    for (Text& said : CloseChatDialogs(p, chat))
-      services_->transfers->NoteClientBox(chat, std::move(said), p.clock.GetTickCount());
+    // A box of the chat would take the corner click as it takes any.
+    ClearChatBeforeClick(chat);
     Rect rect;
     p.desktop.GetWindowRect(chat, rect);
     PostMouseClick(p, chat, rect.Width() - qq::kBatchClickFromRight, rect.Height() - qq::kBatchClickFromBottom,
@@ -149,6 +147,20 @@ void SaveAutomationThread::Run() {
   SaveOneByOne();
 }
 
+void SaveAutomationThread::ClearChatBeforeClick(HWnd chat) {
+  Platform& p = services_->platform;
+  // The client shows its boxes one after another, the next as soon as the
+  // last is closed: a look a moment after the last box must find none, or
+  // the click meets the next one.
+  for (int round = 0; round < kBoxRoundsBeforeClick; ++round) {
+    std::vector<Text> read = CloseChatDialogs(p, chat);
+    if (read.empty()) return;
+    // Read, each goes to the watcher of the transfer it is about.
+    for (Text& said : read) services_->transfers->NoteClientBox(chat, std::move(said), p.clock.GetTickCount());
+    DelayWithMessages(p, kDialogPollMs);
+  }
+}
+
 void SaveAutomationThread::SaveOneByOne() {
   Platform& p = services_->platform;
   std::map<std::pair<Text, Text>, int> accepted;
@@ -164,14 +176,16 @@ void SaveAutomationThread::SaveOneByOne() {
     // click's place: the client ignores clicks while it is open. A box the
     // client showed meanwhile is about a transfer confirmed before: its
     // watcher decides it.
-    for (Text& said : CloseChatDialogs(p, offer.chatWindow))
-      services_->transfers->NoteClientBox(offer.chatWindow, std::move(said), p.clock.GetTickCount());
+    ClearChatBeforeClick(offer.chatWindow);
     OfferFailure why{};
     const auto at = WhereToClick(offer, accepted[{offer.action, offer.offeredName}], why);
     if (!at) {
       ReportFailure(offer, why);
       continue;
     }
+    // The client shows the box about the offer saved before a moment after
+    // its dialog closed, maybe only while the walk above ran.
+    ClearChatBeforeClick(offer.chatWindow);
     PostMouseClick(p, offer.chatWindow, at->x, at->y, true);
     const auto whereNow = [&] {
       OfferFailure ignored{};

@@ -44,6 +44,10 @@ class SaveAutomationThread {
 
   // One reply naming the offers whose contact has not been told yet.
   void SendStartReply(const std::vector<Offer>& offers);
+  // Before a click into the chat: the dialogs it still has are closed and its
+  // boxes read and closed, also those the client shows one after another.
+  void ClearChatBeforeClick(HWnd chat);
+  static constexpr int kBoxRoundsBeforeClick = 16;
   // After an offer's click: the dialog this chat window opened, filled. True
   // when the offer was saved. With the click given, the offer is clicked once
   // more where its control is now, when that is elsewhere and the click

@@ -18,8 +18,21 @@ bool SaveAutomationThread::SaveOneOffer(const Offer& offer, const OfferClick* cl
   Platform& p = services_->platform;
   const HWnd foreground = p.desktop.GetForegroundWindow();
   bool saved = false;
+  bool metBox = false;
   for (const OfferClick* mayClickAgain = click;;) {
     std::optional<OfferFailure> failure = FillDialogOfClick(offer, saved, mayClickAgain);
+    // A box of the client that came as the click did took it: read, it goes
+    // to the watcher of the offer it is about, and the click is made again,
+    // once.
+    if (!saved && failure == OfferFailure::DialogNotOpened && click != nullptr && !metBox &&
+        FindClientMessageBox(p, offer.chatWindow) != 0) {
+      metBox = true;
+      ClearChatBeforeClick(offer.chatWindow);
+      const Point at = MovedFrom(*click).value_or(click->at);
+      PostMouseClick(p, offer.chatWindow, at.x, at.y, true);
+      clientSaid_.clear();
+      continue;
+    }
     // No dialog, or one of another offer: the click may have missed because
     // the chat moved its rows as it arrived. Once, it is made again where the
     // control is now, if that is elsewhere.

@@ -134,7 +134,11 @@ TEST(AnyDisplayLanguage, AClientMessageBoxIsNotTakenForAFolderDialog) {
   d.client.OnClick(d.chat, PointOf(0), box);
   d.Save({MakeOffer(d.chat, 1, u"Photos", PointOf(0))});
   ASSERT_EQ(d.client.Opened().size(), 1u);
-  EXPECT_TRUE(d.s.desktop.MessagesTo(d.client.Opened()[0]).empty());
+  // Neither filled nor confirmed: read, it is only asked to close, as every
+  // box of the client is once read.
+  const HWnd opened = d.client.Opened()[0];
+  for (const auto& m : d.s.desktop.MessagesTo(opened)) EXPECT_EQ(m.msg, win::WM_CLOSE);
+  for (HWnd child : d.s.desktop.EnumChildWindows(opened)) EXPECT_TRUE(d.s.desktop.MessagesTo(child).empty());
   EXPECT_TRUE(d.rig.log->Targets().empty());
 }
 

@@ -863,20 +863,30 @@ std::string LateBoxScenario(const char* at) {
                       {{"b.txt", {{"bytes", 10}, {"duration_ms", 300}}}});
 }
 
+// Clicks a.txt's "另存为" in the late-box client's chat w and confirms its
+// dialog into path: the save the client fails at once. False when a step
+// did not come (counted as a failure).
+bool FailFirstSave(Client& c, HWND w, const std::wstring& path) {
+  Element button;
+  HWND dlg = nullptr;
+  bool ok = w != nullptr && FindElement(w, L"另存为", button);
+  if (ok) PostClick(w, ClientPointOf(w, button));
+  ok = ok && WaitFor([&] { return (dlg = FindOwnedDialog(L"另存为", w)) != nullptr; }) &&
+       ConfirmDialog(dlg, L"a.txt", path) &&
+       WaitFor([&] { return c.HasEvent("transfer_failed", {{"offer", "a.txt"}, {"reason", "cannot write"}}); });
+  CHECK(ok);
+  return ok;
+}
+
 void TestLateBox() {
   g_test = "late_box_saves: the save fails at once, its box is held back";
   Client c(LateBoxScenario("opened"));
   REQUIRE(c.Ready());
   HWND w = c.Window(L"张三");
-  REQUIRE(w != nullptr);
-  Element button;
-  REQUIRE(FindElement(w, L"另存为", button));
-  PostClick(w, ClientPointOf(w, button));
-  HWND dlg = nullptr;
-  REQUIRE(WaitFor([&] { return (dlg = FindOwnedDialog(L"另存为", w)) != nullptr; }));
   const std::wstring a = Out(L"late-a.txt");
-  REQUIRE(ConfirmDialog(dlg, L"a.txt", a));
-  CHECK(WaitFor([&] { return c.HasEvent("transfer_failed", {{"offer", "a.txt"}, {"reason", "cannot write"}}); }));
+  REQUIRE(FailFirstSave(c, w, a));
+  Element button;
+  HWND dlg = nullptr;
   CHECK(!FileExists(a) && !FileExists(Out(L"late-a.tmp")));
   CHECK(!c.HasEvent("transfer_started"));
   CHECK(!c.HasEvent("message_box_shown"));
@@ -910,14 +920,9 @@ void TestLateBoxAtConfirm() {
   Client c(LateBoxScenario("confirmed"));
   REQUIRE(c.Ready());
   HWND w = c.Window(L"张三");
-  REQUIRE(w != nullptr);
+  REQUIRE(FailFirstSave(c, w, Out(L"late2-a.txt")));
   Element button;
-  REQUIRE(FindElement(w, L"另存为", button));
-  PostClick(w, ClientPointOf(w, button));
   HWND dlg = nullptr;
-  REQUIRE(WaitFor([&] { return (dlg = FindOwnedDialog(L"另存为", w)) != nullptr; }));
-  REQUIRE(ConfirmDialog(dlg, L"a.txt", Out(L"late2-a.txt")));
-  REQUIRE(WaitFor([&] { return c.HasEvent("transfer_failed", {{"offer", "a.txt"}, {"reason", "cannot write"}}); }));
   REQUIRE(FindElement(w, L"另存为", button));
   REQUIRE(ClickTaken(c, w, ClientPointOf(w, button)));
   REQUIRE(WaitFor([&] { return (dlg = FindOwnedDialog(L"另存为", w)) != nullptr; }));
