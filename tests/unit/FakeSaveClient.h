@@ -218,14 +218,16 @@ class FakeSaveClient {
   }
 
  private:
+  // A dialog or a message box of the chat stands.
+  bool ModalOpen(HWnd chat) {
+    const Text dialogClass = qq::kDialogClass;
+    for (HWnd w = s_.desktop.FindWindowEx(0, 0, &dialogClass, nullptr); w != 0;
+         w = s_.desktop.FindWindowEx(0, w, &dialogClass, nullptr))
+      if (s_.desktop.GetParent(w) == chat) return true;
+    return false;
+  }
+
   void Clicked(HWnd chat, std::intptr_t point) {
-    // As the client does: a chat with a dialog open takes no clicks.
-    for (HWnd dialog : Opened())
-      if (s_.desktop.IsWindow(dialog) && s_.desktop.GetParent(dialog) == chat) {
-        std::lock_guard lock(mutex_);
-        ++ignored_;
-        return;
-      }
     std::function<void()> change;
     {
       std::lock_guard lock(mutex_);
@@ -235,6 +237,12 @@ class FakeSaveClient {
       }
     }
     if (change) change();
+    // As the client does: a chat with a dialog or a box open takes no clicks.
+    if (ModalOpen(chat)) {
+      std::lock_guard lock(mutex_);
+      ++ignored_;
+      return;
+    }
     DialogPlan plan;
     {
       std::lock_guard lock(mutex_);

@@ -601,6 +601,31 @@ TEST(SaveAutomationThread, AClientBoxAboutAnotherOfferGoesToItsWatcherAndThisOff
   }
 }
 
+// The client shows the box about a file saved before only as the next click
+// comes, and ignores that click while the box stands. Read, the box goes to
+// the watcher of the file it names, and the click is made once more.
+TEST(SaveAutomationThread, AClickABoxTookIsMadeOnceMoreAfterTheBoxIsRead) {
+  SaveFixture f;
+  const auto ledger = f.rig.shared->runConfiguration.Get()->offers;
+  ledger->Admit({f.chat, qq::kActionSaveAs, u"a.txt", 0})->Saved();
+  WatchedTransfer earlier;
+  earlier.record = MakeOffer(f.chat, 5, u"a.txt", PointOf(9));
+  f.rig.services->transfers->Add(std::move(earlier));
+  const Text said = u"磁盘空间不足，文件“a.txt”接收失败。";
+  f.client.BeforeNextClick(f.chat, [&f, said] { test::ShowClientErrorBox(f.s, f.chat, said); });
+  f.client.OnClick(f.chat, PointOf(0), SaveAsPlan(u"b.txt"));
+  Offer offer = MakeOffer(f.chat, 10, u"b.txt", PointOf(0));
+  offer.ticket = ledger->Admit({f.chat, qq::kActionSaveAs, u"b.txt", 0});
+  f.Save({offer});
+  EXPECT_EQ(f.client.IgnoredClicks(), 1);
+  EXPECT_TRUE(f.rig.log->Failures().empty());
+  EXPECT_EQ(f.rig.log->RowTargets().size(), 1u);
+  EXPECT_EQ(FindClientMessageBox(f.s, f.chat), 0u);
+  std::vector<std::pair<HWnd, Text>> noted;
+  for (const auto& box : f.rig.services->transfers->TakeClientBoxes()) noted.emplace_back(box.chat, box.said);
+  EXPECT_EQ(noted, (std::vector<std::pair<HWnd, Text>>{{f.chat, said}}));
+}
+
 TEST(SaveAutomationThread, BatchWithoutFolderDialogRecordsNothing) {
   SaveFixture f;
   std::vector<Offer> batch;
