@@ -19,6 +19,7 @@
 #include "platform/QQClient.h"
 #include "platform/sim/SimPlatform.h"
 #include "platform/WinConst.h"
+#include "LoggedFailure.h"
 
 namespace quorvel::test {
 
@@ -39,13 +40,7 @@ class FakeTargetLog : public ITargetLog {
     std::lock_guard lock(mutex_);
     received_.push_back(id);
   }
-  struct Failure {
-    std::int32_t id;
-    int tries;
-    bool givenUp;
-    Text reason;
-    bool operator==(const Failure&) const = default;
-  };
+  using Failure = test::LoggedFailure;
   void RecordFailure(std::int32_t id, int tries, bool givenUp, const Text& reason) override {
     std::lock_guard lock(mutex_);
     failures_.push_back({id, tries, givenUp, reason});

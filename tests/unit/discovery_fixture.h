@@ -14,6 +14,7 @@
 #include "platform/sim/SimPlatform.h"
 #include "platform/TextUtil.h"
 #include "platform/WinConst.h"
+#include "LoggedFailure.h"
 
 namespace quorvel::testing {
 
@@ -67,13 +68,7 @@ class FakeOfferLog : public IOfferLog {
         found.push_back({r->id, r->file});
     return found;
   }
-  struct Failure {
-    std::int32_t id;
-    int tries;
-    bool givenUp;
-    Text reason;
-    bool operator==(const Failure&) const = default;
-  };
+  using Failure = test::LoggedFailure;
   std::vector<Failure> failures;
   void RecordFailure(std::int32_t id, int tries, bool givenUp, const Text& reason) override {
     std::lock_guard lock(mutex_);
