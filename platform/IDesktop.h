@@ -14,6 +14,13 @@ namespace quorvel {
 // not wait with it. A window the system already counts as hung fails at once.
 inline constexpr std::uint32_t kSendTimeoutMs = 2000;
 
+// How a thread or a window takes the display's scale. A program that is not
+// aware of it (most chat clients) is drawn stretched by the system and sees,
+// and answers, every coordinate in pixels of 96 DPI; a system-aware one in the
+// scale the primary monitor had at logon; a per-monitor aware one in the
+// monitor's own pixels.
+enum class DpiAwareness { Unaware, SystemAware, PerMonitor };
+
 class IDesktop {
  public:
   virtual ~IDesktop() = default;
@@ -36,6 +43,8 @@ class IDesktop {
   virtual bool IsWindow(HWnd window) = 0;
   virtual bool IsWindowVisible(HWnd window) = 0;
   virtual bool IsIconic(HWnd window) = 0;
+  // In the calling thread's coordinate space (its DpiAwareness), as the
+  // system answers; platform/WindowSpace.h measures a window in its own.
   virtual bool GetWindowRect(HWnd window, Rect& rect) = 0;
   // The outer rectangle the window has when it is not minimised (the normal
   // position of GetWindowPlacement). A minimised window measures only its
@@ -70,6 +79,19 @@ class IDesktop {
 
   // LOGPIXELSX of the screen's device context.
   virtual int GetScreenDpi() = 0;
+
+  // The window's awareness (GetWindowDpiAwarenessContext); per-monitor where
+  // the system has no such notion, where every space is the same.
+  virtual DpiAwareness GetWindowDpiAwareness(HWnd window) = 0;
+  // The calling thread's awareness from now on; the one it had before.
+  virtual DpiAwareness SetThreadDpiAwareness(DpiAwareness awareness) = 0;
+  // GetDpiForWindow: the scale of the window's own coordinates (96 for a
+  // window that is not aware of the scale, wherever it stands); 0 for no window.
+  virtual int GetDpiForWindow(HWnd window) = 0;
+  // The window's process runs with higher rights (a higher integrity level)
+  // than this one: the system drops every message this process posts or sends
+  // it, without a word.
+  virtual bool RunsWithHigherRights(HWnd window) = 0;
 };
 
 }  // namespace quorvel

@@ -1,6 +1,7 @@
 #include "core/discovery/OfferLocator.h"
 
 #include "core/discovery/OfferWalk.h"
+#include "platform/WindowSpace.h"
 #include "platform/Primitives.h"
 #include "platform/WinConst.h"
 
@@ -8,8 +9,9 @@ namespace quorvel {
 
 std::vector<LocatedControl> LocateOfferControls(Platform& p, RoleTextCache& roleTexts, HWnd window) {
   std::vector<LocatedControl> found;
-  Rect frame;
-  if (!p.desktop.GetWindowRect(window, frame) || !WindowAnswers(p, window)) return found;
+  const std::optional<WindowSpace> space = MeasureWindowSpace(p, window);
+  if (!space || !WindowAnswers(p, window)) return found;
+  const Rect& frame = space->rect;
   std::shared_ptr<IAccessible> root;
   if (p.accessibility.AccessibleObjectFromWindow(window, win::OBJID_CLIENT, root) != kS_OK || !root) return found;
   OfferWalk walk(p.accessibility, roleTexts, [&](const AccElement& control, const Text& name, const Text& action) {

@@ -8,6 +8,7 @@
 #include "core/naming/PathText.h"
 #include "core/records/OfferLedger.h"
 #include "core/rules/OfferJudge.h"
+#include "platform/WindowSpace.h"
 #include "platform/Primitives.h"
 #include "platform/QQClient.h"
 #include "platform/TextUtil.h"
@@ -146,8 +147,9 @@ OfferSearchThread::Recorded OfferSearchThread::RecordOffer(const AccElement& ele
   // The save automation clicks at this point; an offer whose control cannot be
   // placed would be clicked somewhere else in the client, so it is left for a
   // later walk, when the client can say where it is.
-  Rect window;
-  if (!p.desktop.GetWindowRect(chatWindow_, window)) return Recorded::Unplaced;
+  const std::optional<WindowSpace> space = MeasureWindowSpace(p, chatWindow_);
+  if (!space) return Recorded::Unplaced;
+  const Rect& window = space->rect;
   std::int32_t left = 0, top = 0, width = 0, height = 0;
   if (element.object->accLocation(left, top, width, height, element.child) != kS_OK) return Recorded::Unplaced;
 

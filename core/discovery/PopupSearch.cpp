@@ -2,6 +2,7 @@
 
 #include "core/client/ClientDialogs.h"
 #include "core/discovery/AccessibleReads.h"
+#include "platform/WindowSpace.h"
 #include "platform/Primitives.h"
 #include "platform/QQClient.h"
 #include "platform/WinConst.h"
@@ -37,8 +38,9 @@ HWnd FindClientSaveDialog(Platform& p, HWnd popup) {
 
 void ClickAndCloseSaveDialog(Platform& p, HWnd popup, const AccElement& element, std::mutex* dialogLock) {
   // A click at a point the client cannot name would land somewhere else in it.
-  Rect popupRect;
-  if (!p.desktop.GetWindowRect(popup, popupRect)) return;
+  const std::optional<WindowSpace> space = MeasureWindowSpace(p, popup);
+  if (!space) return;
+  const Rect& popupRect = space->rect;
   std::int32_t left = 0, top = 0, width = 0, height = 0;
   if (element.object->accLocation(left, top, width, height, element.child) != kS_OK) return;
   // The dialog is told from the chats' own dialogs only by its process, so no

@@ -1,12 +1,27 @@
 #include "core/discovery/WindowScanner.h"
 
+#include <cstdlib>
+
 #include "core/client/Identity.h"
 #include "core/discovery/PopupSearchThread.h"
 #include "platform/Primitives.h"
 #include "platform/QQClient.h"
 #include "platform/TextUtil.h"
+#include "platform/WindowSpace.h"
 
 namespace quorvel {
+
+namespace {
+
+// The popup is told by its exact size at 96 DPI; scaled by the system or by
+// the client itself it may round a pixel either way.
+bool IsPopupSize(const WindowSpace& space) {
+  const std::int32_t slack = space.dpi == kLayoutDpi ? 0 : 1;
+  return std::abs(space.ToLayout(space.rect.Width()) - qq::kPopupWidth) <= slack &&
+         std::abs(space.ToLayout(space.rect.Height()) - qq::kPopupHeight) <= slack;
+}
+
+}  // namespace
 
 std::uint32_t ScanIntervalMs(const Text& scanIntervalText) {
   constexpr std::uint32_t kDefaultSeconds = 5;
@@ -36,17 +51,28 @@ ClientScan WindowScanner::ScanTick(const Text& scanIntervalText,
     // same (the save stage restores it for the clicks). Where the system
     // cannot tell that size, the window may be a chat: its offer search
     // decides by what the window holds.
+    //
+    // Sizes are the client's own: measured in the window's coordinates and
+    // read at 96 DPI, whatever the display's scale and the client's
+    // awareness of it.
     const bool minimised = p.desktop.IsIconic(window);
-    Rect r;
-    const bool sizeKnown = minimised ? p.desktop.GetRestoredWindowRect(window, r) : p.desktop.GetWindowRect(window, r);
-    if (!sizeKnown && !minimised) continue;  // gone meanwhile
-    const std::int32_t width = r.Width();
-    const std::int32_t height = r.Height();
-    if (!sizeKnown || (width >= qq::kChatMinWidth && height >= qq::kChatMinHeight)) {
+    const std::optional<WindowSpace> space =
+        minimised ? MeasureRestoredWindowSpace(p, window) : MeasureWindowSpace(p, window);
+    if (!space && !minimised) continue;  // gone meanwhile
+    const std::int32_t width = space ? space->ToLayout(space->rect.Width()) : 0;
+    const std::int32_t height = space ? space->ToLayout(space->rect.Height()) : 0;
+    if (!space || (width >= qq::kChatMinWidth && height >= qq::kChatMinHeight)) {
+      // No offer of a client that cannot be clicked is searched, so none is
+      // tried; they are found once it runs normally again.
+      if (p.desktop.RunsWithHigherRights(window)) {
+        if (IsClientWindow(window)) ++scan.chatWindowsAboveUs;
+        continue;
+      }
       p.desktop.PostMessage(mainWindow_, kAppNotify, kAppNotifyChatWindow, static_cast<std::intptr_t>(window));
       if (IsClientWindow(window)) ++scan.chatWindows;
     }
-    if (!minimised && width == qq::kPopupWidth && height == qq::kPopupHeight) StartPopupSearch(services_, window);
+    if (!minimised && space && IsPopupSize(*space) && !p.desktop.RunsWithHigherRights(window))
+      StartPopupSearch(services_, window);
   }
   return scan;
 }

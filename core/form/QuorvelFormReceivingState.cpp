@@ -31,6 +31,8 @@ void QuorvelFormModel::ClientScanned(const ClientScan& scan) {
   Text seen;
   if (scan.process == ClientScan::Process::NotRunning)
     seen = kClientNotRunningText;
+  else if (scan.chatWindows == 0 && scan.chatWindowsAboveUs > 0)
+    seen = kClientAboveUsText;
   else if (scan.chatWindows == 0)
     // An unknown process list leaves a client not running as it was.
     seen = scan.process == ClientScan::Process::Unknown && now == kClientNotRunningText ? now : kNoChatWindowText;

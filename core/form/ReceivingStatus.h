@@ -20,6 +20,10 @@ inline constexpr char16_t kReceivingNormally[] = u"正在自动接收";
 inline constexpr char16_t kSleepNotPreventedText[] = u"无法阻止电脑睡眠,睡眠时不能接收文件";
 inline constexpr char16_t kClientNotRunningText[] = u"QQ没有运行,等待QQ启动";
 inline constexpr char16_t kNoChatWindowText[] = u"没有找到QQ聊天窗口";
+// The system drops whatever a program posts to one that runs with higher
+// rights; the user mends it by starting QQ normally again.
+inline constexpr char16_t kClientAboveUsText[] =
+    u"QQ以管理员身份运行，Quorvel无法操作它。请以普通方式重新启动QQ，或以管理员身份运行Quorvel";
 
 // The status line while receiving, from the journal's open pauses alone: the
 // pauses of the files' way first (no file comes while one holds, whatever

@@ -1,5 +1,6 @@
 #include "core/saving/MinimisedChat.h"
 
+#include "platform/WindowSpace.h"
 #include "platform/Primitives.h"
 #include "platform/WinConst.h"
 
@@ -10,18 +11,19 @@ MinimisedChatShown::MinimisedChatShown(Platform& platform, HWnd chat) : p_(platf
   // Showing a window waits for its thread; a client that hangs is left alone
   // here, as the clicks leave it alone.
   if (!WindowAnswers(p_, chat_)) return;
-  Rect restored;
-  const bool sizeKnown = p_.desktop.GetRestoredWindowRect(chat_, restored);
+  const std::optional<WindowSpace> restored = MeasureRestoredWindowSpace(p_, chat_);
   p_.desktop.ShowWindow(chat_, win::SW_SHOWNOACTIVATE);
   restored_ = true;
   // The clicks are placed by where the client lays its controls out, which it
   // does once the window has its size again.
   const std::uint32_t start = p_.clock.GetTickCount();
   for (;;) {
-    Rect now;
-    if (!p_.desktop.IsIconic(chat_) && p_.desktop.GetWindowRect(chat_, now) &&
-        (!sizeKnown || (now.Width() == restored.Width() && now.Height() == restored.Height())))
-      return;
+    if (!p_.desktop.IsIconic(chat_)) {
+      const std::optional<WindowSpace> now = MeasureWindowSpace(p_, chat_);
+      if (now && (!restored || (now->rect.Width() == restored->rect.Width() &&
+                                now->rect.Height() == restored->rect.Height())))
+        return;
+    }
     if (p_.clock.GetTickCount() - start >= static_cast<std::uint32_t>(kRestoreLimitMs)) return;
     DelayWithMessages(p_, kRestorePollMs);
   }

@@ -13,6 +13,7 @@
 #include "core/watching/CompletionWatcher.h"
 #include "core/watching/ReplySender.h"
 #include "core/watching/ReplyText.h"
+#include "platform/WindowSpace.h"
 #include "platform/Primitives.h"
 #include "platform/QQClient.h"
 
@@ -128,10 +129,11 @@ void SaveAutomationThread::Run() {
     const HWnd chat = batch_.front().chatWindow;
     // A box of the chat would take the corner click as it takes any.
     ClearChatBeforeClick(chat);
-    Rect rect;
-    p.desktop.GetWindowRect(chat, rect);
-    PostMouseClick(p, chat, rect.Width() - qq::kBatchClickFromRight, rect.Height() - qq::kBatchClickFromBottom,
-                   true);
+    // The corner is the client's own: its offsets are scaled to the window's
+    // coordinates, in which the client reads the click.
+    const WindowSpace space = MeasureWindowSpace(p, chat).value_or(WindowSpace{});
+    PostMouseClick(p, chat, space.rect.Width() - space.FromLayout(qq::kBatchClickFromRight),
+                   space.rect.Height() - space.FromLayout(qq::kBatchClickFromBottom), true);
     std::set<HWnd>& sentBack = services_->shared->batchesSentBack;
     if (SaveBatchToFolder(batch_)) {
       sentBack.erase(chat);

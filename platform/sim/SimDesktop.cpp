@@ -1,12 +1,19 @@
 #include "platform/sim/SimDesktop.h"
 
 #include <algorithm>
+#include <atomic>
+#include <utility>
 
 #include "platform/TextUtil.h"
 #include "platform/WinConst.h"
 #include "platform/sim/SimClock.h"
 
 namespace quorvel::sim {
+
+SimDesktop::SimDesktop(SimClock& clock) : clock_(clock) {
+  static std::atomic<std::uint64_t> desktops{0};
+  id_ = ++desktops;
+}
 
 HWnd SimDesktop::CreateWindow(const SimWindowSpec& spec) {
   std::lock_guard lock(mutex_);
@@ -87,6 +94,52 @@ void SimDesktop::SetForeground(HWnd window) {
 void SimDesktop::SetDpi(int dpi) {
   std::lock_guard lock(mutex_);
   dpi_ = dpi;
+  displays_.SetSystemDpi(dpi);
+}
+
+void SimDesktop::SetMonitors(std::vector<SimMonitor> monitors) {
+  std::lock_guard lock(mutex_);
+  displays_.SetMonitors(std::move(monitors));
+}
+
+void SimDesktop::SetHigherRights(HWnd window, bool higherRights) {
+  std::lock_guard lock(mutex_);
+  if (auto it = windows_.find(window); it != windows_.end()) it->second.spec.higherRights = higherRights;
+}
+
+Rect SimDesktop::OwnRect(HWnd window) {
+  std::lock_guard lock(mutex_);
+  auto it = windows_.find(window);
+  if (it == windows_.end()) return {};
+  return displays_.ToSpace(it->second.spec.rect, it->second.spec.awareness);
+}
+
+DpiAwareness& SimDesktop::ThreadAwareness() {
+  thread_local std::map<std::uint64_t, DpiAwareness> awareness;
+  return awareness.try_emplace(id_, DpiAwareness::PerMonitor).first->second;
+}
+
+DpiAwareness SimDesktop::GetWindowDpiAwareness(HWnd window) {
+  std::lock_guard lock(mutex_);
+  auto it = windows_.find(window);
+  return it == windows_.end() ? DpiAwareness::PerMonitor : it->second.spec.awareness;
+}
+
+DpiAwareness SimDesktop::SetThreadDpiAwareness(DpiAwareness awareness) {
+  return std::exchange(ThreadAwareness(), awareness);
+}
+
+int SimDesktop::GetDpiForWindow(HWnd window) {
+  std::lock_guard lock(mutex_);
+  auto it = windows_.find(window);
+  if (it == windows_.end()) return 0;
+  return displays_.SpaceDpi(it->second.spec.awareness, displays_.MonitorOf(it->second.spec.rect));
+}
+
+bool SimDesktop::RunsWithHigherRights(HWnd window) {
+  std::lock_guard lock(mutex_);
+  auto it = windows_.find(window);
+  return it != windows_.end() && it->second.spec.higherRights;
 }
 
 std::vector<SimEvent> SimDesktop::Events() {
@@ -272,7 +325,7 @@ bool SimDesktop::GetWindowRect(HWnd window, Rect& rect) {
   auto it = windows_.find(window);
   if (it == windows_.end()) return false;
   rect = it->second.spec.iconic ? Rect{kMinimisedLeft, kMinimisedTop, kMinimisedLeft + 160, kMinimisedTop + 28}
-                                : it->second.spec.rect;
+                                : displays_.ToSpace(it->second.spec.rect, ThreadAwareness());
   return true;
 }
 
@@ -280,7 +333,7 @@ bool SimDesktop::GetRestoredWindowRect(HWnd window, Rect& rect) {
   std::lock_guard lock(mutex_);
   auto it = windows_.find(window);
   if (it == windows_.end() || it->second.spec.restoredSizeUnknown) return false;
-  rect = it->second.spec.rect;
+  rect = displays_.ToSpace(it->second.spec.rect, ThreadAwareness());
   return true;
 }
 
@@ -361,7 +414,9 @@ bool SimDesktop::SetWindowPos(HWnd window, HWnd insertAfter, int x, int y, int c
   std::lock_guard lock(mutex_);
   auto it = windows_.find(window);
   if (it == windows_.end()) return false;
-  Rect& r = it->second.spec.rect;
+  const DpiAwareness awareness = ThreadAwareness();
+  Rect& physical = it->second.spec.rect;
+  Rect r = displays_.ToSpace(physical, awareness);
   const int width = (flags & win::SWP_NOSIZE) ? r.Width() : cx;
   const int height = (flags & win::SWP_NOSIZE) ? r.Height() : cy;
   if (!(flags & win::SWP_NOMOVE)) {
@@ -370,6 +425,7 @@ bool SimDesktop::SetWindowPos(HWnd window, HWnd insertAfter, int x, int y, int c
   }
   r.right = r.left + width;
   r.bottom = r.top + height;
+  physical = displays_.FromSpace(r, awareness, physical);
   return true;
 }
 
@@ -393,6 +449,7 @@ bool SimDesktop::RecordSent(const SimMessage& m) {
   {
     std::lock_guard lock(mutex_);
     auto it = windows_.find(m.window);
+    if (it != windows_.end() && it->second.spec.higherRights) return false;  // dropped unseen
     answers = it != windows_.end() && it->second.answering;
     SimEvent e = MakeEvent(SimEvent::Kind::Sent);
     e.message = m;
@@ -424,6 +481,7 @@ bool SimDesktop::PostMessage(HWnd window, std::uint32_t msg, std::uintptr_t wPar
   bool queued;
   {
     std::lock_guard lock(mutex_);
+    if (auto it = windows_.find(window); it != windows_.end() && it->second.spec.higherRights) return false;
     SimEvent e = MakeEvent(SimEvent::Kind::Posted);
     e.message = m;
     events_.push_back(e);

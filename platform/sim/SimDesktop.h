@@ -12,6 +12,7 @@
 
 #include "platform/IDesktop.h"
 #include "platform/IInput.h"
+#include "platform/sim/SimDisplayScale.h"
 
 namespace quorvel::sim {
 
@@ -42,7 +43,13 @@ struct SimEvent {
 struct SimWindowSpec {
   Text className;
   Text title;
-  Rect rect{0, 0, 800, 600};
+  Rect rect{0, 0, 800, 600};  // physical pixels (SimDisplayScale.h)
+  // A program without a word on the display's scale in its manifest is not
+  // aware of it, as most chat clients are.
+  DpiAwareness awareness = DpiAwareness::Unaware;
+  // Its process runs with higher rights than the program (started as
+  // administrator): nothing posted or sent reaches it.
+  bool higherRights = false;
   bool visible = true;
   // Minimised, as the system keeps such a window: GetWindowRect measures only
   // its caption bar off-screen, and clicks posted to it are dropped (the
@@ -75,7 +82,7 @@ class SimDesktop : public IDesktop, public IInput {
   static constexpr std::int32_t kMinimisedLeft = -32000;
   static constexpr std::int32_t kMinimisedTop = -32000;
 
-  explicit SimDesktop(SimClock& clock) : clock_(clock) {}
+  explicit SimDesktop(SimClock& clock);
 
   // Set-up and inspection for tests.
   HWnd CreateWindow(const SimWindowSpec& spec);  // on top of the z-order of its level
@@ -90,7 +97,14 @@ class SimDesktop : public IDesktop, public IInput {
   void SetVisible(HWnd window, bool visible);
   void SetRect(HWnd window, const Rect& rect);
   void SetForeground(HWnd window);
+  // The system DPI: the screen's device context and system-aware programs.
   void SetDpi(int dpi);
+  // One primary 1920 x 1080 monitor at 96 DPI unless set.
+  void SetMonitors(std::vector<SimMonitor> monitors);
+  void SetHigherRights(HWnd window, bool higherRights);
+  // The window's rectangle as its own process sees it: where a fake client
+  // lays out its controls and places its accessible objects.
+  Rect OwnRect(HWnd window);
   std::vector<SimEvent> Events();
   std::vector<SimMessage> MessagesTo(HWnd window);
   void ClearEvents();
@@ -127,6 +141,10 @@ class SimDesktop : public IDesktop, public IInput {
   std::optional<std::intptr_t> SendTextMessage(HWnd window, std::uint32_t msg, std::uintptr_t wParam,
                                                const Text& text) override;
   int GetScreenDpi() override;
+  DpiAwareness GetWindowDpiAwareness(HWnd window) override;
+  DpiAwareness SetThreadDpiAwareness(DpiAwareness awareness) override;
+  int GetDpiForWindow(HWnd window) override;
+  bool RunsWithHigherRights(HWnd window) override;
 
   // IInput
   void KeybdEvent(std::uint8_t virtualKey, std::uint8_t scan, std::uint32_t flags) override;
@@ -147,6 +165,9 @@ class SimDesktop : public IDesktop, public IInput {
   // does not answer costs the sender the time limit.
   bool RecordSent(const SimMessage& m);
   std::optional<std::intptr_t> Send(const SimMessage& m);
+  // The calling thread's awareness on this desktop; the program's threads
+  // start per-monitor aware, as its manifest declares.
+  DpiAwareness& ThreadAwareness();
   static Text Cut(const Text& text, int bufferChars);
 
   SimClock& clock_;
@@ -159,6 +180,8 @@ class SimDesktop : public IDesktop, public IInput {
   HWnd foreground_ = 0;
   HWnd nextHandle_ = 0x10010;
   int dpi_ = 96;
+  SimDisplays displays_;
+  std::uint64_t id_;  // tells desktops apart in the threads' awareness
 };
 
 }  // namespace quorvel::sim

@@ -139,7 +139,9 @@ std::optional<std::intptr_t> Win32Desktop::SendMessage(HWnd window, std::uint32_
 }
 
 bool Win32Desktop::PostMessage(HWnd window, std::uint32_t msg, std::uintptr_t wParam, std::intptr_t lParam) {
-  return ::PostMessageW(ToHwnd(window), msg, static_cast<WPARAM>(wParam), static_cast<LPARAM>(lParam)) != FALSE;
+  if (::PostMessageW(ToHwnd(window), msg, static_cast<WPARAM>(wParam), static_cast<LPARAM>(lParam))) return true;
+  NotePostRefused(window);
+  return false;
 }
 
 std::optional<std::intptr_t> Win32Desktop::SendTextMessage(HWnd window, std::uint32_t msg, std::uintptr_t wParam,

@@ -1,5 +1,8 @@
 #pragma once
 // Windows, their facts and messages, over user32.
+#include <mutex>
+#include <set>
+
 #include "platform/IDesktop.h"
 
 namespace quorvel::win32 {
@@ -33,6 +36,18 @@ class Win32Desktop final : public IDesktop {
   std::optional<std::intptr_t> SendTextMessage(HWnd window, std::uint32_t msg, std::uintptr_t wParam,
                                                const Text& text) override;
   int GetScreenDpi() override;
+  DpiAwareness GetWindowDpiAwareness(HWnd window) override;
+  DpiAwareness SetThreadDpiAwareness(DpiAwareness awareness) override;
+  int GetDpiForWindow(HWnd window) override;
+  bool RunsWithHigherRights(HWnd window) override;
+
+ private:
+  // After a failed post: remembers the window's process when the system's
+  // message filter refused it.
+  void NotePostRefused(HWnd window);
+
+  std::mutex refusedMutex_;
+  std::set<unsigned long> refusedProcesses_;  // process ids
 };
 
 }  // namespace quorvel::win32

@@ -119,6 +119,14 @@ class RecordingDesktop final : public quorvel::IDesktop {
     return answer;
   }
   int GetScreenDpi() override { return real_.GetScreenDpi(); }
+  quorvel::DpiAwareness GetWindowDpiAwareness(quorvel::HWnd window) override {
+    return real_.GetWindowDpiAwareness(window);
+  }
+  quorvel::DpiAwareness SetThreadDpiAwareness(quorvel::DpiAwareness awareness) override {
+    return real_.SetThreadDpiAwareness(awareness);
+  }
+  int GetDpiForWindow(quorvel::HWnd window) override { return real_.GetDpiForWindow(window); }
+  bool RunsWithHigherRights(quorvel::HWnd window) override { return real_.RunsWithHigherRights(window); }
 
   std::vector<DesktopStep> Steps() const {
     std::lock_guard lock(mutex_);
