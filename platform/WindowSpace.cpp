@@ -12,13 +12,19 @@ std::int32_t MulDivRounded(std::int32_t value, int numerator, int denominator) {
 
 template <class Measure>
 std::optional<WindowSpace> MeasureInOwnSpace(Platform& p, HWnd window, Measure measure) {
+  WindowSpace space;
+  Rect physical;
+  {
+    const ThreadDpiAwarenessScope scope(p.desktop, DpiAwareness::PerMonitor);
+    if (!measure(physical)) return std::nullopt;
+  }
   // The rectangle and the DPI are read in one awareness, so they agree even
   // when the window moves to another monitor between the calls.
   const ThreadDpiAwarenessScope scope(p.desktop, p.desktop.GetWindowDpiAwareness(window));
-  WindowSpace space;
   if (!measure(space.rect)) return std::nullopt;
   const int dpi = p.desktop.GetDpiForWindow(window);
   space.dpi = dpi > 0 ? dpi : kLayoutDpi;
+  space.stretched = physical.Width() != space.rect.Width() || physical.Height() != space.rect.Height();
   return space;
 }
 

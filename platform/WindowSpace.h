@@ -35,6 +35,9 @@ inline constexpr int kLayoutDpi = 96;
 struct WindowSpace {
   Rect rect;              // the window's outer rectangle in its own coordinates
   int dpi = kLayoutDpi;   // the scale of those coordinates
+  // Drawn at another scale than its own (the system stretches a window not
+  // aware of the monitor's scale): its sizes then round a pixel either way.
+  bool stretched = false;
 
   // A length of the client's layout (given at 96 DPI) in this space.
   std::int32_t FromLayout(std::int32_t layoutPixels) const;

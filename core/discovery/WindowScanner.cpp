@@ -16,7 +16,7 @@ namespace {
 // The popup is told by its exact size at 96 DPI; scaled by the system or by
 // the client itself it may round a pixel either way.
 bool IsPopupSize(const WindowSpace& space) {
-  const std::int32_t slack = space.dpi == kLayoutDpi ? 0 : 1;
+  const std::int32_t slack = space.dpi == kLayoutDpi && !space.stretched ? 0 : 1;
   return std::abs(space.ToLayout(space.rect.Width()) - qq::kPopupWidth) <= slack &&
          std::abs(space.ToLayout(space.rect.Height()) - qq::kPopupHeight) <= slack;
 }

@@ -7,13 +7,13 @@
 #include "core/client/ClientDialogs.h"
 #include "core/naming/NameTemplate.h"
 #include "core/rules/OfferJudge.h"
+#include "core/saving/BatchCornerClick.h"
 #include "core/saving/BatchFolder.h"
 #include "core/saving/StorageCheck.h"
 #include "core/saving/MinimisedChat.h"
 #include "core/watching/CompletionWatcher.h"
 #include "core/watching/ReplySender.h"
 #include "core/watching/ReplyText.h"
-#include "platform/WindowSpace.h"
 #include "platform/Primitives.h"
 #include "platform/QQClient.h"
 
@@ -129,11 +129,7 @@ void SaveAutomationThread::Run() {
     const HWnd chat = batch_.front().chatWindow;
     // A box of the chat would take the corner click as it takes any.
     ClearChatBeforeClick(chat);
-    // The corner is the client's own: its offsets are scaled to the window's
-    // coordinates, in which the client reads the click.
-    const WindowSpace space = MeasureWindowSpace(p, chat).value_or(WindowSpace{});
-    PostMouseClick(p, chat, space.rect.Width() - space.FromLayout(qq::kBatchClickFromRight),
-                   space.rect.Height() - space.FromLayout(qq::kBatchClickFromBottom), true);
+    ClickBatchCorner(p, chat);
     std::set<HWnd>& sentBack = services_->shared->batchesSentBack;
     if (SaveBatchToFolder(batch_)) {
       sentBack.erase(chat);

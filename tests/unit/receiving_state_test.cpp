@@ -28,8 +28,8 @@ struct ReceivingRun {
   QuorvelFormModel& Model() { return run->Model(); }
   std::vector<Text>& States() { return run->rec.states; }
   ReceivingJournal& Journal() { return run->shared.journal; }
-  void Scan(Process process, int chatWindows, bool ended = false, bool startedAgain = false) {
-    Model().ClientScanned({process, chatWindows, ended, startedAgain});
+  void Scan(Process process, int chatWindows, bool ended = false, bool startedAgain = false, int aboveUs = 0) {
+    Model().ClientScanned({process, chatWindows, ended, startedAgain, aboveUs});
   }
 
   SimPlatform s;
@@ -69,6 +69,7 @@ TEST(ReceivingState, SaysWhenNoChatWindowOfTheClientCanBeFound) {
   struct Scan {
     Process process;
     int chatWindows;
+    int aboveUs = 0;  // chats of a client run as administrator
   };
   struct Case {
     const char* label;
@@ -85,12 +86,15 @@ TEST(ReceivingState, SaysWhenNoChatWindowOfTheClientCanBeFound) {
        kNoChatWindowText},
       {"no client, then the process list unknown", {{Process::NotRunning, 0}, {Process::Unknown, 0}},
        kClientNotRunningText},
+      {"client run as administrator", {{Process::Running, 0, 2}}, kClientAboveUsText},
+      {"client without chats, then run as administrator", {{Process::Running, 0}, {Process::Running, 0, 1}},
+       kClientAboveUsText},
   };
   for (const auto& c : cases) {
     ReceivingRun r;
     ASSERT_TRUE(r.created) << c.label;
     r.Model().ToggleReceiving();
-    for (const Scan& scan : c.scans) r.Scan(scan.process, scan.chatWindows);
+    for (const Scan& scan : c.scans) r.Scan(scan.process, scan.chatWindows, false, false, scan.aboveUs);
     EXPECT_EQ(r.States().back(), c.shown) << c.label;
     EXPECT_LE(r.Journal().Entries().size(), 1u) << c.label << ": one pause, however its words changed";
     // The next scan that finds a chat puts it right.
