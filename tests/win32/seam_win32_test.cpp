@@ -3,11 +3,14 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <cstdio>
 #include <stdexcept>
+#include <vector>
 
 #include "Win32TestSupport.h"
 #include "platform/Primitives.h"
 #include "platform/TextUtil.h"
+#include "platform/WindowSpace.h"
 #include "platform/win32/Win32Platform.h"
 #include "platform/win32/WinHandle.h"
 #include "platform/win32/WinText.h"
@@ -250,6 +253,60 @@ TEST_F(SeamWin32Test, ScreenDensityIsTheScreensHorizontalPixelsPerInch) {
   ::ReleaseDC(nullptr, screen);
   EXPECT_EQ(quorvel::GetScreenDpi(p_), expected);
   EXPECT_GT(expected, 0);
+}
+
+}  // namespace
+
+namespace {
+
+// A top-level window made while the thread had an awareness takes it for good.
+struct AwareWindow {
+  const char* label;
+  HANDLE context;  // a DPI_AWARENESS_CONTEXT value
+};
+
+using SetThreadContextFn = HANDLE(WINAPI*)(HANDLE);
+
+SetThreadContextFn SetThreadContext() {
+  return reinterpret_cast<SetThreadContextFn>(reinterpret_cast<void*>(
+      ::GetProcAddress(::GetModuleHandleW(L"user32.dll"), "SetThreadDpiAwarenessContext")));
+}
+
+// The seam measures a window in the space the window's own thread sees,
+// whatever its awareness and the display's scale; what the system (or Wine)
+// answers in each space is printed, for a bench at another scale to show.
+TEST_F(SeamWin32Test, AWindowIsMeasuredInTheSpaceItsOwnThreadSees) {
+  const SetThreadContextFn setContext = SetThreadContext();
+  if (!setContext) GTEST_SKIP() << "this system has no per-thread awareness of the display's scale";
+  const std::vector<AwareWindow> windows = {
+      {"unaware", reinterpret_cast<HANDLE>(static_cast<LONG_PTR>(-1))},
+      {"system aware", reinterpret_cast<HANDLE>(static_cast<LONG_PTR>(-2))},
+      {"per-monitor", reinterpret_cast<HANDLE>(static_cast<LONG_PTR>(-3))},
+  };
+  std::printf("screen DPI %d\n", p_.desktop.GetScreenDpi());
+  for (const AwareWindow& w : windows) {
+    SCOPED_TRACE(w.label);
+    const HANDLE before = setContext(w.context);
+    ASSERT_NE(before, nullptr);
+    const HWND frame = ::CreateWindowExW(0, L"STATIC", L"scaled", WS_POPUP | WS_VISIBLE, 50, 60, 400, 300, nullptr,
+                                         nullptr, nullptr, nullptr);
+    RECT own{};
+    ::GetWindowRect(frame, &own);
+    setContext(before);
+    ASSERT_NE(frame, nullptr);
+    const quorvel::HWnd window = FromHwnd(frame);
+
+    quorvel::Rect physical;
+    ASSERT_TRUE(p_.desktop.GetWindowRect(window, physical));
+    const auto space = quorvel::MeasureWindowSpace(p_, window);
+    ASSERT_TRUE(space.has_value());
+    EXPECT_EQ(space->rect, (quorvel::Rect{own.left, own.top, own.right, own.bottom}));
+    EXPECT_EQ(space->dpi, p_.desktop.GetDpiForWindow(window));
+    std::printf("%s: own %ldx%ld at %ld,%ld, DPI %d; per-monitor caller sees %dx%d at %d,%d\n", w.label,
+                own.right - own.left, own.bottom - own.top, own.left, own.top, space->dpi, physical.Width(),
+                physical.Height(), physical.left, physical.top);
+    ::DestroyWindow(frame);
+  }
 }
 
 }  // namespace
