@@ -6,9 +6,11 @@
 // window in physical pixels. On a display at 150 % a client that is not
 // aware of the scale is 1.5 times larger to us than to itself: a click
 // computed from mixed spaces lands elsewhere or outside the window. So every
-// measure of a client window is taken in the window's own space, and every
-// length of the client's layout (its window sizes, the batch corner) is
-// scaled to that space's DPI.
+// measure of a client window is taken in the window's own space, where the
+// client's own lengths (its window sizes, the batch corner) hold as it
+// draws them. They are not scaled by the window's DPI: a client that says
+// it is aware of the scale may still draw in fixed pixels (Wine reports
+// every program so), and one that is not is measured in its 96-DPI space.
 #include <cstdint>
 #include <optional>
 
@@ -30,19 +32,11 @@ class ThreadDpiAwarenessScope {
   DpiAwareness before_;
 };
 
-inline constexpr int kLayoutDpi = 96;
-
 struct WindowSpace {
-  Rect rect;              // the window's outer rectangle in its own coordinates
-  int dpi = kLayoutDpi;   // the scale of those coordinates
+  Rect rect;  // the window's outer rectangle in its own coordinates
   // Drawn at another scale than its own (the system stretches a window not
   // aware of the monitor's scale): its sizes then round a pixel either way.
   bool stretched = false;
-
-  // A length of the client's layout (given at 96 DPI) in this space.
-  std::int32_t FromLayout(std::int32_t layoutPixels) const;
-  // A length of this space in the client's layout pixels, rounded.
-  std::int32_t ToLayout(std::int32_t pixels) const;
 };
 
 // The window as it stands now; none when it is gone.

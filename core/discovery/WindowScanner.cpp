@@ -13,12 +13,12 @@ namespace quorvel {
 
 namespace {
 
-// The popup is told by its exact size at 96 DPI; scaled by the system or by
-// the client itself it may round a pixel either way.
+// The popup is told by its exact size; stretched by the system to the
+// monitor's scale it may round a pixel either way.
 bool IsPopupSize(const WindowSpace& space) {
-  const std::int32_t slack = space.dpi == kLayoutDpi && !space.stretched ? 0 : 1;
-  return std::abs(space.ToLayout(space.rect.Width()) - qq::kPopupWidth) <= slack &&
-         std::abs(space.ToLayout(space.rect.Height()) - qq::kPopupHeight) <= slack;
+  const std::int32_t slack = space.stretched ? 1 : 0;
+  return std::abs(space.rect.Width() - qq::kPopupWidth) <= slack &&
+         std::abs(space.rect.Height() - qq::kPopupHeight) <= slack;
 }
 
 }  // namespace
@@ -52,15 +52,14 @@ ClientScan WindowScanner::ScanTick(const Text& scanIntervalText,
     // cannot tell that size, the window may be a chat: its offer search
     // decides by what the window holds.
     //
-    // Sizes are the client's own: measured in the window's coordinates and
-    // read at 96 DPI, whatever the display's scale and the client's
-    // awareness of it.
+    // Sizes are the client's own: measured in the window's coordinates,
+    // whatever the display's scale and the client's awareness of it.
     const bool minimised = p.desktop.IsIconic(window);
     const std::optional<WindowSpace> space =
         minimised ? MeasureRestoredWindowSpace(p, window) : MeasureWindowSpace(p, window);
     if (!space && !minimised) continue;  // gone meanwhile
-    const std::int32_t width = space ? space->ToLayout(space->rect.Width()) : 0;
-    const std::int32_t height = space ? space->ToLayout(space->rect.Height()) : 0;
+    const std::int32_t width = space ? space->rect.Width() : 0;
+    const std::int32_t height = space ? space->rect.Height() : 0;
     if (!space || (width >= qq::kChatMinWidth && height >= qq::kChatMinHeight)) {
       // No offer of a client that cannot be clicked is searched, so none is
       // tried; they are found once it runs normally again.

@@ -7,11 +7,11 @@
 namespace quorvel {
 
 void ClickBatchCorner(Platform& p, HWnd chat) {
-  // The corner is the client's own: its offsets are scaled to the window's
-  // coordinates, in which the client reads the click.
+  // The corner is the client's own, in the window's coordinates, in which
+  // the client reads the click.
   const WindowSpace space = MeasureWindowSpace(p, chat).value_or(WindowSpace{});
-  PostMouseClick(p, chat, space.rect.Width() - space.FromLayout(qq::kBatchClickFromRight),
-                 space.rect.Height() - space.FromLayout(qq::kBatchClickFromBottom), true);
+  PostMouseClick(p, chat, space.rect.Width() - qq::kBatchClickFromRight,
+                 space.rect.Height() - qq::kBatchClickFromBottom, true);
 }
 
 }  // namespace quorvel

@@ -1,8 +1,9 @@
 // Displays at any scale, several monitors and a client of any awareness of the
 // scale: every measure of a chat and every click posted to it in the chat's
-// own coordinates. The fake client lays out its window in 96-DPI pixels
-// scaled to its own DPI, places its accessible objects in its own space and
-// reads every posted point there, as a real one does (SimDisplayScale.h).
+// own coordinates. The fake client lays out its window in its own pixels,
+// places its accessible objects in its own space and reads every posted
+// point there, as a real one does (SimDisplayScale.h); the system stretches
+// it to the monitor's scale when it is not aware of it.
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -26,7 +27,7 @@ using namespace quorvel::testing;
 constexpr Rect kPrimary{0, 0, 3840, 2160};
 constexpr Rect kLeft{-3840, 0, 0, 2160};
 
-// A control of the client's layout, in 96-DPI pixels from the window's corner.
+// A control of the client's layout, in its own pixels from the window's corner.
 struct LayoutControl {
   Text name;
   std::int32_t x, y, width, height;
@@ -34,9 +35,6 @@ struct LayoutControl {
 const std::vector<LayoutControl> kOfferButtons = {
     {u"a.txt", 500, 100, 60, 20}, {u"b.jpg", 500, 160, 60, 20}, {u"c.pdf", 500, 220, 60, 20}};
 constexpr std::int32_t kChatWidth = 800, kChatHeight = 600;
-
-// MulDiv, as the system and the client scale a length.
-std::int32_t Scaled(std::int32_t layout, int dpi) { return (layout * dpi + 48) / 96; }
 
 struct ScaleCase {
   DpiAwareness awareness;
@@ -61,7 +59,7 @@ struct ScaledDesk : ClientDesk {
   std::vector<HWnd> announced;
   std::mutex hitsMutex;
   std::vector<Text> hits;         // what each posted click landed on, in the client's own reading
-  std::vector<Point> layoutHits;  // each click in the client's 96-DPI layout
+  std::vector<Point> layoutHits;  // each click, in the client's own client coordinates
 
   explicit ScaledDesk(ScaleCase scale) : c(scale) {
     const int dpi = c.percent * 96 / 100;
@@ -83,16 +81,20 @@ struct ScaledDesk : ClientDesk {
     });
   }
   int MonitorDpi() const { return c.percent * 96 / 100; }
-  // Where a window of that layout size stands, in physical pixels: drawn at
-  // the monitor's scale whatever the client's awareness.
-  Rect PhysicalRect(std::int32_t layoutLeft, std::int32_t layoutTop, std::int32_t width, std::int32_t height) const {
-    const int dpi = MonitorDpi();
+  // Where a window of that size in the client's own pixels stands, in
+  // physical pixels: stretched by the system from its own space's DPI to
+  // the monitor's.
+  Rect PhysicalRect(std::int32_t ownLeft, std::int32_t ownTop, std::int32_t width, std::int32_t height) const {
+    const int ownDpi = c.awareness == DpiAwareness::Unaware       ? 96
+                       : c.awareness == DpiAwareness::SystemAware ? (c.place == ScaleCase::Place::Primary ? MonitorDpi() : 96)
+                                                                  : MonitorDpi();
+    const auto physical = [&](std::int32_t own) { return (own * MonitorDpi() + ownDpi / 2) / ownDpi; };
     const Rect& monitor = c.place == ScaleCase::Place::Primary ? kPrimary : kLeft;
-    std::int32_t left = monitor.left + Scaled(layoutLeft, dpi);
+    std::int32_t left = monitor.left + physical(ownLeft);
     // Three quarters on the scaled left monitor, the rest on the primary.
-    if (c.place == ScaleCase::Place::AcrossBoth) left = -Scaled(width, dpi) * 3 / 4;
-    const std::int32_t top = monitor.top + Scaled(layoutTop, dpi);
-    return {left, top, left + Scaled(width, dpi), top + Scaled(height, dpi)};
+    if (c.place == ScaleCase::Place::AcrossBoth) left = -physical(width) * 3 / 4;
+    const std::int32_t top = monitor.top + physical(ownTop);
+    return {left, top, left + physical(width), top + physical(height)};
   }
   // A window of the client whose tree holds these controls, each placed by
   // the client in its own space, and which reads each posted click there.
@@ -106,30 +108,27 @@ struct ScaledDesk : ClientDesk {
     spec.awareness = c.awareness;
     const HWnd window = sim.desktop.CreateWindow(spec);
     const Rect own = sim.desktop.OwnRect(window);
-    const int ownDpi = sim.desktop.GetDpiForWindow(window);
     std::vector<Node> nodes;
     for (const auto& control : controls) {
       Node n = Button(qq::kActionSaveAs);
-      const std::int32_t left = own.left + Scaled(control.x, ownDpi), top = own.top + Scaled(control.y, ownDpi);
-      n->location = {left, top, left + Scaled(control.width, ownDpi), top + Scaled(control.height, ownDpi)};
+      const std::int32_t left = own.left + control.x, top = own.top + control.y;
+      n->location = {left, top, left + control.width, top + control.height};
       nodes.push_back(n);
     }
     sim.accessibility.SetTree(window, tree(nodes));
-    sim.desktop.SetHandler(window, [this, window, controls](const sim::SimMessage& m) -> std::intptr_t {
+    sim.desktop.SetHandler(window, [this, controls](const sim::SimMessage& m) -> std::intptr_t {
       if (m.msg != win::WM_LBUTTONUP) return 0;
       // Client coordinates of the window's own space, as a posted message
       // carries them.
       const auto x = static_cast<std::int16_t>(m.lParam & 0xFFFF);
       const auto y = static_cast<std::int16_t>((m.lParam >> 16) & 0xFFFF);
-      const int ownDpi = sim.desktop.GetDpiForWindow(window);
       Text hit = u"(nothing)";
       for (const auto& control : controls)
-        if (x >= Scaled(control.x, ownDpi) && x < Scaled(control.x + control.width, ownDpi) &&
-            y >= Scaled(control.y, ownDpi) && y < Scaled(control.y + control.height, ownDpi))
+        if (x >= control.x && x < control.x + control.width && y >= control.y && y < control.y + control.height)
           hit = control.name;
       std::lock_guard lock(hitsMutex);
       hits.push_back(hit);
-      layoutHits.push_back({x * 96 / ownDpi, y * 96 / ownDpi});
+      layoutHits.push_back({x, y});
       return 0;
     });
     return window;

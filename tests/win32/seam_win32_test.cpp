@@ -297,13 +297,16 @@ TEST_F(SeamWin32Test, AWindowIsMeasuredInTheSpaceItsOwnThreadSees) {
     const quorvel::HWnd window = FromHwnd(frame);
 
     quorvel::Rect physical;
-    ASSERT_TRUE(p_.desktop.GetWindowRect(window, physical));
+    {
+      // As the program's own threads read it, per-monitor aware.
+      const quorvel::ThreadDpiAwarenessScope perMonitor(p_.desktop, quorvel::DpiAwareness::PerMonitor);
+      ASSERT_TRUE(p_.desktop.GetWindowRect(window, physical));
+    }
     const auto space = quorvel::MeasureWindowSpace(p_, window);
     ASSERT_TRUE(space.has_value());
     EXPECT_EQ(space->rect, (quorvel::Rect{own.left, own.top, own.right, own.bottom}));
-    EXPECT_EQ(space->dpi, p_.desktop.GetDpiForWindow(window));
     std::printf("%s: own %ldx%ld at %ld,%ld, DPI %d; per-monitor caller sees %dx%d at %d,%d\n", w.label,
-                own.right - own.left, own.bottom - own.top, own.left, own.top, space->dpi, physical.Width(),
+                own.right - own.left, own.bottom - own.top, own.left, own.top, p_.desktop.GetDpiForWindow(window), physical.Width(),
                 physical.Height(), physical.left, physical.top);
     ::DestroyWindow(frame);
   }
