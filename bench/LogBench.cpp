@@ -228,10 +228,11 @@ double MedianMs(const std::function<void()>& run) {
 }
 
 // What the pass at a client's end reads: the unfinished rows recent enough
-// to be taken over (the file checks of the caller are not timed).
+// to be taken over, the day before (the file checks of the caller are not
+// timed).
 void ClientEndPass(Mixed& m) {
   std::vector<ReceiveRow> recent;
-  m.log->ForEachRow(RowScope::Unfinished, [&](const ReceiveRow& row) {
+  m.log->ForEachRecentRow(RowScope::Unfinished, m.now, 24, [&](const ReceiveRow& row) {
     if (RecentEnoughToTakeOver(row.date, m.now)) recent.push_back(row);
   });
   benchmark::DoNotOptimize(recent.data());
