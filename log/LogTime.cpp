@@ -25,13 +25,12 @@ std::string FormatLogTimeHoursBefore(const LocalTime& t, int back) {
   const sys_seconds at = sys_days{date} + hours{t.hour} + minutes{t.minute} + seconds{t.second} - hours{back};
   const sys_days dayOf = floor<days>(at);
   const year_month_day before{dayOf};
-  const hh_mm_ss clock{at - dayOf};
+  const auto second = static_cast<int>((at - dayOf).count());
   LocalTime earlier;
   earlier.year = static_cast<int>(before.year());
   earlier.month = static_cast<int>(static_cast<unsigned>(before.month()));
   earlier.day = static_cast<int>(static_cast<unsigned>(before.day()));
-  return Format(earlier, static_cast<int>(clock.hours().count()), static_cast<int>(clock.minutes().count()),
-                static_cast<int>(clock.seconds().count()));
+  return Format(earlier, second / 3600, second / 60 % 60, second % 60);
 }
 
 std::string FormatLogMidnight(const LocalTime& t) { return Format(t, 0, 0, 0); }
