@@ -134,14 +134,25 @@ void Check(int rc, sqlite3* db) {
   }
 }
 
-// The rows written straight into the file the log created, in one
-// transaction through prepared statements: a million rows in seconds.
+// The tables and the one index of a version before the log's other indexes.
+constexpr char kEarlierSchema[] =
+    "CREATE TABLE RevFile(ID integer PRIMARY KEY,State integer,iDate datetime,QQ string(30),Nick string(30),"
+    "Path string(255),Name string(255),File string(255));"
+    "CREATE TABLE OvConfig(ID integer PRIMARY KEY,iGroup string(15),defName string(35),defText TEXT);"
+    "CREATE INDEX RevFileStateDate ON RevFile(State,iDate);"
+    "CREATE TABLE RevFileTry(ID integer PRIMARY KEY,iDate datetime,Name string(255),Tries integer,GivenUp integer,"
+    "Reason TEXT);";
+
+// A log as an earlier version left it, written straight into a new encrypted
+// file in one transaction through prepared statements: a million rows in
+// seconds. Opening it then adds the log's indexes.
 void FillMixed(const std::filesystem::path& folder, int rows) {
   const std::string file = (folder / "ovData.dll").string();
   sqlite3* db = nullptr;
-  Check(sqlite3_open_v2(file.c_str(), &db, SQLITE_OPEN_READWRITE, nullptr), db);
+  Check(sqlite3_open_v2(file.c_str(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr), db);
   Check(sqlite3_key_v2(db, "main", "bench", 5), db);
-  Check(sqlite3_exec(db, "PRAGMA synchronous=OFF;BEGIN", nullptr, nullptr, nullptr), db);
+  Check(sqlite3_exec(db, "PRAGMA journal_mode=WAL;PRAGMA synchronous=OFF;BEGIN", nullptr, nullptr, nullptr), db);
+  Check(sqlite3_exec(db, kEarlierSchema, nullptr, nullptr, nullptr), db);
   sqlite3_stmt* row = nullptr;
   sqlite3_stmt* tries = nullptr;
   Check(sqlite3_prepare_v2(db, "INSERT INTO RevFile(ID,State,iDate,QQ,Nick,Path,Name,File) VALUES(?,?,?,?,?,?,?,?)", -1,
@@ -197,7 +208,6 @@ std::unique_ptr<Mixed> MixedLog(int rows) {
   const Text dataFolder = Utf8ToText(folder.string()) + u"/";
   Mixed* m = mixed.get();
   const auto clock = [m] { return m->now; };
-  ReceiveLog::Open(dataFolder, "bench", clock).reset();  // the file and its tables
   auto start = std::chrono::steady_clock::now();
   FillMixed(folder, rows);
   mixed->fillSeconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
@@ -279,7 +289,9 @@ std::pair<double, double> PrintTable() {
   std::map<int, std::unique_ptr<Mixed>> logs;
   for (const int rows : {1000, 1000000}) {
     logs[rows] = MixedLog(rows);
-    std::printf("mixed log of %d rows: filled in %.2f s, opened in %.3f s, first screen after opening %.1f ms\n", rows,
+    std::printf("mixed log of %d rows: filled in %.2f s, opened in %.3f s (its indexes added), first screen after "
+                "opening %.1f ms\n",
+                rows,
                 logs[rows]->fillSeconds, logs[rows]->openSeconds, logs[rows]->firstPageMs);
   }
   std::printf("%-18s %-11s %12s %12s %8s\n", "statement", "runs per", "1k ms", "1M ms", "ratio");
