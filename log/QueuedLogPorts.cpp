@@ -89,7 +89,7 @@ QueuedLogPorts::Drain QueuedLogPorts::WriteSliceLocked(bool onlyWhenDue) {
   return Drain::Done;
 }
 
-QueuedLogPorts::Drain QueuedLogPorts::WriteAllInSlices(bool onlyWhenDue) {
+QueuedLogPorts::Drain QueuedLogPorts::WriteAllInSlices(bool onlyWhenDue, bool giveWay) {
   for (;;) {
     Drain drain;
     {
@@ -97,9 +97,20 @@ QueuedLogPorts::Drain QueuedLogPorts::WriteAllInSlices(bool onlyWhenDue) {
       drain = WriteSliceLocked(onlyWhenDue);
     }
     if (drain != Drain::More) return drain;
-    // The workers that wait for the lock get it before the next slice.
+    // A worker waits for the lock: it writes a slice itself before its own
+    // statement, and the next scan tick takes the drain up again. The lock is
+    // not fair: a drain that went on could take it back first, slice after
+    // slice.
+    if (giveWay && contenders_ > 0) return drain;
     std::this_thread::yield();
   }
+}
+
+std::unique_lock<std::recursive_mutex> QueuedLogPorts::TakeTurn() {
+  ++contenders_;
+  std::unique_lock lock(mutex_);
+  --contenders_;
+  return lock;
 }
 
 bool QueuedLogPorts::WriteWaiting() {
@@ -120,7 +131,7 @@ bool QueuedLogPorts::StartWritingWaiting(IThreads& threads, std::function<void()
     threads.Start([self, written = std::move(written)] {
       bool all = false;
       try {
-        all = self->WriteAllInSlices(true) == Drain::Done;
+        all = self->WriteAllInSlices(true, true) == Drain::Done;
       } catch (...) {
         // The statements themselves never raise; the journal would have it.
       }
@@ -150,7 +161,7 @@ std::size_t QueuedLogPorts::WriteWaitingAtExit(IThreads& threads, IClock& clock,
   try {
     threads.Start([self, ended] {
       try {
-        self->WriteAllInSlices(false);
+        self->WriteAllInSlices(false, false);
       } catch (...) {
         // The statements themselves never raise; what waits is counted.
       }
@@ -165,13 +176,13 @@ std::size_t QueuedLogPorts::WriteWaitingAtExit(IThreads& threads, IClock& clock,
 }
 
 void QueuedLogPorts::Run(Statement statement) {
-  std::lock_guard lock(mutex_);
+  const auto lock = TakeTurn();
   Queue(std::move(statement));
   WriteSliceLocked();
 }
 
 std::int32_t QueuedLogPorts::InsertOffer(const Text& qq, const Text& nick, const Text& name) {
-  std::lock_guard lock(mutex_);
+  const auto lock = TakeTurn();
   if (WriteSliceLocked() == Drain::Done && RetryDue()) {
     try {
       const std::int32_t id = offers_->InsertOffer(qq, nick, name);
@@ -193,7 +204,7 @@ std::int32_t QueuedLogPorts::InsertOffer(const Text& qq, const Text& nick, const
 
 std::vector<EarlierOffer> QueuedLogPorts::FindUnfinishedTargets(const Text& qq, const Text& nick, const Text& name,
                                                                 int limit) {
-  std::lock_guard lock(mutex_);
+  const auto lock = TakeTurn();
   // A backlog still waiting after this slice may hold the row looked for:
   // the offer is then resumed as without a known target.
   WriteSliceLocked();

@@ -16,7 +16,8 @@
 // After a long outage the statements that wait are written in slices of
 // kLogDrainSlice, the lock let go between slices: a worker's own statement
 // or read then waits for one slice at most, never for the whole backlog (each
-// statement is a commit of its own, synchronised to the disk).
+// statement is a commit of its own, synchronised to the disk), and the scan
+// tick's drain gives way to it.
 //
 // While statements wait, receiving's journal holds a pause of the receive log
 // (shown once in the window and the tray tip); it passes when they are
@@ -111,8 +112,11 @@ class QueuedLogPorts : public IOfferLog, public ITargetLog, public std::enable_s
   // One slice of what waits; mutex_ held; due: only once the pause after a
   // failure is over.
   Drain WriteSliceLocked(bool onlyWhenDue = true);
-  // Slices until none waits or one stops, mutex_ let go between them.
-  Drain WriteAllInSlices(bool onlyWhenDue);
+  // Slices until none waits or one stops, mutex_ let go between them;
+  // giveWay: also ended when a worker waits for mutex_ (TakeTurn).
+  Drain WriteAllInSlices(bool onlyWhenDue, bool giveWay);
+  // mutex_ for a worker's statement or read, counted while it waits for it.
+  std::unique_lock<std::recursive_mutex> TakeTurn();
   void ForgetOldIdsLocked();  // mutex_ held, no statement waiting
   void Queue(Statement statement);  // mutex_ held
   void Failed(const std::exception_ptr& error);  // mutex_ held
@@ -121,6 +125,7 @@ class QueuedLogPorts : public IOfferLog, public ITargetLog, public std::enable_s
   std::int32_t RealId(std::int32_t id) const;  // mutex_ held
 
   std::atomic<bool> writerRunning_{false};  // a worker of StartWritingWaiting
+  std::atomic<int> contenders_{0};  // workers waiting in TakeTurn
   std::shared_ptr<IOfferLog> offers_;
   std::shared_ptr<ITargetLog> targets_;
   std::shared_ptr<ReceivingJournal> journal_;
