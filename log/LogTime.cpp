@@ -1,5 +1,6 @@
 #include "log/LogTime.h"
 
+#include <chrono>
 #include <cstdio>
 
 namespace quorvel {
@@ -17,6 +18,20 @@ bool IsDigit(char16_t c) { return c >= u'0' && c <= u'9'; }
 }  // namespace
 
 std::string FormatLogTime(const LocalTime& t) { return Format(t, t.hour, t.minute, t.second); }
+
+std::string FormatLogTimeHoursBefore(const LocalTime& t, int back) {
+  using namespace std::chrono;
+  const year_month_day date{year{t.year}, month{static_cast<unsigned>(t.month)}, day{static_cast<unsigned>(t.day)}};
+  const sys_seconds at = sys_days{date} + hours{t.hour} + minutes{t.minute} + seconds{t.second} - hours{back};
+  const sys_days dayOf = floor<days>(at);
+  const year_month_day before{dayOf};
+  const auto second = static_cast<int>((at - dayOf).count());
+  LocalTime earlier;
+  earlier.year = static_cast<int>(before.year());
+  earlier.month = static_cast<int>(static_cast<unsigned>(before.month()));
+  earlier.day = static_cast<int>(static_cast<unsigned>(before.day()));
+  return Format(earlier, second / 3600, second / 60 % 60, second % 60);
+}
 
 std::string FormatLogMidnight(const LocalTime& t) { return Format(t, 0, 0, 0); }
 

@@ -1,6 +1,7 @@
 #include "log/QueuedLogPorts.h"
 
 #include <exception>
+#include <thread>
 
 #include "platform/TextUtil.h"
 
@@ -28,7 +29,16 @@ bool QueuedLogPorts::IsOpen() { return offers_ && offers_->IsOpen(); }
 std::int32_t QueuedLogPorts::RealId(std::int32_t id) const {
   if (id >= 0) return id;
   const auto it = realIds_.find(id);
-  return it == realIds_.end() ? 0 : it->second;
+  return it == realIds_.end() ? 0 : it->second.id;
+}
+
+void QueuedLogPorts::ForgetOldIdsLocked() {
+  if (ticks_) {
+    const std::uint32_t now = ticks_();
+    std::erase_if(realIds_, [now](const auto& entry) { return now - entry.second.at >= kProvisionalIdKeepMs; });
+  }
+  while (realIds_.size() > kProvisionalIdsKept) realIds_.erase(std::prev(realIds_.end()));
+  provisionalCount_ = realIds_.size();
 }
 
 void QueuedLogPorts::Failed(const std::exception_ptr& error) {
@@ -53,27 +63,59 @@ void QueuedLogPorts::Queue(Statement statement) {
   waitingCount_ = waiting_.size();
 }
 
-bool QueuedLogPorts::WriteWaitingLocked(bool onlyWhenDue) {
-  if (waiting_.empty()) return true;
-  if (onlyWhenDue && !RetryDue()) return false;
-  while (!waiting_.empty()) {
+QueuedLogPorts::Drain QueuedLogPorts::WriteSliceLocked(bool onlyWhenDue) {
+  if (waiting_.empty()) {
+    ForgetOldIdsLocked();
+    return Drain::Done;
+  }
+  if (onlyWhenDue && !RetryDue()) return Drain::Stopped;
+  for (std::size_t written = 0; written < kLogDrainSlice && !waiting_.empty(); ++written) {
     try {
       waiting_.front()(*this);
     } catch (...) {
       Failed(std::current_exception());
-      return false;
+      return Drain::Stopped;
     }
     waiting_.pop_front();
     waitingCount_ = waiting_.size();
   }
+  // The log answers: the next slice need not wait for a pause.
   failedAt_.reset();
+  provisionalCount_ = realIds_.size();
+  if (!waiting_.empty()) return Drain::More;
+  // Only now: a statement that waited may have used any of them.
+  ForgetOldIdsLocked();
   journal_->Resume(PauseCause::ReceiveLog);
-  return true;
+  return Drain::Done;
+}
+
+QueuedLogPorts::Drain QueuedLogPorts::WriteAllInSlices(bool onlyWhenDue, bool giveWay) {
+  for (;;) {
+    Drain drain;
+    {
+      std::lock_guard lock(mutex_);
+      drain = WriteSliceLocked(onlyWhenDue);
+    }
+    if (drain != Drain::More) return drain;
+    // A worker waits for the lock: it writes a slice itself before its own
+    // statement, and the next scan tick takes the drain up again. The lock is
+    // not fair: a drain that went on could take it back first, slice after
+    // slice.
+    if (giveWay && contenders_ > 0) return drain;
+    std::this_thread::yield();
+  }
+}
+
+std::unique_lock<std::recursive_mutex> QueuedLogPorts::TakeTurn() {
+  ++contenders_;
+  std::unique_lock lock(mutex_);
+  --contenders_;
+  return lock;
 }
 
 bool QueuedLogPorts::WriteWaiting() {
   std::lock_guard lock(mutex_);
-  return WriteWaitingLocked();
+  return WriteSliceLocked() == Drain::Done;
 }
 
 bool QueuedLogPorts::StartWritingWaiting(IThreads& threads, std::function<void()> written) {
@@ -89,7 +131,7 @@ bool QueuedLogPorts::StartWritingWaiting(IThreads& threads, std::function<void()
     threads.Start([self, written = std::move(written)] {
       bool all = false;
       try {
-        all = self->WriteWaiting();
+        all = self->WriteAllInSlices(true, true) == Drain::Done;
       } catch (...) {
         // The statements themselves never raise; the journal would have it.
       }
@@ -119,8 +161,7 @@ std::size_t QueuedLogPorts::WriteWaitingAtExit(IThreads& threads, IClock& clock,
   try {
     threads.Start([self, ended] {
       try {
-        std::lock_guard lock(self->mutex_);
-        self->WriteWaitingLocked(false);
+        self->WriteAllInSlices(false, false);
       } catch (...) {
         // The statements themselves never raise; what waits is counted.
       }
@@ -135,14 +176,14 @@ std::size_t QueuedLogPorts::WriteWaitingAtExit(IThreads& threads, IClock& clock,
 }
 
 void QueuedLogPorts::Run(Statement statement) {
-  std::lock_guard lock(mutex_);
+  const auto lock = TakeTurn();
   Queue(std::move(statement));
-  WriteWaitingLocked();
+  WriteSliceLocked();
 }
 
 std::int32_t QueuedLogPorts::InsertOffer(const Text& qq, const Text& nick, const Text& name) {
-  std::lock_guard lock(mutex_);
-  if (WriteWaitingLocked() && RetryDue()) {
+  const auto lock = TakeTurn();
+  if (WriteSliceLocked() == Drain::Done && RetryDue()) {
     try {
       const std::int32_t id = offers_->InsertOffer(qq, nick, name);
       Answered();
@@ -155,15 +196,18 @@ std::int32_t QueuedLogPorts::InsertOffer(const Text& qq, const Text& nick, const
   // and its later statements go by this ID.
   const std::int32_t provisional = nextProvisional_--;
   Queue([provisional, qq, nick, name](QueuedLogPorts& self) {
-    self.realIds_[provisional] = self.offers_->InsertOffer(qq, nick, name);
+    const std::int32_t id = self.offers_->InsertOffer(qq, nick, name);
+    self.realIds_[provisional] = {id, self.ticks_ ? self.ticks_() : 0};
   });
   return provisional;
 }
 
 std::vector<EarlierOffer> QueuedLogPorts::FindUnfinishedTargets(const Text& qq, const Text& nick, const Text& name,
                                                                 int limit) {
-  std::lock_guard lock(mutex_);
-  WriteWaitingLocked();
+  const auto lock = TakeTurn();
+  // A backlog still waiting after this slice may hold the row looked for:
+  // the offer is then resumed as without a known target.
+  WriteSliceLocked();
   try {
     auto found = offers_->FindUnfinishedTargets(qq, nick, name, limit);
     Answered();

@@ -35,14 +35,30 @@ constexpr char kCreateRevFileTry[] =
 // of scanning the table on every refresh.
 constexpr char kCreateTodayIndex[] = "CREATE INDEX IF NOT EXISTS RevFileStateDate ON RevFile(State,iDate)";
 
-// NOT INDEXED: the pages walk the table backwards by ID and stop after one
-// page; through the State index they would sort every received row first.
-constexpr char kRowColumns[] =
-    "SELECT r.ID,r.State,r.iDate,r.QQ,r.Nick,r.Path,r.Name,r.File,t.Tries,t.GivenUp,t.Reason FROM RevFile r NOT INDEXED "
-    "LEFT JOIN RevFileTry t ON t.ID=r.ID AND t.iDate IS r.iDate AND t.Name IS r.Name ";
+// The resume match of a "继续接收" offer (FindUnfinishedTargets) reads only
+// the rows of its chat and name, and of those only the unfinished ones.
+constexpr char kCreateChatIndex[] = "CREATE INDEX IF NOT EXISTS RevFileChat ON RevFile(QQ,Name,Nick,State)";
+// The pass at a client's end reads only the rows of the day before through
+// this index (ForEachRecentRow).
+constexpr char kCreateDateIndex[] = "CREATE INDEX IF NOT EXISTS RevFileDate ON RevFile(iDate)";
+
+constexpr char kSelectRow[] = "SELECT r.ID,r.State,r.iDate,r.QQ,r.Nick,r.Path,r.Name,r.File,";
+constexpr char kTriesColumns[] = "t.Tries,t.GivenUp,t.Reason FROM RevFile r ";
+constexpr char kTriesJoin[] =
+    " LEFT JOIN RevFileTry t ON t.ID=r.ID AND t.iDate IS r.iDate AND t.Name IS r.Name ";
 // The same columns from a log written before the tries were kept.
-constexpr char kRowColumnsWithoutTries[] =
-    "SELECT r.ID,r.State,r.iDate,r.QQ,r.Nick,r.Path,r.Name,r.File,NULL,NULL,NULL FROM RevFile r NOT INDEXED ";
+constexpr char kNoTriesColumns[] = "NULL,NULL,NULL FROM RevFile r ";
+
+// "State IS NOT 1" as ranges of RevFileChat, so that a chat's received rows
+// of the name are never read, and the rows of State 0 (the only other state
+// written) come in ID order and end the search after limit rows.
+constexpr char kUnfinishedOfChat[] =
+    "SELECT ID,File FROM RevFile WHERE QQ=?1 AND Name=?3 AND Nick=?2 AND State=0 AND File<>'' UNION ALL "
+    "SELECT ID,File FROM RevFile WHERE QQ=?1 AND Name=?3 AND Nick=?2 AND State IS NULL AND File<>'' UNION ALL "
+    "SELECT ID,File FROM RevFile WHERE QQ=?1 AND Name=?3 AND Nick=?2 AND State<0 AND File<>'' UNION ALL "
+    "SELECT ID,File FROM RevFile WHERE QQ=?1 AND Name=?3 AND Nick=?2 AND State>0 AND State<1 AND File<>'' UNION ALL "
+    "SELECT ID,File FROM RevFile WHERE QQ=?1 AND Name=?3 AND Nick=?2 AND State>1 AND File<>'' "
+    "ORDER BY 1 DESC LIMIT ?4";
 
 const char* ScopeFilter(RowScope scope) {
   switch (scope) {
@@ -54,6 +70,13 @@ const char* ScopeFilter(RowScope scope) {
 }
 
 constexpr int kPageRows = 1000;
+
+// IDs per block of the position counts: a position is found by adding up
+// block counts and then stepping over at most this many rows of one block.
+constexpr int kBlockBits = 8;
+constexpr std::int64_t kBlockIds = std::int64_t{1} << kBlockBits;
+
+std::size_t BlockOf(std::int64_t id) { return static_cast<std::size_t>(std::max<std::int64_t>(id, 0) >> kBlockBits); }
 
 ReceiveRow ReadRow(const SqliteStatement& s) {
   ReceiveRow row;
@@ -170,6 +193,8 @@ void ReceiveLog::OpenFile(const Text& dataFolder, const std::string& password, L
       ExecSql(db_, kCreateRevFile);
       ExecSql(db_, kCreateOvConfig);
       ExecSql(db_, kCreateTodayIndex);
+      ExecSql(db_, kCreateChatIndex);
+      ExecSql(db_, kCreateDateIndex);
       ExecSql(db_, kCreateRevFileTry);
     } else {
       SqliteStatement table(db_, "SELECT count(*) FROM sqlite_master WHERE type='table' AND name='RevFile'");
@@ -180,6 +205,7 @@ void ReceiveLog::OpenFile(const Text& dataFolder, const std::string& password, L
     SqliteStatement tries(db_, "SELECT count(*) FROM sqlite_master WHERE type='table' AND name='RevFileTry'");
     hasTries_ = tries.Step() && tries.Int(0) != 0;
     receivedCount_ = CountReceivedLocked();
+    positions_ = {};
   } catch (const ReceiveLogError& e) {
     return Fail(e.Kind() == LogFailure::Statement ? LogFailure::CannotOpen : e.Kind(),
                 "receive log " + shownPath + ": " + e.what());
@@ -300,6 +326,7 @@ std::int32_t ReceiveLog::InsertOffer(const Text& qq, const Text& nick, const Tex
   insert.Run();
   // Read under the same lock hold, so no other insert can come between.
   const sqlite3_int64 id = sqlite3_last_insert_rowid(db_);
+  CountedLocked(id, +1, 0);
   return id > 0 && id <= std::numeric_limits<std::int32_t>::max() ? static_cast<std::int32_t>(id) : 0;
 }
 
@@ -317,9 +344,7 @@ std::vector<EarlierTarget> ReceiveLog::FindUnfinishedTargets(const Text& qq, con
   std::lock_guard lock(logLock_);
   std::vector<EarlierTarget> found;
   if (!db_) return found;
-  SqliteStatement find(db_,
-                       "SELECT ID id,File FROM RevFile WHERE File<>'' AND State IS NOT 1 AND QQ=? AND Nick=? AND Name=? "
-                       "ORDER BY ID DESC LIMIT ?");
+  SqliteStatement find(db_, kUnfinishedOfChat);
   find.Bind(1, qq).Bind(2, nick).Bind(3, name).Bind(4, std::int64_t{limit});
   while (find.Step()) found.push_back({static_cast<std::int32_t>(find.Int(0)), find.GetText(1)});
   return found;
@@ -340,7 +365,9 @@ void ReceiveLog::MarkReceived(std::int32_t id) {
   SqliteStatement update(db_, "UPDATE RevFile SET State=1 WHERE ID=? AND State IS NOT 1");
   update.Bind(1, std::int64_t{id});
   update.Run();
-  receivedCount_ += sqlite3_changes(db_);
+  const int changed = sqlite3_changes(db_);
+  receivedCount_ += changed;
+  if (changed) CountedLocked(id, -1, +1);
 }
 
 void ReceiveLog::RecordFailure(std::int32_t id, int tries, bool givenUp, const Text& reason) {
@@ -374,6 +401,8 @@ void ReceiveLog::Clear() {
   ExecSql(db_, "DELETE FROM RevFile");
   if (hasTries_) ExecSql(db_, "DELETE FROM RevFileTry");
   receivedCount_ = 0;
+  positions_ = {};
+  positions_.built = true;
 }
 
 std::int32_t ReceiveLog::CountToday() {
@@ -390,16 +419,80 @@ std::int32_t ReceiveLog::ReceivedCount() {
   return db_ ? receivedCount_ : 0;
 }
 
-std::string ReceiveLog::RowQueryLocked(RowScope scope, const char* rest) const {
-  return std::string(hasTries_ ? kRowColumns : kRowColumnsWithoutTries) + "WHERE " + ScopeFilter(scope) + rest;
+std::string ReceiveLog::RowQueryLocked(RowScope scope, const char* rest, bool byIdOnly) const {
+  // NOT INDEXED: the pages walk the table backwards by ID and stop after one
+  // page; through the State index they would sort every received row first.
+  return std::string(kSelectRow) + (hasTries_ ? kTriesColumns : kNoTriesColumns) + (byIdOnly ? "NOT INDEXED" : "") +
+         (hasTries_ ? kTriesJoin : " ") + "WHERE " + ScopeFilter(scope) + rest;
+}
+
+void ReceiveLog::CountedLocked(std::int64_t id, int unfinished, int received) {
+  if (!positions_.built || id <= 0) return;
+  const std::size_t block = BlockOf(id);
+  if (block >= positions_.blocks.size()) positions_.blocks.resize(block + 1);
+  positions_.blocks[block].unfinished += unfinished;
+  positions_.blocks[block].received += received;
+  positions_.unfinished += unfinished;
+}
+
+void ReceiveLog::BuildPositionsLocked() {
+  if (positions_.built) return;
+  Positions built;
+  // Through the smallest index that holds State: no row itself is read.
+  SqliteStatement rows(db_, "SELECT ID,State IS 1 FROM RevFile");
+  while (rows.Step()) {
+    const std::size_t block = BlockOf(rows.Int(0));
+    if (block >= built.blocks.size()) built.blocks.resize(block + 1);
+    if (rows.Int(1)) {
+      ++built.blocks[block].received;
+    } else {
+      ++built.blocks[block].unfinished;
+      ++built.unfinished;
+    }
+  }
+  built.built = true;
+  positions_ = std::move(built);
+}
+
+std::int32_t ReceiveLog::ScopeCountLocked(RowScope scope) {
+  BuildPositionsLocked();
+  switch (scope) {
+    case RowScope::Received: return receivedCount_;
+    case RowScope::Unfinished: return positions_.unfinished;
+    case RowScope::All: break;
+  }
+  return receivedCount_ + positions_.unfinished;
+}
+
+std::optional<std::int64_t> ReceiveLog::IdAtPositionLocked(RowScope scope, std::int32_t position) {
+  BuildPositionsLocked();
+  const auto inBlock = [scope](const BlockCount& b) {
+    return scope == RowScope::Received ? b.received : scope == RowScope::Unfinished ? b.unfinished : b.received + b.unfinished;
+  };
+  std::int64_t left = position;
+  for (std::size_t block = positions_.blocks.size(); block-- > 0;) {
+    const std::int32_t here = inBlock(positions_.blocks[block]);
+    if (left >= here) {
+      left -= here;
+      continue;
+    }
+    const std::int64_t first = static_cast<std::int64_t>(block) << kBlockBits;
+    // NOT INDEXED: the block is a range of IDs; through the State index every
+    // row of the scope would be read.
+    SqliteStatement find(db_, std::string("SELECT r.ID FROM RevFile r NOT INDEXED WHERE r.ID>=? AND r.ID<? AND ") + ScopeFilter(scope) +
+                                  " ORDER BY r.ID DESC LIMIT 1 OFFSET ?");
+    find.Bind(1, first).Bind(2, first + kBlockIds).Bind(3, left);
+    if (find.Step()) return find.Int(0);
+    break;
+  }
+  return std::nullopt;
 }
 
 std::int32_t ReceiveLog::CountRows(RowScope scope) {
   if (scope == RowScope::Received) return ReceivedCount();
   std::lock_guard lock(logLock_);
   if (!db_) return 0;
-  SqliteStatement count(db_, std::string("SELECT COUNT(*) FROM RevFile r WHERE ") + ScopeFilter(scope));
-  return count.Step() ? static_cast<std::int32_t>(count.Int(0)) : 0;
+  return ScopeCountLocked(scope);
 }
 
 std::vector<ReceiveRow> ReceiveLog::ReadReceivedRows(std::int32_t offset, std::int32_t count) {
@@ -411,8 +504,22 @@ std::vector<ReceiveRow> ReceiveLog::ReadRows(RowScope scope, std::int32_t offset
   if (offset < 0 || count <= 0) return rows;
   std::lock_guard lock(logLock_);
   if (!db_) return rows;
-  SqliteStatement page(db_, RowQueryLocked(scope, " ORDER BY r.ID DESC LIMIT ? OFFSET ?"));
-  page.Bind(1, std::int64_t{count}).Bind(2, std::int64_t{offset});
+  if (offset >= ScopeCountLocked(scope)) return rows;
+  // The page starts at the row its position names, found through the counts;
+  // OFFSET would step over every row before it.
+  const auto first = IdAtPositionLocked(scope, offset);
+  if (!first) {
+    // The counts do not match the file (another program wrote to it): they
+    // are counted again at the next read, and this page is read by position.
+    positions_ = {};
+    SqliteStatement page(db_, RowQueryLocked(scope, " ORDER BY r.ID DESC LIMIT ? OFFSET ?"));
+    page.Bind(1, std::int64_t{count}).Bind(2, std::int64_t{offset});
+    while (page.Step()) rows.push_back(ReadRow(page));
+    return rows;
+  }
+  SqliteStatement page(db_, RowQueryLocked(scope, " AND r.ID<=? ORDER BY r.ID DESC LIMIT ?"));
+  page.Bind(1, *first).Bind(2, std::int64_t{count});
+  rows.reserve(static_cast<std::size_t>(std::min(count, kPageRows)));
   while (page.Step()) rows.push_back(ReadRow(page));
   return rows;
 }
@@ -437,6 +544,20 @@ void ReceiveLog::ForEachRow(RowScope scope, const std::function<void(const Recei
     if (rows.size() < static_cast<std::size_t>(kPageRows)) return;
     before = rows.back().id;
   }
+}
+
+void ReceiveLog::ForEachRecentRow(RowScope scope, const LocalTime& now, int hours,
+                                  const std::function<void(const ReceiveRow&)>& fn) {
+  std::vector<ReceiveRow> rows;
+  {
+    std::lock_guard lock(logLock_);
+    if (!db_) return;
+    // Through RevFileDate: the rows of the window only, however long the log.
+    SqliteStatement recent(db_, RowQueryLocked(scope, " AND r.iDate>=? AND r.iDate<=? ORDER BY r.ID DESC", false));
+    recent.Bind(1, std::string_view(FormatLogTimeHoursBefore(now, hours))).Bind(2, std::string_view(FormatLogTime(now)));
+    while (recent.Step()) rows.push_back(ReadRow(recent));
+  }
+  for (const auto& row : rows) fn(row);
 }
 
 std::string ReceiveLog::CheckIntegrity() {

@@ -15,6 +15,7 @@
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -115,7 +116,10 @@ class ReceiveLog {
   // Received rows in all; kept up to date by this object, so it costs nothing.
   std::int32_t ReceivedCount();
   // Received rows newest first, by position: what a virtual list view shows
-  // at rows offset .. offset+count-1.
+  // at rows offset .. offset+count-1. A position is found through counts of
+  // the rows of each block of IDs that this object keeps (counted once, at
+  // the first read), so any page costs about one page, wherever it lies;
+  // CountRows reads the same counts.
   std::vector<ReceiveRow> ReadReceivedRows(std::int32_t offset, std::int32_t count);
   std::vector<ReceiveRow> ReadRows(RowScope scope, std::int32_t offset, std::int32_t count);
   std::int32_t CountRows(RowScope scope);
@@ -124,6 +128,13 @@ class ReceiveLog {
   std::vector<ReceiveRow> ReadRowsBefore(RowScope scope, std::int64_t beforeId, std::int32_t count);
   // Every row newest first, read in pages; fn runs without logLock_ held.
   void ForEachRow(RowScope scope, const std::function<void(const ReceiveRow&)>& fn);
+  // The rows stamped from hours before now up to now (by their iDate text),
+  // newest first; fn runs without logLock_ held. Reads the rows of that
+  // window only, through the date index: what a client's end looks through
+  // (the day before, in which an offer's row may be taken over) costs a day's
+  // rows, not the whole log.
+  void ForEachRecentRow(RowScope scope, const LocalTime& now, int hours,
+                        const std::function<void(const ReceiveRow&)>& fn);
   // SQLite's integrity check: "ok" or the problems found; empty when closed.
   std::string CheckIntegrity();
 
@@ -131,12 +142,30 @@ class ReceiveLog {
   void OpenFile(const Text& dataFolder, const std::string& password, LogOpenMode mode);
   void Fail(LogFailure failure, std::string message);
   std::int32_t CountReceivedLocked();
-  std::string RowQueryLocked(RowScope scope, const char* rest) const;
+  std::string RowQueryLocked(RowScope scope, const char* rest, bool byIdOnly = true) const;
+  // The position counts: built once from the file, then kept by the writes.
+  void BuildPositionsLocked();
+  void CountedLocked(std::int64_t id, int unfinished, int received);
+  std::int32_t ScopeCountLocked(RowScope scope);
+  // The ID of the row at position (newest first) of scope; none when the
+  // counts do not match the file.
+  std::optional<std::int64_t> IdAtPositionLocked(RowScope scope, std::int32_t position);
+
+  struct BlockCount {
+    std::int32_t received = 0;
+    std::int32_t unfinished = 0;
+  };
+  struct Positions {
+    bool built = false;
+    std::vector<BlockCount> blocks;  // by ID >> kBlockBits
+    std::int32_t unfinished = 0;
+  };
 
   mutable std::mutex logLock_;
   sqlite3* db_ = nullptr;
   ClockFn now_;
   std::int32_t receivedCount_ = 0;
+  Positions positions_;
   bool hasTries_ = false;  // the log has the table of tries
   LogFailure failure_ = LogFailure::None;
   std::string failureMessage_;
