@@ -195,20 +195,29 @@ TEST_F(FormWindowTest, AnotherDensityResizesTheWindowAndLaysOutEveryControlAgain
   const RECT planBefore = RectIn(form, plan);
   ASSERT_EQ(ControlsCutOff(form), L"");
 
-  ASSERT_TRUE(SendDpiChanged(form, 144));
-  const quorvel::WindowSize at144 = quorvel::MainWindowSize(144);
-  EXPECT_EQ(SizeOf(form).cx, at144.width);
-  EXPECT_EQ(SizeOf(form).cy, at144.height);
-  const RECT planAt144 = RectIn(form, plan);
-  EXPECT_GT(planAt144.right - planAt144.left, (planBefore.right - planBefore.left) * 5 / 4) << "the switch grows";
-  EXPECT_EQ(ControlsCutOff(form), L"") << "at 144 dpi";
+  // The bench's own density, and another one: 144 from 96, 96 from any other.
+  HDC screen = ::GetDC(nullptr);
+  const int startDpi = ::GetDeviceCaps(screen, LOGPIXELSX);
+  ::ReleaseDC(nullptr, screen);
+  const int otherDpi = startDpi == 96 ? 144 : 96;
+  ASSERT_TRUE(SendDpiChanged(form, otherDpi));
+  const quorvel::WindowSize atOther = quorvel::MainWindowSize(otherDpi);
+  EXPECT_EQ(SizeOf(form).cx, atOther.width);
+  EXPECT_EQ(SizeOf(form).cy, atOther.height);
+  const RECT planAtOther = RectIn(form, plan);
+  const LONG widthBefore = planBefore.right - planBefore.left, widthOther = planAtOther.right - planAtOther.left;
+  if (otherDpi > startDpi)
+    EXPECT_GT(widthOther, widthBefore * 5 / 4) << "the switch grows";
+  else
+    EXPECT_LT(widthOther * 5 / 4, widthBefore) << "the switch shrinks";
+  EXPECT_EQ(ControlsCutOff(form), L"") << "at " << otherDpi << " dpi";
 
-  ASSERT_TRUE(SendDpiChanged(form, 96));
+  ASSERT_TRUE(SendDpiChanged(form, startDpi));
   EXPECT_EQ(SizeOf(form).cx, before.cx);
   EXPECT_EQ(SizeOf(form).cy, before.cy);
   const RECT planAgain = RectIn(form, plan);
   EXPECT_TRUE(::EqualRect(&planAgain, &planBefore)) << "back where it was: " << quorvel::test::Narrow(Describe(planAgain));
-  EXPECT_EQ(ControlsCutOff(form), L"") << "back at 96 dpi";
+  EXPECT_EQ(ControlsCutOff(form), L"") << "back at " << startDpi << " dpi";
 }
 
 TEST_F(FormWindowTest, TheRulesPageShowsItsControlsWholeAndApartAtEveryDensity) {
