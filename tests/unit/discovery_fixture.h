@@ -123,7 +123,11 @@ struct ClientDesk {
   std::shared_ptr<WaitingSearches> waiting = std::make_shared<WaitingSearches>();
   std::shared_ptr<OfferSearchServices> services;
 
-  explicit ClientDesk(Platform* platform = nullptr) {
+  explicit ClientDesk(Platform* platform = nullptr) { SetUp(platform); }
+  // A desk whose clock starts at start, its tick count at startTick.
+  ClientDesk(LocalTime start, std::uint32_t startTick) : sim(start, startTick) { SetUp(nullptr); }
+
+  void SetUp(Platform* platform) {
     services = std::make_shared<OfferSearchServices>(OfferSearchServices{
         platform ? *platform : sim.AsPlatform(), shared, log, saver, std::make_shared<RoleTextCache>(), waiting});
     sim.processes.AddProcess(kClientPid, {kClientPath, false});
