@@ -85,10 +85,10 @@ void OfferTicket::Saved() {
 }
 
 void OfferTicket::Received() {
+  const std::uint32_t now = ledger_->Ticks();
   std::lock_guard lock(ledger_->mutex_);
   ledger_->MoveLocked(key_.window, *entry_, Stage::Received);
-  const auto found = ledger_->entries_.find(key_);
-  if (found != ledger_->entries_.end() && found->second == entry_) ledger_->EraseLocked(found);
+  entry_->receivedAt = now;
 }
 
 OfferTryResult OfferTicket::Failed(OfferFailure failure) {
@@ -255,7 +255,9 @@ std::size_t OfferLedger::ForgetEnded(const std::function<bool(HWnd)>& windowStan
     const bool inHand = entry.stage == Stage::InBatch || entry.stage == Stage::Watching ||
                         (entry.stage == Stage::GivenUp && entry.retries);
     const bool unmet = ticks_ && now - entry.lastMetAt >= kForgetUnmetMs;
-    if (!inHand && (gone.count(it->first.window) || unmet)) {
+    const bool receivedLongAgo =
+        entry.stage == Stage::Received && ticks_ && now - entry.receivedAt >= kForgetReceivedMs;
+    if (!inHand && (gone.count(it->first.window) || unmet || receivedLongAgo)) {
       const auto next = std::next(it);
       EraseLocked(it);
       it = next;

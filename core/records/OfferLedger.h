@@ -11,9 +11,10 @@
 // the next run.
 //
 // The ledger lasts as long as the run, for weeks on an unattended PC, so it
-// keeps only the offers that still need it: a received offer is forgotten at
-// once (a control of its name shown later is a new offer anyway), and an
-// offer that ended otherwise (given up for good, declined) is kept only while
+// keeps only the offers that still need it: a received offer is forgotten
+// kForgetReceivedMs after its file came (a control of its name shown later is
+// a new offer anyway; until then a box of the client that names it is known
+// for one of the chat's offers), and an offer that ended otherwise (given up for good, declined) is kept only while
 // it can be met again where it was met: while its chat window stands and a
 // walk has met it within kForgetUnmetMs.
 #include <cstdint>
@@ -37,6 +38,7 @@ inline constexpr std::uint32_t kRetryForMs = 24u * 60 * 60 * 1000;
 // last met it: its control stays in the chat, and met again it must not be
 // tried, nor get a row and a start reply, anew.
 inline constexpr std::uint32_t kForgetUnmetMs = 24u * 60 * 60 * 1000;
+inline constexpr std::uint32_t kForgetReceivedMs = 10u * 60 * 1000;
 
 // How long after being given up an offer is tried again, by how many rounds
 // of tries it had before: 10 minutes, then an hour, then every 6 hours, so
@@ -127,6 +129,7 @@ class OfferTicket {
     int rounds = 0;  // rounds of tries given up so far
     std::uint32_t firstGivenUpAt = 0;
     std::uint32_t lastMetAt = 0;  // the last walk that met it
+    std::uint32_t receivedAt = 0;
     // The row's reason while a round is due, as written before its retry
     // time, for that time to be told again when the clock is changed.
     Text reasonBeforeRetryTime;
@@ -148,7 +151,7 @@ class OfferTicket {
 
   // The dialog was confirmed: a watcher has the offer now.
   void Saved();
-  // The file arrived: the ledger forgets the offer.
+  // The file arrived: the ledger forgets the offer a little later.
   void Received();
   // A try failed; given up at kMaxOfferTries, or at once when trying again
   // cannot help.
@@ -207,7 +210,8 @@ class OfferLedger : public std::enable_shared_from_this<OfferLedger> {
 
   // Forgets the ended offers that no longer need blocking: those of a chat
   // window that is gone (windowStands is asked outside the ledger's lock),
-  // and those no walk met for kForgetUnmetMs. Offers a batch, a watcher or a
+  // those received kForgetReceivedMs ago, and those no walk met for
+  // kForgetUnmetMs. Offers a batch, a watcher or a
   // due round has are kept. How many were forgotten.
   std::size_t ForgetEnded(const std::function<bool(HWnd)>& windowStands);
   // The offers waiting for a round, with their reasons told at now: the row

@@ -54,9 +54,10 @@ TEST(RunBounds, TheLedgerKeepsOnlyWhatIsInHandAndWhatItsWindowsStillShow) {
       now += 60 * 1000;
       if (i % 60 == 0) ledger->ForgetEnded(stands);
     }
+    now += 60 * 60 * 1000;
     ledger->ForgetEnded(stands);
     sizeAtDayEnd.push_back(ledger->Size());
-    now += 24u * 60 * 60 * 1000 - 300u * 60 * 1000;
+    now += 24u * 60 * 60 * 1000 - 360u * 60 * 1000;
     for (const auto& t : inHand) t->BatchEnded();
   }
   // Each day: 6 given up for good in standing windows, 3 in hand.
