@@ -200,7 +200,8 @@ OfferSearchThread::Recorded OfferSearchThread::RecordOffer(const AccElement& ele
       recorded.id = ticket ? ticket->Row() : 0;
       if (recorded.id == 0 && services_->unsaved)
         recorded.id = services_->unsaved->Take(recorded.qq, recorded.nick, recorded.offeredName, p.clock.Now());
-      if (recorded.id == 0) recorded.id = log->InsertOffer(recorded.qq, recorded.nick, recorded.offeredName);
+      if (recorded.id == 0)
+        recorded.id = log->InsertOfferAt(recorded.qq, recorded.nick, recorded.offeredName, p.clock.Now());
     } else {
       const EarlierOffer earlier = ResumedRow(p, *log, recorded);
       recorded.id = earlier.id;
@@ -226,7 +227,7 @@ void OfferSearchThread::Decline(Offer& offer, const Text& reason) {
       if (offer.id == 0 && offer.action == qq::kActionContinue) offer.id = ResumedRow(p, *log, offer).id;
       if (offer.id == 0 && services_->unsaved)
         offer.id = services_->unsaved->Take(offer.qq, offer.nick, offer.offeredName, p.clock.Now());
-      if (offer.id == 0) offer.id = log->InsertOffer(offer.qq, offer.nick, offer.offeredName);
+      if (offer.id == 0) offer.id = log->InsertOfferAt(offer.qq, offer.nick, offer.offeredName, p.clock.Now());
       if (offer.ticket) offer.ticket->SetRow(offer.id);
       log->RecordFailure(offer.id, offer.ticket ? offer.ticket->Tries() : 0, true, reason);
     }

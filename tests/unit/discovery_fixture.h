@@ -68,6 +68,15 @@ class FakeOfferLog : public IOfferLog {
         found.push_back({r->id, r->file});
     return found;
   }
+  // The moments InsertOfferAt was told, in order.
+  std::vector<LocalTime> foundAt;
+  std::int32_t InsertOfferAt(const Text& qq, const Text& nick, const Text& name, const LocalTime& at) override {
+    {
+      std::lock_guard lock(mutex_);
+      foundAt.push_back(at);
+    }
+    return InsertOffer(qq, nick, name);
+  }
   using Failure = test::LoggedFailure;
   std::vector<Failure> failures;
   void RecordFailure(std::int32_t id, int tries, bool givenUp, const Text& reason) override {

@@ -132,6 +132,16 @@ TEST(TimeCases, AStuckOfferIsTriedForADayAndToldOfOnce) {
   }
 }
 
+// The row of an offer is stamped with the moment the offer was found, however
+// late a log that was held writes it.
+TEST(TimeCases, ARowIsStampedWhenItsOfferWasFound) {
+  testing::ClientDesk d({2026, 12, 15, 23, 59, 59, 0, 2}, 1000);
+  const HWnd chat = d.AddChat(u"张三", testing::Pane(u"root", {testing::Item(u"a.txt", {testing::Button(u"另存为")})}));
+  d.Search(chat);
+  ASSERT_EQ(d.log->foundAt.size(), 1u);
+  EXPECT_EQ(Clock(d.log->foundAt[0]), "15 23:59:59");
+}
+
 // Found at 23:59, the file comes at 00:01: it counts for the day it came.
 TEST(TimeCases, AFileCountsForTheDayItCame) {
   SimPlatform s({2026, 12, 15, 23, 59, 0, 0, 2});
