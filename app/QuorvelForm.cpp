@@ -101,6 +101,7 @@ quorvel::FormServices QuorvelForm::Services() {
   callbacks.chatWindowNotify = [this](const quorvel::AppNotifyMessage& msg) {
     pipeline_.ChatWindowNotify(msg);
   };
+  callbacks.refreshRecords = [this] { RefreshRecords(); };
   callbacks.writeWaitingRows = [this]() -> std::size_t {
     const auto& waiting = pipeline_.WaitingStatements();
     return waiting ? waiting->WriteWaitingAtExit(platform_.threads, platform_.clock) : 0;
@@ -282,6 +283,7 @@ void QuorvelForm::OnTimer(UINT_PTR id) {
           [this](std::uint32_t ms) { SetInterval(quorvel::FormTimer::Scan, ms); }));
       break;
     case quorvel::FormTimer::ShutdownClock: {
+      model_->ClockTicked();
       const auto& c = model_->Controls();
       auto settings = std::make_shared<quorvel::ShutdownSettings>();
       settings->enabled = c[quorvel::kShutdownGroup].checked;

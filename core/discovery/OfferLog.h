@@ -25,6 +25,14 @@ class IOfferLog {
   virtual bool IsOpen() = 0;
   // A new row in State 0, stamped with the current local time; its ID.
   virtual std::int32_t InsertOffer(const Text& qq, const Text& nick, const Text& name) = 0;
+  // The same, stamped with the moment the offer was found: a log that keeps
+  // the statement for later (its file held by another program) writes that
+  // moment, not the one it got to write it. A log that writes at once may
+  // stamp its own.
+  virtual std::int32_t InsertOfferAt(const Text& qq, const Text& nick, const Text& name, const LocalTime& foundAt) {
+    (void)foundAt;
+    return InsertOffer(qq, nick, name);
+  }
   // The rows a "继续接收" of this chat may resume: not received, with a
   // target, of this QQ, nick and name; newest first, at most limit.
   virtual std::vector<EarlierOffer> FindUnfinishedTargets(const Text& qq, const Text& nick, const Text& name,

@@ -77,11 +77,16 @@ std::atomic<std::uint64_t> nextThreadId{1};
 std::uint64_t OfferSearchThread::Create(std::shared_ptr<const OfferSearchServices> services, HWnd chatWindow) {
   const std::uint64_t id = nextThreadId.fetch_add(1);
   std::shared_ptr<OfferSearchThread> self(new OfferSearchThread(services, chatWindow));
+  services->shared->offerSearchThreads.Starting();
   try {
-    services->platform.threads.Start([self] { self->Execute(); });
+    services->platform.threads.Start([self] {
+      self->Execute();
+      self->services_->shared->offerSearchThreads.Ended();
+    });
   } catch (...) {
     // No thread, so nothing will ever take this window's waiting place.
     if (services->waiting) services->waiting->Remove(chatWindow);
+    services->shared->offerSearchThreads.Ended();
     return 0;
   }
   return id;
@@ -153,10 +158,13 @@ OfferSearchThread::Recorded OfferSearchThread::RecordOffer(const AccElement& ele
   std::int32_t left = 0, top = 0, width = 0, height = 0;
   if (element.object->accLocation(left, top, width, height, element.child) != kS_OK) return Recorded::Unplaced;
 
+  // A merged chat window shows one contact's chat after another under its
+  // title: the offer is that chat's.
+  const Text title = p.desktop.GetWindowText(chatWindow_, 260).substr(0, 255);
   std::shared_ptr<OfferTicket> ticket;
   if (config_->offers) {
     const int ordinal = met_[{action, offeredName}]++;
-    const OfferKey key{chatWindow_, action, offeredName, ordinal};
+    const OfferKey key{chatWindow_, action, offeredName, ordinal, ChatTitleToNick(title)};
     ticket = config_->offers->Admit(key);
     if (!ticket) {
       // One the save stage declined since (a folder) hands its row on here.
@@ -173,7 +181,6 @@ OfferSearchThread::Recorded OfferSearchThread::RecordOffer(const AccElement& ele
   offer.action = action;
   offer.controlPoint = {left - window.left, top - window.top};
   offer.savePath = config_->savePath;
-  const Text title = p.desktop.GetWindowText(chatWindow_, 260).substr(0, 255);
   offer.nick = ChatTitleToNick(title);
 
   // Judged before anything is clicked, on what the client shows; whether the
@@ -195,7 +202,8 @@ OfferSearchThread::Recorded OfferSearchThread::RecordOffer(const AccElement& ele
       recorded.id = ticket ? ticket->Row() : 0;
       if (recorded.id == 0 && services_->unsaved)
         recorded.id = services_->unsaved->Take(recorded.qq, recorded.nick, recorded.offeredName, p.clock.Now());
-      if (recorded.id == 0) recorded.id = log->InsertOffer(recorded.qq, recorded.nick, recorded.offeredName);
+      if (recorded.id == 0)
+        recorded.id = log->InsertOfferAt(recorded.qq, recorded.nick, recorded.offeredName, p.clock.Now());
     } else {
       const EarlierOffer earlier = ResumedRow(p, *log, recorded);
       recorded.id = earlier.id;
@@ -221,7 +229,7 @@ void OfferSearchThread::Decline(Offer& offer, const Text& reason) {
       if (offer.id == 0 && offer.action == qq::kActionContinue) offer.id = ResumedRow(p, *log, offer).id;
       if (offer.id == 0 && services_->unsaved)
         offer.id = services_->unsaved->Take(offer.qq, offer.nick, offer.offeredName, p.clock.Now());
-      if (offer.id == 0) offer.id = log->InsertOffer(offer.qq, offer.nick, offer.offeredName);
+      if (offer.id == 0) offer.id = log->InsertOfferAt(offer.qq, offer.nick, offer.offeredName, p.clock.Now());
       if (offer.ticket) offer.ticket->SetRow(offer.id);
       log->RecordFailure(offer.id, offer.ticket ? offer.ticket->Tries() : 0, true, reason);
     }

@@ -4,6 +4,7 @@
 
 #include "core/client/Identity.h"
 #include "core/discovery/PopupSearchThread.h"
+#include "core/records/OfferLedger.h"
 #include "platform/Primitives.h"
 #include "platform/QQClient.h"
 #include "platform/TextUtil.h"
@@ -44,6 +45,7 @@ ClientScan WindowScanner::ScanTick(const Text& scanIntervalText,
   if (setInterval) setInterval(ScanIntervalMs(scanIntervalText));
   ClientScan scan;
   FollowClientProcesses(scan);
+  TidyRun();
   // Every level of the z-order: a chat the user pinned on top is a chat too.
   for (const HWnd window : GetAllTopWindows(p, qq::kWindowClass, Text{}, true)) {
     // A minimised chat measures only its caption bar; it is told by the size
@@ -74,6 +76,28 @@ ClientScan WindowScanner::ScanTick(const Text& scanIntervalText,
       StartPopupSearch(services_, window);
   }
   return scan;
+}
+
+void WindowScanner::TidyRun() {
+  constexpr std::uint32_t kForgetEveryMs = 60 * 1000;
+  Platform& p = services_->platform;
+  const auto run = services_->shared->runConfiguration.Get();
+  if (!run->offers) return;
+  const std::uint32_t tick = p.clock.GetTickCount();
+  // Differences of 32-bit ticks stay right across the 49.7-day wrap.
+  if (!lastForgetTick_ || tick - *lastForgetTick_ >= kForgetEveryMs) {
+    lastForgetTick_ = tick;
+    run->offers->ForgetEnded([&p](HWnd window) { return p.desktop.IsWindow(window); });
+  }
+  const LocalTime now = p.clock.Now();
+  if (!wallClock_.Moved(tick, now) || !services_->log) return;
+  try {
+    for (const PendingRetry& retry : run->offers->RetryReasons(now))
+      services_->log->RecordFailure(retry.row, retry.tries, true, retry.reason);
+  } catch (...) {
+    // A log that refuses now is written when it answers again; a reason
+    // not told again here is told at the next change of the clock.
+  }
 }
 
 bool WindowScanner::IsClientWindow(HWnd window) {

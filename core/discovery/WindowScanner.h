@@ -6,12 +6,14 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <set>
 
 #include "core/discovery/ClientScan.h"
 
 #include "core/discovery/OfferSearchThread.h"
 #include "core/records/SharedRecords.h"
+#include "core/records/WallClockWatch.h"
 #include "platform/Platform.h"
 
 namespace quorvel {
@@ -39,6 +41,10 @@ class WindowScanner {
   // announcement checks it (its class exactly, its executable's name).
   bool IsClientWindow(HWnd window);
   void FollowClientProcesses(ClientScan& scan);
+  // What the run keeps for weeks: the ledger forgets the offers that ended
+  // (once a minute, by the tick count), and the rows of offers waiting for a
+  // round tell its time again once the wall clock was set.
+  void TidyRun();
 
   std::shared_ptr<const OfferSearchServices> services_;
   HWnd mainWindow_;
@@ -46,6 +52,8 @@ class WindowScanner {
   // since a client was last started.
   std::set<std::uint32_t> clientProcesses_;
   bool clientEnded_ = false;
+  std::optional<std::uint32_t> lastForgetTick_;
+  WallClockWatch wallClock_;
 };
 
 }  // namespace quorvel

@@ -100,6 +100,8 @@ struct FormCallbacks {
   // with a short wait (log/QueuedLogPorts.h WriteWaitingAtExit); how many
   // still could not be written.
   std::function<std::size_t()> writeWaitingRows;
+  // Reloads the record view and today's count ("今日接收数量") from the log.
+  std::function<void()> refreshRecords;
 };
 
 }  // namespace quorvel

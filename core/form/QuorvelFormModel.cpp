@@ -47,6 +47,7 @@ bool QuorvelFormModel::SetUp() {
   // Without its log the program still receives; the user hears of it once
   // the window is up.
   if (s_.callbacks.openLog) logFailure_ = s_.callbacks.openLog();
+  countDay_.NewDay(s_.platform.clock.Now());  // the day the records were first drawn for
 
   s_.view.FixWindowSize();
   controls_[kUnstoredMemo].visible = false;

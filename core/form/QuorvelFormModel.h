@@ -13,6 +13,7 @@
 #include "core/form/FormControls.h"
 #include "core/form/FormView.h"
 #include "core/form/SettingsControlPass.h"
+#include "core/form/TodayCountDay.h"
 #include "core/records/SharedRecords.h"
 #include "core/settings/SettingsFile.h"
 #include "platform/ICodePage.h"
@@ -82,6 +83,10 @@ class QuorvelFormModel {
   void HandleAppNotify(const AppNotifyMessage& msg);
   // What a scan tick saw of the client, while receiving.
   void ClientScanned(const ClientScan& scan);
+  // A tick of one of the window's timers (each scan calls it too): once the
+  // calendar day has changed since today's count was drawn, the records and
+  // the count are drawn again (callbacks.refreshRecords).
+  void ClockTicked();
   // Receiving's journal changed (records/ReceivingJournal.h): the status line
   // names the pauses that hold, before the rest.
   void JournalChanged();
@@ -138,6 +143,7 @@ class QuorvelFormModel {
   LoadedSettings loaded_;
   std::optional<LogOpenFailure> logFailure_;
   bool logNoticeShown_ = false;
+  TodayCountDay countDay_;
   // Held while receiving; ended by switching off and, at the latest, with the model.
   std::unique_ptr<IAwakeRequest> awake_;
 };

@@ -22,7 +22,12 @@ void QuorvelFormModel::EndReceivingState() {
   s_.view.ShowReceivingState(Text{});
 }
 
+void QuorvelFormModel::ClockTicked() {
+  if (countDay_.NewDay(s_.platform.clock.Now()) && s_.callbacks.refreshRecords) s_.callbacks.refreshRecords();
+}
+
 void QuorvelFormModel::ClientScanned(const ClientScan& scan) {
+  ClockTicked();
   if (!Receiving()) return;
   // The client's absence is one pause, worded by what is seen now; it ends
   // when a chat window is seen again.

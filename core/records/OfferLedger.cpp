@@ -1,5 +1,7 @@
 #include "core/records/OfferLedger.h"
 
+#include <iterator>
+#include <set>
 #include <utility>
 
 #include "platform/TextUtil.h"
@@ -32,20 +34,16 @@ std::uint32_t RetryDelayMs(int roundsBefore) {
   return 6 * 60 * kMinute;
 }
 
+Text RetryTimeText(std::uint32_t inMs, const LocalTime& now) {
+  const int minutes = (now.hour * 60 + now.minute + static_cast<int>(inMs / 60000) + 1) % (24 * 60);
+  return u"（下次重试 " + TwoDigitText(minutes / 60) + u":" + TwoDigitText(minutes % 60) + u"）";
+}
+
 Text FailureReason(OfferFailure failure, const OfferTryResult& result, const LocalTime& now) {
   Text reason = OfferFailureText(failure);
+  if (result.givenUp && result.forGood) return reason + kRetriedForADay;
   if (!result.givenUp || !result.retryInMs) return reason;
-  const int minutes = (now.hour * 60 + now.minute + static_cast<int>(*result.retryInMs / 60000) + 1) % (24 * 60);
-  const auto append2 = [&reason](int v) {
-    if (v < 10) reason += u'0';
-    reason += IntToText(v);
-  };
-  reason += u"（下次重试 ";
-  append2(minutes / 60);
-  reason += u':';
-  append2(minutes % 60);
-  reason += u"）";
-  return reason;
+  return reason + RetryTimeText(*result.retryInMs, now);
 }
 
 bool FailureMayPass(OfferFailure failure) {
@@ -83,44 +81,69 @@ OfferTicket::Stage OfferTicket::CurrentStage() const {
 
 void OfferTicket::Saved() {
   std::lock_guard lock(ledger_->mutex_);
-  entry_->stage = Stage::Watching;
+  ledger_->MoveLocked(key_.window, *entry_, Stage::Watching);
 }
 
 void OfferTicket::Received() {
+  const std::uint32_t now = ledger_->Ticks();
   std::lock_guard lock(ledger_->mutex_);
-  entry_->stage = Stage::Received;
+  ledger_->MoveLocked(key_.window, *entry_, Stage::Received);
+  entry_->receivedAt = now;
 }
 
 OfferTryResult OfferTicket::Failed(OfferFailure failure) {
   const std::uint32_t now = ledger_->Ticks();
   std::lock_guard lock(ledger_->mutex_);
-  ++entry_->tries;
-  const bool givenUp = !FailureMayPass(failure) || entry_->tries >= kMaxOfferTries;
-  entry_->stage = givenUp ? Stage::GivenUp : Stage::Waiting;
-  OfferTryResult result{entry_->tries, givenUp};
-  entry_->retries = givenUp && FailureMayPass(failure) && ledger_->ticks_;
-  if (entry_->retries) {
-    entry_->givenUpAt = now;
-    result.retryInMs = RetryDelayMs(entry_->rounds);
+  Entry& entry = *entry_;
+  ++entry.tries;
+  const bool givenUp = !FailureMayPass(failure) || entry.tries >= kMaxOfferTries;
+  ledger_->MoveLocked(key_.window, entry, givenUp ? Stage::GivenUp : Stage::Waiting);
+  OfferTryResult result{entry.tries, givenUp};
+  entry.retries = false;
+  entry.reasonBeforeRetryTime.clear();
+  entry.reasonAfterRetryTime.clear();
+  if (!givenUp || !FailureMayPass(failure) || !ledger_->ticks_) return result;
+  if (entry.rounds == 0) entry.firstGivenUpAt = now;
+  const std::uint32_t delay = RetryDelayMs(entry.rounds);
+  // Differences of 32-bit ticks stay right across the 49.7-day wrap.
+  if (std::uint64_t{now - entry.firstGivenUpAt} + delay > kRetryForMs) {
+    result.forGood = true;
+    return result;
   }
+  entry.retries = true;
+  entry.givenUpAt = now;
+  result.retryInMs = delay;
   return result;
+}
+
+void OfferTicket::SetReason(const Text& reason) {
+  std::lock_guard lock(ledger_->mutex_);
+  Entry& entry = *entry_;
+  if (!entry.retries) return;
+  // The time of day told is the one span in parentheses that starts so.
+  const std::size_t at = reason.find(u"（下次重试 ");
+  if (at == Text::npos) return;
+  const std::size_t end = reason.find(u'）', at);
+  if (end == Text::npos) return;
+  entry.reasonBeforeRetryTime = reason.substr(0, at);
+  entry.reasonAfterRetryTime = reason.substr(end + 1);
 }
 
 void OfferTicket::Declined() {
   std::lock_guard lock(ledger_->mutex_);
-  entry_->stage = Stage::GivenUp;
+  ledger_->MoveLocked(key_.window, *entry_, Stage::GivenUp);
   entry_->retries = false;
-  entry_->declined = true;
+  if (!std::exchange(entry_->declined, true)) ledger_->CountLocked(key_.window, 0, 1);
 }
 
 void OfferTicket::BatchEnded() {
   std::lock_guard lock(ledger_->mutex_);
-  if (entry_->stage == Stage::InBatch) entry_->stage = Stage::Waiting;
+  if (entry_->stage == Stage::InBatch) ledger_->MoveLocked(key_.window, *entry_, Stage::Waiting);
 }
 
 void OfferTicket::WatchEnded() {
   std::lock_guard lock(ledger_->mutex_);
-  if (entry_->stage == Stage::Watching) entry_->stage = Stage::Waiting;
+  if (entry_->stage == Stage::Watching) ledger_->MoveLocked(key_.window, *entry_, Stage::Waiting);
 }
 
 bool OfferTicket::TakeStartReply() {
@@ -133,41 +156,69 @@ bool OfferTicket::TakeOutcomeReply() {
   return !std::exchange(entry_->outcomeReplied, true);
 }
 
+void OfferLedger::CountLocked(HWnd window, int inBatch, int declined) {
+  auto& counts = windows_[window];
+  counts.inBatch += inBatch;
+  counts.declined += declined;
+  if (counts.inBatch == 0 && counts.declined == 0) windows_.erase(window);
+}
+
+void OfferLedger::MoveLocked(HWnd window, OfferTicket::Entry& entry, Stage stage) {
+  const int before = entry.stage == Stage::InBatch ? 1 : 0;
+  const int after = stage == Stage::InBatch ? 1 : 0;
+  entry.stage = stage;
+  if (before != after) CountLocked(window, after - before, 0);
+}
+
+void OfferLedger::EraseLocked(std::map<OfferKey, std::shared_ptr<OfferTicket::Entry>>::iterator it) {
+  // A ticket still held goes on with its entry, now no longer counted.
+  if (it->second->stage == Stage::InBatch) CountLocked(it->first.window, -1, 0);
+  if (it->second->declined) CountLocked(it->first.window, 0, -1);
+  it->second->stage = it->second->stage == Stage::InBatch ? Stage::Waiting : it->second->stage;
+  entries_.erase(it);
+}
+
 std::shared_ptr<OfferTicket> OfferLedger::Admit(const OfferKey& key) {
   const std::uint32_t now = Ticks();
   std::lock_guard lock(mutex_);
-  auto& entry = entries_[key];
-  if (!entry || entry->stage == OfferTicket::Stage::Received) {
-    entry = std::make_shared<OfferTicket::Entry>();
-  } else if (entry->stage == OfferTicket::Stage::Waiting) {
-    entry->stage = OfferTicket::Stage::InBatch;
-  } else if (entry->stage == OfferTicket::Stage::GivenUp && entry->retries &&
-             now - entry->givenUpAt >= RetryDelayMs(entry->rounds)) {
+  auto found = entries_.find(key);
+  if (found != entries_.end() && found->second->stage == Stage::Received) {
+    EraseLocked(found);
+    found = entries_.end();
+  }
+  if (found == entries_.end()) {
+    auto entry = std::make_shared<OfferTicket::Entry>();
+    entry->stage = Stage::Waiting;
+    found = entries_.emplace(key, std::move(entry)).first;
+  }
+  OfferTicket::Entry& entry = *found->second;
+  entry.lastMetAt = now;
+  if (entry.stage == Stage::Waiting) {
+    MoveLocked(key.window, entry, Stage::InBatch);
+  } else if (entry.stage == Stage::GivenUp && entry.retries && now - entry.givenUpAt >= RetryDelayMs(entry.rounds)) {
     // A new round of tries on the same row.
-    ++entry->rounds;
-    entry->tries = 0;
-    entry->retries = false;
-    entry->stage = OfferTicket::Stage::InBatch;
+    ++entry.rounds;
+    entry.tries = 0;
+    entry.retries = false;
+    entry.reasonBeforeRetryTime.clear();
+    entry.reasonAfterRetryTime.clear();
+    MoveLocked(key.window, entry, Stage::InBatch);
   } else {
     return nullptr;
   }
-  return std::make_shared<OfferTicket>(shared_from_this(), key, entry);
+  return std::make_shared<OfferTicket>(shared_from_this(), key, found->second);
 }
 
 bool OfferLedger::BatchInFlight(HWnd window) const {
   std::lock_guard lock(mutex_);
-  for (auto it = entries_.lower_bound(OfferKey{window, {}, {}, 0}); it != entries_.end() && it->first.window == window;
-       ++it)
-    if (it->second->stage == OfferTicket::Stage::InBatch) return true;
-  return false;
+  const auto found = windows_.find(window);
+  return found != windows_.end() && found->second.inBatch > 0;
 }
 
 bool OfferLedger::DeclinedIn(HWnd window) const {
   std::lock_guard lock(mutex_);
-  for (auto it = entries_.lower_bound(OfferKey{window, {}, {}, 0}); it != entries_.end() && it->first.window == window;
-       ++it)
-    if (it->second->declined) return true;
-  return false;
+  const auto found = windows_.find(window);
+  return found != windows_.end() && found->second.declined > 0;
 }
 
 std::int32_t OfferLedger::DeclinedRowToKeep(const OfferKey& key) {
@@ -180,10 +231,63 @@ std::int32_t OfferLedger::DeclinedRowToKeep(const OfferKey& key) {
 std::vector<Text> OfferLedger::NamesOf(HWnd window) const {
   std::lock_guard lock(mutex_);
   std::vector<Text> names;
-  for (auto it = entries_.lower_bound(OfferKey{window, {}, {}, 0}); it != entries_.end() && it->first.window == window;
+  for (auto it = entries_.lower_bound(OfferKey{window, {}, {}, 0, {}}); it != entries_.end() && it->first.window == window;
        ++it)
     if (names.empty() || names.back() != it->first.name) names.push_back(it->first.name);
   return names;
+}
+
+std::size_t OfferLedger::ForgetEnded(const std::function<bool(HWnd)>& windowStands) {
+  std::set<HWnd> windows;
+  {
+    std::lock_guard lock(mutex_);
+    for (const auto& [key, entry] : entries_) windows.insert(key.window);
+  }
+  std::set<HWnd> gone;
+  for (const HWnd window : windows)
+    if (windowStands && !windowStands(window)) gone.insert(window);
+  const std::uint32_t now = Ticks();
+  std::lock_guard lock(mutex_);
+  std::size_t forgotten = 0;
+  for (auto it = entries_.begin(); it != entries_.end();) {
+    const OfferTicket::Entry& entry = *it->second;
+    // A batch, a watcher or a due round still decides it.
+    const bool inHand = entry.stage == Stage::InBatch || entry.stage == Stage::Watching ||
+                        (entry.stage == Stage::GivenUp && entry.retries);
+    const bool unmet = ticks_ && now - entry.lastMetAt >= kForgetUnmetMs;
+    const bool receivedLongAgo =
+        entry.stage == Stage::Received && ticks_ && now - entry.receivedAt >= kForgetReceivedMs;
+    if (!inHand && (gone.count(it->first.window) || unmet || receivedLongAgo)) {
+      const auto next = std::next(it);
+      EraseLocked(it);
+      it = next;
+      ++forgotten;
+    } else {
+      ++it;
+    }
+  }
+  return forgotten;
+}
+
+std::vector<PendingRetry> OfferLedger::RetryReasons(const LocalTime& now) const {
+  const std::uint32_t tick = Ticks();
+  std::lock_guard lock(mutex_);
+  std::vector<PendingRetry> pending;
+  for (const auto& [key, entry] : entries_) {
+    if (entry->stage != Stage::GivenUp || !entry->retries || entry->row == 0) continue;
+    if (entry->reasonBeforeRetryTime.empty() && entry->reasonAfterRetryTime.empty()) continue;
+    const std::uint32_t delay = RetryDelayMs(entry->rounds);
+    const std::uint32_t passed = tick - entry->givenUpAt;
+    const std::uint32_t left = passed >= delay ? 0 : delay - passed;
+    pending.push_back({entry->row, entry->tries,
+                       entry->reasonBeforeRetryTime + RetryTimeText(left, now) + entry->reasonAfterRetryTime});
+  }
+  return pending;
+}
+
+std::size_t OfferLedger::Size() const {
+  std::lock_guard lock(mutex_);
+  return entries_.size();
 }
 
 }  // namespace quorvel

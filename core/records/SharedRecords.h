@@ -1,6 +1,7 @@
 #pragma once
 // Records shared by the main window and the worker threads, the run
 // configuration, the private window message, and the process-wide locks.
+#include <atomic>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -109,17 +110,28 @@ class RunConfigurationHolder {
   std::function<std::uint32_t()> ticks_;
 };
 
-// The offer-search threads started since receiving was last switched on. Only
-// an identity is kept; nothing reaches a thread through this list. Main thread only.
+// The offer-search threads: how many were started since receiving was last
+// switched on, and how many of them, of every run, still run. Nothing reaches
+// a thread through it, so it keeps counts only: a list of every search
+// started, one per chat window and scan, would grow for as long as the
+// program runs. Append and Clear on the main thread; a search ends on its own.
 class OfferSearchThreadList {
  public:
-  void Clear() { ids_.clear(); }
-  void Append(std::uint64_t threadId) { ids_.push_back(threadId); }
-  std::size_t Count() const { return ids_.size(); }
-  const std::vector<std::uint64_t>& Ids() const { return ids_; }
+  void Clear() { started_ = 0; }
+  void Append(std::uint64_t threadId) {
+    (void)threadId;
+    ++started_;
+  }
+  std::size_t Count() const { return started_; }
+  // A search's thread is about to start; it calls Ended as its last act, or
+  // the starter when no thread could start.
+  void Starting() { running_.fetch_add(1); }
+  void Ended() { running_.fetch_sub(1); }
+  std::size_t Running() const { return running_.load(); }
 
  private:
-  std::vector<std::uint64_t> ids_;
+  std::size_t started_ = 0;
+  std::atomic<std::size_t> running_{0};
 };
 
 // Process-wide objects. Workers hold it by shared ownership, so it outlives
@@ -132,7 +144,8 @@ struct SharedState {
   std::mutex replyLock;    // one chat reply typed at a time; taken last, nothing inside it
   // Chats whose last batch was sent back untried because more offers had
   // joined it: the next batch of such a chat that does not match goes the
-  // single road instead. Touched only under saveLock.
+  // single road instead. Touched only under saveLock; a chat that closed is
+  // dropped by the next batch.
   std::set<HWnd> batchesSentBack;
   // The pauses of receiving and what they held back; the main window shows
   // the causes that hold and the record page the whole journal.

@@ -99,6 +99,7 @@ void SaveAutomationThread::ReportFailure(const Offer& offer, OfferFailure failur
   if (!services_->log) return;
   Text reason = FailureReason(failure, result, services_->platform.clock.Now());
   if (!detail.empty()) reason += u"：" + detail;
+  offer.ticket->SetReason(reason);
   services_->log->RecordFailure(offer.id, result.tries, result.givenUp, reason);
 }
 
@@ -131,6 +132,8 @@ void SaveAutomationThread::Run() {
     ClearChatBeforeClick(chat);
     ClickBatchCorner(p, chat);
     std::set<HWnd>& sentBack = services_->shared->batchesSentBack;
+    // A chat closed since its batch was sent back never comes again.
+    std::erase_if(sentBack, [&p, chat](HWnd w) { return w != chat && !p.desktop.IsWindow(w); });
     if (SaveBatchToFolder(batch_)) {
       sentBack.erase(chat);
       return;

@@ -2,7 +2,9 @@
 
 #include <charconv>
 #include <cstdio>
+#include <utility>
 
+#include "core/records/WallClockWatch.h"
 #include "platform/QQClient.h"
 #include "platform/TextUtil.h"
 #include "platform/WinConst.h"
@@ -21,16 +23,47 @@ Text ShutdownQuestion(std::int32_t delaySeconds) {
   return u"Quorvel：您设置的定时关机即将执行！倒计时 ( " + IntToText(delaySeconds) + u" ) 秒";
 }
 
-bool ShutdownClock::Tick(Platform& p, const std::shared_ptr<const ShutdownSettings>& settings, HWnd owner) {
-  if (!settings->enabled) return false;
+namespace {
+
+// Whether the weekday entry takes this day: 0 every day, 1..7 Monday..Sunday.
+bool ShutdownDay(int weekEntry, const LocalTime& t) {
+  if (weekEntry == 0) return true;
+  return weekEntry == (t.dayOfWeek == 0 ? 7 : t.dayOfWeek);
+}
+
+}  // namespace
+
+bool ShutdownClock::Tick(Platform& p, const std::shared_ptr<const ShutdownSettings>& settings, HWnd owner,
+                         const Busy& busy) {
   const LocalTime now = p.clock.Now();
-  if (now.hour != settings->hour || now.minute != settings->minute) return false;
-  if (started_ && started_->year == now.year && started_->month == now.month && started_->day == now.day &&
-      started_->hour == now.hour && started_->minute == now.minute)
+  const std::uint32_t tick = p.clock.GetTickCount();
+  const std::optional<Look> before = std::exchange(last_, Look{now, tick});
+  if (!settings->enabled) {
+    dueSinceTick_.reset();
     return false;
-  started_ = now;
+  }
+  LocalTime setMinute = now;
+  setMinute.hour = settings->hour;
+  setMinute.minute = settings->minute;
+  setMinute.second = 0;
+  setMinute.millisecond = 0;
+  const std::int64_t at = LocalTimeMs(setMinute);
+  const std::int64_t current = LocalTimeMs(now);
+  // Differences of 32-bit ticks stay right across the 49.7-day wrap.
+  const bool timerRan = before && tick - before->tick < kShutdownTimerGapMs;
+  // The set minute is now, or passed since the tick before (a late tick, a
+  // busy PC, the clock put forward over it).
+  const bool reached = current >= at && (current < at + 60000 || (timerRan && LocalTimeMs(before->wall) < at));
+  const bool done = started_ && started_->hour == settings->hour && started_->minute == settings->minute &&
+                    tick - started_->tick < kShutdownMinGapMs;
+  if (!dueSinceTick_ && reached && !done && ShutdownDay(settings->weekEntry, now)) dueSinceTick_ = tick;
+  if (!dueSinceTick_) return false;
+  if (busy && busy() && tick - *dueSinceTick_ < kShutdownWaitForTransfersMs) return false;
+  started_ = Started{tick, settings->hour, settings->minute};
+  dueSinceTick_.reset();
   Platform* platform = &p;
-  p.threads.Start([platform, settings, owner] { RunShutdownTask(*platform, *settings, owner); });
+  const std::int32_t delay = ShutdownDelaySeconds(settings->delayText);
+  p.threads.Start([platform, delay, owner] { CountDownToShutdown(*platform, delay, owner); });
   return true;
 }
 

@@ -373,7 +373,9 @@ void CompletionWatcher::Decide(Transfer& t, Outcome outcome) noexcept {
       // next start, which marks the file again (DeliveredWhileAway).
       const auto markNote = MarkReceivedFromChat(p, record.saveName, record.qq, record.nick);
       if (record.ticket) record.ticket->Received();
-      if (log) log->MarkReceived(record.id);
+      // Today's count goes by the moment the file came, whenever the offer
+      // was found and the statement written.
+      if (log) log->MarkReceivedAt(record.id, p.clock.Now());
       if (log && markNote) log->AddNote(record.id, *markNote);
       if (reply.replyOnReceived && OutcomeReplyDue(record) &&
           !SendWatchReply(record.chatWindow, reply.receivedReply, record.nick, record.offeredName) && log)
@@ -386,6 +388,7 @@ void CompletionWatcher::Decide(Transfer& t, Outcome outcome) noexcept {
         const OfferTryResult result = record.ticket->Failed(failure);
         Text reason = FailureReason(failure, result, p.clock.Now());
         if (!t.clientSaid.empty()) reason += u"：" + t.clientSaid;
+        record.ticket->SetReason(reason);
         if (services_->log) services_->log->RecordFailure(record.id, result.tries, result.givenUp, reason);
       }
       // Refused, the offer stays in the chat and is tried again, as when the

@@ -16,6 +16,14 @@ class ITargetLog {
   virtual void SetTarget(std::int32_t id, const Text& path, const Text& file) = 0;
   // State 1 for the row with this ID (callers pass IDs above 0 only).
   virtual void MarkReceived(std::int32_t id) = 0;
+  // The same, told the moment the file was received: the day it counts for
+  // in "今日接收数量", kept as it is however late the statement is written
+  // (a log that held it meanwhile). A log that keeps no such moment marks
+  // the row only.
+  virtual void MarkReceivedAt(std::int32_t id, const LocalTime& receivedAt) {
+    (void)receivedAt;
+    MarkReceived(id);
+  }
   // The row's offer failed: how many tries so far, whether it is given up for
   // this run, and why, for the user to read. An ID of no row changes nothing.
   virtual void RecordFailure(std::int32_t id, int tries, bool givenUp, const Text& reason) = 0;

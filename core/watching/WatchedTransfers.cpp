@@ -52,4 +52,10 @@ std::vector<WatchedTransfers::ClientBox> WatchedTransfers::TakeClientBoxes() {
   return std::exchange(boxes_, {});
 }
 
+bool TransfersBeingWritten(SharedState& shared, const WatchedTransfers& transfers) {
+  if (transfers.Count() > 0) return true;
+  std::unique_lock save(shared.saveLock, std::try_to_lock);
+  return !save.owns_lock();
+}
+
 }  // namespace quorvel

@@ -61,4 +61,10 @@ class WatchedTransfers {
   bool running_ = false;
 };
 
+// Whether a transfer is being written now: a save batch runs (it holds
+// saveLock), or the completion watcher has transfers not decided yet. The
+// scheduled shutdown waits while it is so. Asked on the main thread; takes
+// saveLock only to try it.
+bool TransfersBeingWritten(SharedState& shared, const WatchedTransfers& transfers);
+
 }  // namespace quorvel

@@ -40,6 +40,16 @@ class FakeTargetLog : public ITargetLog {
     std::lock_guard lock(mutex_);
     received_.push_back(id);
   }
+  void MarkReceivedAt(std::int32_t id, const LocalTime& receivedAt) override {
+    MarkReceived(id);
+    std::lock_guard lock(mutex_);
+    receivedAt_.push_back(receivedAt);
+  }
+  // The moments MarkReceivedAt was told, in order.
+  std::vector<LocalTime> ReceivedAt() {
+    std::lock_guard lock(mutex_);
+    return receivedAt_;
+  }
   using Failure = test::LoggedFailure;
   void RecordFailure(std::int32_t id, int tries, bool givenUp, const Text& reason) override {
     std::lock_guard lock(mutex_);
@@ -76,6 +86,7 @@ class FakeTargetLog : public ITargetLog {
   std::mutex mutex_;
   std::vector<Target> targets_;
   std::vector<std::int32_t> received_;
+  std::vector<LocalTime> receivedAt_;
   std::vector<Failure> failures_;
 };
 

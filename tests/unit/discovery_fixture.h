@@ -68,6 +68,15 @@ class FakeOfferLog : public IOfferLog {
         found.push_back({r->id, r->file});
     return found;
   }
+  // The moments InsertOfferAt was told, in order.
+  std::vector<LocalTime> foundAt;
+  std::int32_t InsertOfferAt(const Text& qq, const Text& nick, const Text& name, const LocalTime& at) override {
+    {
+      std::lock_guard lock(mutex_);
+      foundAt.push_back(at);
+    }
+    return InsertOffer(qq, nick, name);
+  }
   using Failure = test::LoggedFailure;
   std::vector<Failure> failures;
   void RecordFailure(std::int32_t id, int tries, bool givenUp, const Text& reason) override {
@@ -123,7 +132,11 @@ struct ClientDesk {
   std::shared_ptr<WaitingSearches> waiting = std::make_shared<WaitingSearches>();
   std::shared_ptr<OfferSearchServices> services;
 
-  explicit ClientDesk(Platform* platform = nullptr) {
+  explicit ClientDesk(Platform* platform = nullptr) { SetUp(platform); }
+  // A desk whose clock starts at start, its tick count at startTick.
+  ClientDesk(LocalTime start, std::uint32_t startTick) : sim(start, startTick) { SetUp(nullptr); }
+
+  void SetUp(Platform* platform) {
     services = std::make_shared<OfferSearchServices>(OfferSearchServices{
         platform ? *platform : sim.AsPlatform(), shared, log, saver, std::make_shared<RoleTextCache>(), waiting});
     sim.processes.AddProcess(kClientPid, {kClientPath, false});

@@ -450,7 +450,12 @@ TEST(SaveAutomationThread, BatchDialogIsConfirmedOnlyForExactlyTheOffersTheClien
       std::lock_guard lock(mutex);
       shown = c.shownAtClick;
     });
+    // A chat whose batch was sent back, closed since: never met again.
+    const HWnd closed = f.s.desktop.CreateWindow({});
+    f.s.desktop.DestroyWindow(closed);
+    f.rig.shared->batchesSentBack.insert(closed);
     f.Save(batch);
+    EXPECT_EQ(f.rig.shared->batchesSentBack.count(closed), 0u) << c.label;
     if (c.sentBackFirst) {
       EXPECT_TRUE(f.client.Confirmed().empty()) << c.label;
       EXPECT_EQ(f.Clicks().size(), 1u) << c.label << ": the batch click only";
