@@ -1,8 +1,9 @@
 #pragma once
 // The receiving workers' wiring: the receive log, shared by the form and every
 // worker, the offer search over it, and the save automation behind the search.
-// Kept free of the Windows headers, whose accessibility macros collide with
-// the portable accessibility names.
+// Portable: Quorvel.exe and the native tests run this one wiring; it never
+// includes the Windows headers, whose accessibility macros collide with the
+// portable accessibility names.
 #include <cstdint>
 #include <functional>
 #include <memory>

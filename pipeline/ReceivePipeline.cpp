@@ -1,4 +1,4 @@
-#include "app/ReceivePipeline.h"
+#include "pipeline/ReceivePipeline.h"
 
 #include "core/discovery/NameSearch.h"
 #include "core/discovery/OfferLocator.h"
