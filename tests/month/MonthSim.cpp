@@ -681,7 +681,12 @@ void Month::Collect(MonthResult& r) {
     arrivedTargets.insert(FoldPathCase(f.target));
     const auto found = receivedAt.find(FoldPathCase(f.target));
     if (found == receivedAt.end()) {
-      r.unended.push_back(who + "arrived at " + Utf8(f.target) + " with no received row");
+      std::string rowSays;
+      for (const auto& row : rows)
+        if (FoldPathCase(row.file) == FoldPathCase(f.target))
+          rowSays += " (row " + std::to_string(row.id) + ": tries " + std::to_string(row.tries) + ", '" +
+                     Utf8(row.reason) + "')";
+      r.unended.push_back(who + "arrived at " + Utf8(f.target) + " with no received row" + rowSays);
       continue;
     }
     if (found->second.size() > 1) r.duplicates += static_cast<int>(found->second.size()) - 1;
