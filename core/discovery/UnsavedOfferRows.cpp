@@ -27,6 +27,14 @@ std::optional<Seconds> Parse(const Text& rowDate) {
   return At(y, mo, d, h, mi, s);
 }
 
+// Older than the day a row may be taken over in. A row stamped ahead of now
+// (the clock was set back) is not: it becomes recent again.
+bool TooOldToTakeOver(const Text& rowDate, const LocalTime& now) {
+  const auto stamp = Parse(rowDate);
+  if (!stamp || now.month < 1) return false;
+  return At(now.year, now.month, now.day, now.hour, now.minute, now.second) - *stamp > std::chrono::hours{24};
+}
+
 }  // namespace
 
 bool RecentEnoughToTakeOver(const Text& rowDate, const LocalTime& now) {
@@ -110,11 +118,11 @@ void UnsavedOfferRows::NoteUsed(std::int32_t id) {
 
 void UnsavedOfferRows::Forget(const LocalTime& now) {
   for (auto row = rows_.begin(); row != rows_.end();) {
-    std::erase_if(row->second, [&now](const Kept& kept) { return !RecentEnoughToTakeOver(kept.date, now); });
+    std::erase_if(row->second, [&now](const Kept& kept) { return TooOldToTakeOver(kept.date, now); });
     row = row->second.empty() ? rows_.erase(row) : std::next(row);
   }
   std::erase_if(known_, [this, &now](const auto& known) {
-    if (known.second.empty() || RecentEnoughToTakeOver(known.second, now)) return false;
+    if (known.second.empty() || !TooOldToTakeOver(known.second, now)) return false;
     used_.erase(known.first);
     return true;
   });
