@@ -231,6 +231,7 @@ HWnd Month::OpenWindow(int w) {
 void Month::CloseWindow(int w) {
   ChatWindow& cw = windows_[static_cast<std::size_t>(w)];
   if (!cw.handle) return;
+  if (std::getenv("MONTH_TRACE")) std::fprintf(stderr, "%llu close window %d\n", static_cast<unsigned long long>(s_.clock.ElapsedMs() / kSecond), w);
   s_.accessibility.RemoveTree(cw.handle);
   s_.desktop.DestroyWindow(cw.handle);
   windowOf_.erase(cw.handle);
