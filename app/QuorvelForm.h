@@ -12,7 +12,7 @@
 #include "app/ControlHost.h"
 #include "app/GdiObject.h"
 #include "app/PlanButton.h"
-#include "app/ReceivePipeline.h"
+#include "pipeline/ReceivePipeline.h"
 #include "app/RecordList.h"
 #include "app/WebBrowserHost.h"
 #include "app/TrayIcon.h"

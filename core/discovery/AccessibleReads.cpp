@@ -175,6 +175,11 @@ void SelectionToText(const Variant& selection, Text& text) {
   }
 }
 
+std::size_t RoleTextCache::Size() {
+  std::lock_guard lock(mutex_);
+  return texts_.size();
+}
+
 Text RoleTextCache::Get(IAccessibility& acc, std::int32_t role) {
   {
     std::lock_guard lock(mutex_);

@@ -104,6 +104,7 @@ void SelectionToText(const Variant& selection, Text& text);
 class RoleTextCache {
  public:
   Text Get(IAccessibility& acc, std::int32_t role);
+  std::size_t Size();
 
  private:
   std::mutex mutex_;

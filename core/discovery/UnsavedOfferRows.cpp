@@ -27,6 +27,14 @@ std::optional<Seconds> Parse(const Text& rowDate) {
   return At(y, mo, d, h, mi, s);
 }
 
+// Older than the day a row may be taken over in. A row stamped ahead of now
+// (the clock was set back) is not: it becomes recent again.
+bool TooOldToTakeOver(const Text& rowDate, const LocalTime& now) {
+  const auto stamp = Parse(rowDate);
+  if (!stamp || now.month < 1) return false;
+  return At(now.year, now.month, now.day, now.hour, now.minute, now.second) - *stamp > std::chrono::hours{24};
+}
+
 }  // namespace
 
 bool RecentEnoughToTakeOver(const Text& rowDate, const LocalTime& now) {
@@ -40,6 +48,10 @@ void UnsavedOfferRows::Add(std::int32_t id, const Text& qq, const Text& nick, co
                            const Text& rowDate) {
   if (id <= 0) return;
   std::lock_guard hold(lock_);
+  if (auto known = known_.find(id); known == known_.end())
+    known_.emplace(id, rowDate);
+  else if (!known->second.empty())
+    known->second = rowDate;
   auto& kept = rows_[{qq, nick, name}];
   // Handed over again when the client ends twice before the offer is met.
   if (std::any_of(kept.begin(), kept.end(), [id](const Kept& row) { return row.id == id; })) return;
@@ -49,6 +61,7 @@ void UnsavedOfferRows::Add(std::int32_t id, const Text& qq, const Text& nick, co
 
 std::int32_t UnsavedOfferRows::Take(const Text& qq, const Text& nick, const Text& name, const LocalTime& now) {
   std::lock_guard hold(lock_);
+  Forget(now);
   const auto found = rows_.find({qq, nick, name});
   if (found == rows_.end()) return 0;
   auto& kept = found->second;
@@ -60,7 +73,7 @@ std::int32_t UnsavedOfferRows::Take(const Text& qq, const Text& nick, const Text
   if (free != kept.end()) {
     id = free->id;
     kept.erase(free);
-    used_.insert(id);
+    NoteUsed(id);
   }
   if (kept.empty()) rows_.erase(found);
   return id;
@@ -69,7 +82,7 @@ std::int32_t UnsavedOfferRows::Take(const Text& qq, const Text& nick, const Text
 void UnsavedOfferRows::Hold(std::int32_t id, Holder holder) {
   if (id <= 0) return;
   std::lock_guard hold(lock_);
-  used_.insert(id);
+  NoteUsed(id);
   if (!holder) return;
   holders_.emplace(id, std::move(holder));
   // Every offer of the run holds its row for a while; those that let go are
@@ -82,7 +95,7 @@ void UnsavedOfferRows::Hold(std::int32_t id, Holder holder) {
 void UnsavedOfferRows::HoldOnly(std::int32_t id, Holder holder) {
   if (id <= 0) return;
   std::lock_guard hold(lock_);
-  used_.insert(id);
+  NoteUsed(id);
   holders_.erase(id);
   if (holder) holders_.emplace(id, std::move(holder));
 }
@@ -90,6 +103,36 @@ void UnsavedOfferRows::HoldOnly(std::int32_t id, Holder holder) {
 bool UnsavedOfferRows::UsedThisRun(std::int32_t id) {
   std::lock_guard hold(lock_);
   return used_.count(id) != 0;
+}
+
+void UnsavedOfferRows::Watched(std::int32_t id) {
+  if (id <= 0) return;
+  std::lock_guard hold(lock_);
+  known_[id] = Text();
+}
+
+void UnsavedOfferRows::NoteUsed(std::int32_t id) {
+  // Every offer of the run holds a row; remembering each would grow with the run.
+  if (known_.count(id)) used_.insert(id);
+}
+
+void UnsavedOfferRows::Forget(const LocalTime& now) {
+  for (auto row = rows_.begin(); row != rows_.end();) {
+    std::erase_if(row->second, [&now](const Kept& kept) { return TooOldToTakeOver(kept.date, now); });
+    row = row->second.empty() ? rows_.erase(row) : std::next(row);
+  }
+  std::erase_if(known_, [this, &now](const auto& known) {
+    if (known.second.empty() || !TooOldToTakeOver(known.second, now)) return false;
+    used_.erase(known.first);
+    return true;
+  });
+}
+
+std::size_t UnsavedOfferRows::Size() {
+  std::lock_guard lock(lock_);
+  std::size_t kept = 0;
+  for (const auto& [key, rows] : rows_) kept += rows.size();
+  return kept + holders_.size() + used_.size() + known_.size();
 }
 
 bool UnsavedOfferRows::Withdraw(std::int32_t id) {

@@ -54,6 +54,11 @@ class UnsavedOfferRows {
   // offer takes it from now on. False when an offer of this run has it
   // already, and the row is that offer's to decide.
   bool Withdraw(std::int32_t id);
+  // Row id of an earlier run is watched as left behind: whether an offer of
+  // this run used it will be asked (UsedThisRun, Withdraw).
+  void Watched(std::int32_t id);
+  // What it keeps: rows kept, their holders and the rows used in this run.
+  std::size_t Size();
 
  private:
   struct Kept {
@@ -67,7 +72,12 @@ class UnsavedOfferRows {
   std::multimap<std::int32_t, Holder> holders_;
   static constexpr int kHolderSweepEvery = 64;
   int holdsSinceSweep_ = 0;
+  // Used by an offer of this run, of the rows known_: only of those is it asked.
   std::set<std::int32_t> used_;
+  // Rows kept (their iDate, forgotten a day after it) or watched (no date).
+  std::map<std::int32_t, Text> known_;
+  void NoteUsed(std::int32_t id);  // lock_ held
+  void Forget(const LocalTime& now);  // lock_ held: what no offer can take any more
 };
 
 }  // namespace quorvel

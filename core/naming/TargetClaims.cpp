@@ -7,6 +7,11 @@
 
 namespace quorvel {
 
+std::size_t TargetClaims::Count() const {
+  std::lock_guard lock(mutex_);
+  return paths_.size();
+}
+
 TargetClaims::Claim TargetClaims::Take(const Text& path) {
   Text key = FoldPathCase(path);
   {

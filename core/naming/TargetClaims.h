@@ -20,6 +20,8 @@ class TargetClaims : public std::enable_shared_from_this<TargetClaims> {
 
   Claim Take(const Text& path);
   bool IsClaimed(const Text& path) const;
+  // How many claims are held, of every target.
+  std::size_t Count() const;
 
  private:
   void Release(const Text& key);

@@ -5,6 +5,7 @@
 
 #include "core/client/ClientDialogs.h"
 #include "core/discovery/NameSearch.h"
+#include "core/naming/NameTemplate.h"
 #include "core/naming/PathText.h"
 #include "core/records/OfferLedger.h"
 #include "core/watching/ReceivedFileMark.h"
@@ -12,6 +13,7 @@
 #include "core/watching/ReplyText.h"
 #include "platform/PathCase.h"
 #include "platform/Primitives.h"
+#include "platform/TextUtil.h"
 #include "platform/WinConst.h"
 
 namespace quorvel {
@@ -113,7 +115,7 @@ void CompletionWatcher::Round() {
       continue;
     }
     t.phase = Phase::Listed;
-    t.since = now;
+    t.since = t.grewAt = now;
     Grew(t);
     // The file-system test comes first: a finished file costs no walk.
     if (ArrivedWhileListed(t)) Decide(t, Outcome::Received);
@@ -150,7 +152,7 @@ void CompletionWatcher::Round() {
 
 void CompletionWatcher::DecideUnlisted(Transfer& u, std::uint32_t now) {
   Platform& p = services_->platform;
-  if (Grew(u)) u.since = now;
+  if (Grew(u)) u.since = u.grewAt = now;
   const std::uint32_t quiet = now - u.since;
   const Text& target = u.watched.record.saveName;
   const auto stands = p.files.GetFileInfo(target);
@@ -164,6 +166,13 @@ void CompletionWatcher::DecideUnlisted(Transfer& u, std::uint32_t now) {
     // listing it, and the client may still be about to start or end it.
     if (arrived && !IsOwnTempName(target)) {
       Decide(u, Outcome::Received);
+    } else if (u.growth && !IsOwnTempName(target)) {
+      // A temporary file that stands still is a transfer that stalls, not
+      // one that ended: a merged chat window switched to another contact's
+      // tab no longer lists it, and the client goes on with it when the
+      // sender does. The client removes a failed transfer's temporary file,
+      // so it is waited on as a listed one is.
+      if (now - u.grewAt >= kWatchStalledLimitMs) Decide(u, Outcome::Stalled);
     } else if (quiet >= kWatchTempGraceMs) {
       // A file offered under a temporary file's name is its own temporary
       // file: whole once it stood still for the grace.
@@ -201,8 +210,8 @@ bool CompletionWatcher::ChatReadable(HWnd chat) {
 
 void CompletionWatcher::KeepListed(Transfer& t, std::uint32_t now) {
   if (Grew(t))
-    t.since = now;
-  else if (now - t.since >= kWatchStalledLimitMs)
+    t.since = t.grewAt = now;
+  else if (now - t.grewAt >= kWatchStalledLimitMs)
     Decide(t, Outcome::Stalled);
 }
 
@@ -377,9 +386,7 @@ void CompletionWatcher::Decide(Transfer& t, Outcome outcome) noexcept {
       // was found and the statement written.
       if (log) log->MarkReceivedAt(record.id, p.clock.Now());
       if (log && markNote) log->AddNote(record.id, *markNote);
-      if (reply.replyOnReceived && OutcomeReplyDue(record) &&
-          !SendWatchReply(record.chatWindow, reply.receivedReply, record.nick, record.offeredName) && log)
-        log->AddNote(record.id, kReplyNotSentNote);
+      if (reply.replyOnReceived) Answer(record, reply.receivedReply, log);
     } else {
       const OfferFailure failure = outcome == Outcome::Stalled           ? OfferFailure::TransferStalled
                                    : outcome == Outcome::RefusedByClient ? OfferFailure::ClientError
@@ -393,9 +400,7 @@ void CompletionWatcher::Decide(Transfer& t, Outcome outcome) noexcept {
       }
       // Refused, the offer stays in the chat and is tried again, as when the
       // save stage met the box: the sender is not told it failed.
-      if (outcome != Outcome::RefusedByClient && reply.replyOnFailure && OutcomeReplyDue(record) &&
-          !SendWatchReply(record.chatWindow, reply.failedReply, record.nick, record.offeredName) && log)
-        log->AddNote(record.id, kReplyNotSentNote);
+      if (outcome != Outcome::RefusedByClient && reply.replyOnFailure) Answer(record, reply.failedReply, log);
     }
     decidedThisRound_ = true;
   } catch (...) {
@@ -405,6 +410,26 @@ void CompletionWatcher::Decide(Transfer& t, Outcome outcome) noexcept {
   // Done with: it leaves the list, and its target is free for other offers.
   t.done = true;
   t.watched.claim.reset();
+}
+
+bool CompletionWatcher::ChatShowsSender(const Offer& record) {
+  // A row without a nick cannot be told from another contact's.
+  const Text nick = TrimText(record.nick);
+  if (nick.empty()) return true;
+  const Text title = services_->platform.desktop.GetWindowText(record.chatWindow, 260).substr(0, 255);
+  return TrimText(ChatTitleToNick(title)) == nick;
+}
+
+void CompletionWatcher::Answer(const Offer& record, const Text& tmpl, ITargetLog* log) {
+  // A merged chat window types into the tab it shows: with another contact's
+  // tab up, the reply would reach the wrong person. It is not typed, and the
+  // offer's one reply stays due for a later outcome.
+  if (!ChatShowsSender(record)) {
+    if (log) log->AddNote(record.id, kReplyNotSentNote);
+    return;
+  }
+  if (OutcomeReplyDue(record) && !SendWatchReply(record.chatWindow, tmpl, record.nick, record.offeredName) && log)
+    log->AddNote(record.id, kReplyNotSentNote);
 }
 
 bool CompletionWatcher::OutcomeReplyDue(const Offer& record) {

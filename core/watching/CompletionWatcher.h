@@ -45,8 +45,9 @@ inline constexpr std::uint32_t kWatchClosedChatFolderQuietMs = 10000;
 // must not hold the watcher.
 inline constexpr int kWatchBoxesPerLook = 8;
 inline constexpr std::int32_t kWatchStepMs = 100;
-// A transfer the client keeps listing while nothing at its target grows for
-// this long (a sender gone for good, a transfer the client forgot) is given
+// A transfer the client keeps listing, or whose temporary file still stands
+// once the chat lists it no more (a merged chat window shows another
+// contact's tab), while nothing at its target grows for this long (a sender gone for good, a transfer the client forgot) is given
 // up, and its target freed for other offers. An hour: a slow sender's file
 // still grows within minutes, and the client's own stalled transfers never
 // come back by themselves.
@@ -70,6 +71,9 @@ class CompletionWatcher {
   // when the chat did not take it.
   bool SendWatchReply(HWnd window, const Text& tmpl, const Text& nick, const Text& revFile);
   static bool OutcomeReplyDue(const Offer& record);
+  // Whether the offer's chat window still shows its contact: a merged window
+  // shows one contact's tab at a time, its title naming that contact.
+  bool ChatShowsSender(const Offer& record);
 
  private:
   enum class Phase { Settling, Listed, Unlisted };
@@ -80,6 +84,7 @@ class CompletionWatcher {
     bool kindKnown = false;  // the dialog told the kind; else what stands at the target tells it
     Phase phase = Phase::Settling;
     std::uint32_t since = 0;  // Settling: handed over; Listed: last growth; Unlisted: last growth since unlisted
+    std::uint32_t grewAt = 0;  // last growth, listed or not: what the stall limit counts from
     // Unlisted by a chat window that was closed or could not be read: the
     // client may still go on with it.
     bool blind = false;
@@ -131,6 +136,9 @@ class CompletionWatcher {
   bool ChatReadable(HWnd chat);
   void LookAtChat(HWnd chat, const std::vector<Transfer*>& listed, std::uint32_t now);
   void Decide(Transfer& t, Outcome outcome) noexcept;
+  // Types the outcome reply into the offer's chat when it shows the offer's
+  // contact and the offer has not had its reply; notes on the row one not sent.
+  void Answer(const Offer& record, const Text& tmpl, ITargetLog* log);
   void RefreshRecords();
   std::uint32_t Now();
 

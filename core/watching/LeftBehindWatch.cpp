@@ -5,6 +5,8 @@
 namespace quorvel {
 
 void LeftBehindWatch::Watch(std::vector<RecordedTarget> rows) {
+  if (unsaved_)
+    for (const RecordedTarget& row : rows) unsaved_->Watched(row.id);
   std::lock_guard hold(handOver_);
   next_ = std::move(rows);
   watching_ = true;

@@ -15,8 +15,8 @@ namespace quorvel::test {
 
 class TempFolder {
  public:
-  TempFolder() {
-    const std::filesystem::path base = std::filesystem::temp_directory_path();
+  // base: where it is made (a memory-backed folder for a test that writes much).
+  explicit TempFolder(const std::filesystem::path& base = std::filesystem::temp_directory_path()) {
     std::random_device random;
     for (int attempt = 0; attempt < 100; ++attempt) {
       std::string name = "quorvel-test-";

@@ -59,6 +59,14 @@ class FakeTargetLog : public ITargetLog {
     std::lock_guard lock(mutex_);
     return failures_;
   }
+  void AddNote(std::int32_t id, const Text& note) override {
+    std::lock_guard lock(mutex_);
+    notes_.emplace_back(id, note);
+  }
+  std::vector<std::pair<std::int32_t, Text>> Notes() {
+    std::lock_guard lock(mutex_);
+    return notes_;
+  }
   std::vector<Target> Targets() {
     std::lock_guard lock(mutex_);
     return targets_;
@@ -88,6 +96,7 @@ class FakeTargetLog : public ITargetLog {
   std::vector<std::int32_t> received_;
   std::vector<LocalTime> receivedAt_;
   std::vector<Failure> failures_;
+  std::vector<std::pair<std::int32_t, Text>> notes_;
 };
 
 // What a dialog of the client holds and does.

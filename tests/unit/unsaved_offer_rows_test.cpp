@@ -129,5 +129,19 @@ TEST(UnsavedOfferRows, TheOfferSearchTakesAKeptRowOnlyForAnOfferThatNoneOfThisRu
   EXPECT_EQ(d.Offers()[3].id, 1);
 }
 
+// A month of offers holds a row each; only rows a left-behind watch may ask
+// about, or kept rows still recent enough to take, are remembered, so the
+// record keeps the size of a day's rows, not of the run's.
+TEST(UnsavedOfferRows, KeepsOnlyWhatAWatchOrARecentOfferCanStillAskFor) {
+  UnsavedOfferRows rows;
+  rows.Watched(2);
+  rows.Add(3, u"111", u"张三", u"a.txt", u"2026-12-14 08:00:00");  // its offer never shows again
+  for (std::int32_t id = 10; id < 2010; ++id) rows.Hold(id, [] { return false; });
+  rows.Hold(2, [] { return false; });
+  EXPECT_TRUE(rows.UsedThisRun(2)) << "the watch of row 2 asks";
+  EXPECT_EQ(rows.Take(u"111", u"李四", u"b.txt", {2026, 12, 15, 9, 0, 0, 0, 2}), 0);
+  EXPECT_LE(rows.Size(), 80u) << "rows held by offers that let go, and a kept row a day old, are forgotten";
+}
+
 }  // namespace
 }  // namespace quorvel

@@ -171,27 +171,38 @@ TEST(CompletionWatcher, FileNeverCreatedFailsAfterOneSearchAndStillRefreshes) {
   EXPECT_EQ(f.rig.Refreshes(), 1);
 }
 
-TEST(CompletionWatcher, TemporaryFileGetsAtMostThreeSecondsOfGrace) {
+// A temporary file that stands tells that the transfer is not over, listed
+// or not (a merged chat window that shows another contact's tab lists none
+// of this one's transfers): it is waited on as a listed transfer is, until the
+// file stands whole, the client removes the partial file of a transfer that
+// failed, or nothing grew for the stall limit.
+TEST(CompletionWatcher, AnUnlistedTransferIsWaitedOnWhileItsTemporaryFileStands) {
+  enum class End { Arrives, PartialRemoved, Never };
   struct Case {
     const char* label;
-    std::uint64_t doneAfterMs;  // after the watcher started; 0: never
+    End end;
+    std::uint64_t endsAfterMs;  // after the watcher started
     bool received;
     std::uint32_t elapsedMs;
   };
   const std::vector<Case> cases = {
-      {"finishes during the grace", 2500, true, 2500},
-      {"outlives the grace", 0, false, 4000},
+      {"finishes during the grace", End::Arrives, 2500, true, 2500},
+      {"finishes after a twenty-minute stall", End::Arrives, 20 * 60000, true, 20 * 60000},
+      {"the client removes the partial file", End::PartialRemoved, 10 * 60000, false,
+       10 * 60000 + kWatchTempGraceMs},
+      {"stands still for ever", End::Never, 0, false, 1000 + kWatchStalledLimitMs},
   };
   for (const auto& c : cases) {
     WatchFixture f;
     f.s.files.AddFile(kTemp, "part");
-    if (c.doneAfterMs)
-      f.s.clock.Schedule(c.doneAfterMs, [&] {
+    if (c.end != End::Never)
+      f.s.clock.Schedule(c.endsAfterMs, [&] {
         f.s.files.DeleteFile(kTemp);
-        f.s.files.AddFile(kTarget, "whole");
+        if (c.end == End::Arrives) f.s.files.AddFile(kTarget, "whole");
       });
     f.Watch(f.Record(kTarget));
     EXPECT_EQ(f.rig.log->Received().size(), c.received ? 1u : 0u) << c.label;
+    EXPECT_EQ(f.Typed(), f.Reply(c.received ? u"接收文件完成:\na.txt" : u"失败:a.txt")) << c.label;
     EXPECT_EQ(f.DecidedAtMs(), c.elapsedMs) << c.label;
   }
 }
@@ -402,7 +413,7 @@ TEST(CompletionWatcher, ATransferEndsWhenTheClientEndsItNotWhenItsNameOrFolderFi
          f.s.clock.Schedule(1500, [&f] { f.rig.Show(u"a.txt", false); });
          growTemp(f, 6000);
        },
-       false, 9000},
+       false, 6000 + kWatchStalledLimitMs},
       {"folder filled while listed", u"Photos",
        [&](WatchFixture& f) {
          fillFolder(f, 6000);
@@ -776,6 +787,32 @@ TEST(CompletionWatcher, NickIsPutIntoTheReplyUntrimmed) {
   f.s.files.AddFile(kTarget, "x");
   f.Watch(f.Record(kTarget));
   EXPECT_EQ(f.Typed(), f.Reply(u" 张三 :a.txt"));
+}
+
+// A merged chat window holds several contacts in tabs and shows one at a
+// time, its title naming that one: an outcome reply is typed only while the
+// offer's contact is shown, never into another contact's tab.
+TEST(CompletionWatcher, AnOutcomeReplyGoesOnlyToTheTabOfTheOffersContact) {
+  struct Case {
+    const char* label;
+    bool arrives;       // else nothing is written: it fails
+    Text titleAtMs500;  // the tab the window shows when the outcome is known
+    bool typed;
+  };
+  const std::vector<Case> cases = {
+      {"received, another contact's tab shown", true, u"李四", false},
+      {"failed, another contact's tab shown", false, u"李四", false},
+  };
+  for (const auto& c : cases) {
+    WatchFixture f;
+    f.s.clock.Schedule(500, [&] { f.s.desktop.SetTitle(f.chat, c.titleAtMs500); });
+    if (c.arrives) f.s.files.AddFile(kTarget, "whole");
+    f.Watch(f.Record(kTarget));
+    EXPECT_EQ(f.rig.log->Received().size(), c.arrives ? 1u : 0u) << c.label;
+    EXPECT_EQ(f.Typed(), c.typed ? f.Reply(c.arrives ? u"接收文件完成:\na.txt" : u"失败:a.txt") : Text()) << c.label;
+    const std::vector<std::pair<std::int32_t, Text>> noted = {{42, kReplyNotSentNote}};
+    EXPECT_EQ(f.rig.log->Notes(), c.typed ? decltype(noted){} : noted) << c.label;
+  }
 }
 
 // An older file of the same name at the target is what stood there before the

@@ -1,4 +1,4 @@
-#include "app/ReceivePipeline.h"
+#include "pipeline/ReceivePipeline.h"
 
 #include "core/discovery/NameSearch.h"
 #include "core/discovery/OfferLocator.h"
@@ -61,6 +61,9 @@ std::optional<quorvel::LogOpenFailure> ReceivePipeline::Open(quorvel::Platform& 
 
   log_ = log;
   platform_ = &platform;
+  shared_ = shared;
+  save_ = save;
+  offers_ = offers;
   scanner_ = std::make_unique<quorvel::WindowScanner>(offers, mainWindow);
   TakeOverRowsLeftBehind(platform);
   return Failure();
@@ -146,6 +149,31 @@ quorvel::ClientScan ReceivePipeline::ScanTick(const quorvel::Text& scanIntervalT
   // same ports.
   if (leftBehind_) leftBehind_->StartLook(RefreshFromWorker());
   return scan;
+}
+
+PipelineSizes ReceivePipeline::Sizes() const {
+  PipelineSizes sizes;
+  if (shared_) {
+    sizes.searchThreadList = shared_->offerSearchThreads.Count();
+    {
+      std::lock_guard lock(shared_->saveLock);
+      sizes.batchesSentBack = shared_->batchesSentBack.size();
+    }
+    sizes.journalEntries = shared_->journal.Entries().size();
+    sizes.journalHolding = shared_->journal.Holding().size();
+  }
+  if (queued_) sizes.waitingStatements = queued_->Waiting();
+  if (unsaved_) sizes.unsavedRows = unsaved_->Size();
+  if (save_) {
+    sizes.claims = save_->claims ? save_->claims->Count() : 0;
+    sizes.watchedTransfers = save_->transfers ? save_->transfers->Count() : 0;
+  }
+  if (offers_) {
+    sizes.roleTexts = offers_->roleTexts ? offers_->roleTexts->Size() : 0;
+    sizes.waitingSearches = offers_->waiting ? offers_->waiting->Count() : 0;
+    sizes.waitingPopups = offers_->popups ? offers_->popups->Count() : 0;
+  }
+  return sizes;
 }
 
 void ReceivePipeline::ChatWindowNotify(const quorvel::AppNotifyMessage& msg) {

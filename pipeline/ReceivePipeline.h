@@ -1,8 +1,9 @@
 #pragma once
 // The receiving workers' wiring: the receive log, shared by the form and every
 // worker, the offer search over it, and the save automation behind the search.
-// Kept free of the Windows headers, whose accessibility macros collide with
-// the portable accessibility names.
+// Portable: Quorvel.exe and the native tests run this one wiring; it never
+// includes the Windows headers, whose accessibility macros collide with the
+// portable accessibility names.
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -18,6 +19,8 @@
 namespace quorvel {
 class ICodePage;
 class LeftBehindWatch;
+struct OfferSearchServices;
+struct SaveServices;
 class QueuedLogPorts;
 class ReceiveLog;
 class ReceiveLogKeys;
@@ -25,6 +28,22 @@ class WindowScanner;
 }  // namespace quorvel
 
 namespace quorvel {
+
+// What the wiring's long-lived containers hold now, for a long run to tell
+// that none only grows; read-only.
+struct PipelineSizes {
+  std::size_t searchThreadList = 0;  // SharedState::offerSearchThreads
+  std::size_t batchesSentBack = 0;
+  std::size_t journalEntries = 0;
+  std::size_t journalHolding = 0;
+  std::size_t waitingStatements = 0;
+  std::size_t unsavedRows = 0;
+  std::size_t roleTexts = 0;
+  std::size_t claims = 0;
+  std::size_t watchedTransfers = 0;
+  std::size_t waitingSearches = 0;
+  std::size_t waitingPopups = 0;
+};
 
 class ReceivePipeline {
  public:
@@ -52,6 +71,8 @@ class ReceivePipeline {
   quorvel::ClientScan ScanTick(const quorvel::Text& scanIntervalText,
                                  const std::function<void(std::uint32_t)>& setInterval);
   void ChatWindowNotify(const quorvel::AppNotifyMessage& msg);
+  // None before Open but the shared records'.
+  PipelineSizes Sizes() const;
 
  private:
   // Rows an earlier run left unfinished (it was ended before marking them):
@@ -75,6 +96,10 @@ class ReceivePipeline {
   std::shared_ptr<quorvel::ReceiveLog> log_;
   std::shared_ptr<quorvel::QueuedLogPorts> queued_;  // the workers' statements, kept while the log fails
   std::unique_ptr<quorvel::WindowScanner> scanner_;
+  // Held here too only to tell their sizes.
+  std::shared_ptr<quorvel::SharedState> shared_;
+  std::shared_ptr<const quorvel::SaveServices> save_;
+  std::shared_ptr<const quorvel::OfferSearchServices> offers_;
 };
 
 }  // namespace quorvel
