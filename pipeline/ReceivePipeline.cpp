@@ -154,7 +154,9 @@ quorvel::ClientScan ReceivePipeline::ScanTick(const quorvel::Text& scanIntervalT
 PipelineSizes ReceivePipeline::Sizes() const {
   PipelineSizes sizes;
   if (shared_) {
-    sizes.searchThreadList = shared_->offerSearchThreads.Count();
+    // What the run keeps of its searches: those still running (the count of
+    // those started is a number, not a list).
+    sizes.searchThreadList = shared_->offerSearchThreads.Running();
     {
       std::lock_guard lock(shared_->saveLock);
       sizes.batchesSentBack = shared_->batchesSentBack.size();

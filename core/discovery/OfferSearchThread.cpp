@@ -126,7 +126,14 @@ void OfferSearchThread::Search() {
     // Released before the apartment is left, as COM requires.
     std::shared_ptr<IAccessible> root;
     if (p.accessibility.AccessibleObjectFromWindow(chatWindow_, win::OBJID_CLIENT, root) != kS_OK || !root) return;
-    SearchChildren(root, GetAccChildCount(*root), 1, 0, Text{});
+    const Text titleBefore = p.desktop.GetWindowText(chatWindow_, 260).substr(0, 255);
+    const bool whole = SearchChildren(root, GetAccChildCount(*root), 1, 0, Text{});
+    // A whole walk of one chat (a merged window did not switch to another
+    // chat meanwhile) tells which ended offers the chat no longer shows: an
+    // offer of the same name that comes later is a new one.
+    const Text titleAfter = p.desktop.GetWindowText(chatWindow_, 260).substr(0, 255);
+    if (config_->offers && whole && !unplaced_ && titleBefore == titleAfter)
+      config_->offers->WalkMet(chatWindow_, ChatTitleToNick(titleAfter), metKeys_);
   }
   if (batch_.empty() || !services_->saver) return;
   auto done = std::make_shared<std::atomic<bool>>(false);
@@ -137,13 +144,14 @@ void OfferSearchThread::Search() {
 
 // The walk's rules, and which of the client's answers it asks for, are the
 // offer walk's; this thread only records what it finds.
-void OfferSearchThread::SearchChildren(const std::shared_ptr<IAccessible>& parent, std::int32_t childCount,
-                                  std::int32_t treeDepth, std::int32_t enclosingRole, Text offeredName) {
+bool OfferSearchThread::SearchChildren(const std::shared_ptr<IAccessible>& parent, std::int32_t childCount,
+                                       std::int32_t treeDepth, std::int32_t enclosingRole, Text offeredName) {
   OfferWalk walk(services_->platform.accessibility, *services_->roleTexts,
                  [this](const AccElement& control, const Text& file, const Text& action) {
                    return RecordOffer(control, file, action) != Recorded::Skipped;
                  });
   walk.Run(parent, childCount, treeDepth, enclosingRole, std::move(offeredName));
+  return !walk.CutShort();
 }
 
 OfferSearchThread::Recorded OfferSearchThread::RecordOffer(const AccElement& element, const Text& offeredName,
@@ -153,10 +161,12 @@ OfferSearchThread::Recorded OfferSearchThread::RecordOffer(const AccElement& ele
   // placed would be clicked somewhere else in the client, so it is left for a
   // later walk, when the client can say where it is.
   const std::optional<WindowSpace> space = MeasureWindowSpace(p, chatWindow_);
-  if (!space) return Recorded::Unplaced;
-  const Rect& window = space->rect;
   std::int32_t left = 0, top = 0, width = 0, height = 0;
-  if (element.object->accLocation(left, top, width, height, element.child) != kS_OK) return Recorded::Unplaced;
+  if (!space || element.object->accLocation(left, top, width, height, element.child) != kS_OK) {
+    unplaced_ = true;
+    return Recorded::Unplaced;
+  }
+  const Rect& window = space->rect;
 
   // A merged chat window shows one contact's chat after another under its
   // title: the offer is that chat's.
@@ -165,6 +175,7 @@ OfferSearchThread::Recorded OfferSearchThread::RecordOffer(const AccElement& ele
   if (config_->offers) {
     const int ordinal = met_[{action, offeredName}]++;
     const OfferKey key{chatWindow_, action, offeredName, ordinal, ChatTitleToNick(title)};
+    metKeys_.insert(key);
     ticket = config_->offers->Admit(key);
     if (!ticket) {
       // One the save stage declined since (a folder) hands its row on here.

@@ -5,6 +5,7 @@
 #include <atomic>
 #include <cstdint>
 #include <map>
+#include <set>
 #include <memory>
 #include <vector>
 
@@ -57,8 +58,9 @@ class OfferSearchThread {
   void Search();
   // The walk from one level down: the first childCount children of parent.
   // enclosingRole and offeredName come down from the enclosing levels and never go back up.
-  void SearchChildren(const std::shared_ptr<IAccessible>& parent, std::int32_t childCount, std::int32_t treeDepth,
-                    std::int32_t enclosingRole, Text offeredName);
+  // True when the walk met every control of the tree.
+  bool SearchChildren(const std::shared_ptr<IAccessible>& parent, std::int32_t childCount, std::int32_t treeDepth,
+                      std::int32_t enclosingRole, Text offeredName);
   enum class Recorded { Offer, Skipped, Unplaced };
   // Skipped: the run's ledger keeps the offer out of this batch (given up, or
   // a watcher still has it), so the walk goes on past it. Unplaced: the client
@@ -80,6 +82,10 @@ class OfferSearchThread {
   std::shared_ptr<const RunConfiguration> config_;  // the run this search belongs to
   // Offers met so far in this walk, by control and name: the next one's ordinal.
   std::map<std::pair<Text, Text>, int> met_;
+  // Every offer the walk met, handed on or not, for the ledger to forget the
+  // ended ones whose controls the chat no longer shows.
+  std::set<OfferKey> metKeys_;
+  bool unplaced_ = false;  // a control the client could not place: the walk met it without a key
 };
 
 }  // namespace quorvel

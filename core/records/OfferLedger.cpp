@@ -136,6 +136,13 @@ void OfferTicket::Declined() {
   if (!std::exchange(entry_->declined, true)) ledger_->CountLocked(key_.window, 0, 1);
 }
 
+OfferTicket::~OfferTicket() {
+  if (!ledger_ || !entry_) return;
+  std::lock_guard lock(ledger_->mutex_);
+  if (entry_->stage == Stage::InBatch || entry_->stage == Stage::Watching)
+    ledger_->MoveLocked(key_.window, *entry_, Stage::Waiting);
+}
+
 void OfferTicket::BatchEnded() {
   std::lock_guard lock(ledger_->mutex_);
   if (entry_->stage == Stage::InBatch) ledger_->MoveLocked(key_.window, *entry_, Stage::Waiting);
@@ -186,8 +193,16 @@ std::shared_ptr<OfferTicket> OfferLedger::Admit(const OfferKey& key) {
     EraseLocked(found);
     found = entries_.end();
   }
+  if (found == entries_.end()) found = TakeTwinLocked(key);
+  if (found == entries_.end() && InHandElsewhereLocked(key)) return nullptr;
   if (found == entries_.end()) {
     auto entry = std::make_shared<OfferTicket::Entry>();
+    if (const auto replied = repliedBefore_.find({key.chat, key.action, key.name, key.ordinal});
+        replied != repliedBefore_.end()) {
+      entry->startReplied = replied->second.start;
+      entry->outcomeReplied = replied->second.outcome;
+      repliedBefore_.erase(replied);
+    }
     entry->stage = Stage::Waiting;
     found = entries_.emplace(key, std::move(entry)).first;
   }
@@ -207,6 +222,41 @@ std::shared_ptr<OfferTicket> OfferLedger::Admit(const OfferKey& key) {
     return nullptr;
   }
   return std::make_shared<OfferTicket>(shared_from_this(), key, found->second);
+}
+
+namespace {
+
+// The same offer of the same chat, met in another window: the chat was
+// closed and opened again, or the client restarted, and its offers come back
+// under new window handles.
+bool Twins(const OfferKey& a, const OfferKey& b) {
+  return a.window != b.window && !a.chat.empty() && a.chat == b.chat && a.action == b.action && a.name == b.name &&
+         a.ordinal == b.ordinal;
+}
+
+bool InHand(const OfferTicket::Entry& entry) {
+  return entry.stage == OfferTicket::Stage::InBatch || entry.stage == OfferTicket::Stage::Watching;
+}
+
+}  // namespace
+
+std::map<OfferKey, std::shared_ptr<OfferTicket::Entry>>::iterator OfferLedger::TakeTwinLocked(const OfferKey& key) {
+  for (auto it = entries_.begin(); it != entries_.end(); ++it) {
+    if (!Twins(it->first, key) || InHand(*it->second) || it->second->stage == Stage::Received) continue;
+    // Its row, its tries, its rounds and its replies go on in the new window.
+    const std::shared_ptr<OfferTicket::Entry> entry = it->second;
+    if (entry->declined) CountLocked(it->first.window, 0, -1);
+    entries_.erase(it);
+    if (entry->declined) CountLocked(key.window, 0, 1);
+    return entries_.emplace(key, entry).first;
+  }
+  return entries_.end();
+}
+
+bool OfferLedger::InHandElsewhereLocked(const OfferKey& key) const {
+  for (const auto& [other, entry] : entries_)
+    if (Twins(other, key) && InHand(*entry)) return true;
+  return false;
 }
 
 bool OfferLedger::BatchInFlight(HWnd window) const {
@@ -257,7 +307,10 @@ std::size_t OfferLedger::ForgetEnded(const std::function<bool(HWnd)>& windowStan
     const bool unmet = ticks_ && now - entry.lastMetAt >= kForgetUnmetMs;
     const bool receivedLongAgo =
         entry.stage == Stage::Received && ticks_ && now - entry.receivedAt >= kForgetReceivedMs;
-    if (!inHand && (gone.count(it->first.window) || unmet || receivedLongAgo)) {
+    // An offer that ended without its file is kept when its window closes:
+    // the chat opened again shows it under another handle (TakeTwinLocked).
+    const bool goneReceived = entry.stage == Stage::Received && gone.count(it->first.window);
+    if (!inHand && (goneReceived || unmet || receivedLongAgo)) {
       const auto next = std::next(it);
       EraseLocked(it);
       it = next;
@@ -267,6 +320,33 @@ std::size_t OfferLedger::ForgetEnded(const std::function<bool(HWnd)>& windowStan
     }
   }
   return forgotten;
+}
+
+void OfferLedger::CarryRepliesFrom(const OfferLedger& previous) {
+  std::map<std::tuple<Text, Text, Text, int>, Replied> carried;
+  {
+    std::lock_guard lock(previous.mutex_);
+    for (const auto& [key, entry] : previous.entries_)
+      if (!key.chat.empty() && entry->stage != Stage::Received && (entry->startReplied || entry->outcomeReplied))
+        carried[{key.chat, key.action, key.name, key.ordinal}] = {entry->startReplied, entry->outcomeReplied};
+  }
+  std::lock_guard lock(mutex_);
+  repliedBefore_ = std::move(carried);
+}
+
+void OfferLedger::WalkMet(HWnd window, const Text& chat, const std::set<OfferKey>& met) {
+  std::lock_guard lock(mutex_);
+  for (auto it = entries_.lower_bound(OfferKey{window, {}, {}, 0, {}}); it != entries_.end() && it->first.window == window;) {
+    const OfferTicket::Entry& entry = *it->second;
+    const bool ended = entry.stage == Stage::Received || (entry.stage == Stage::GivenUp && !entry.retries);
+    if (it->first.chat == chat && ended && !met.count(it->first)) {
+      const auto next = std::next(it);
+      EraseLocked(it);
+      it = next;
+    } else {
+      ++it;
+    }
+  }
 }
 
 std::vector<PendingRetry> OfferLedger::RetryReasons(const LocalTime& now) const {

@@ -14,15 +14,19 @@
 // keeps only the offers that still need it: a received offer is forgotten
 // kForgetReceivedMs after its file came (a control of its name shown later is
 // a new offer anyway; until then a box of the client that names it is known
-// for one of the chat's offers), and an offer that ended otherwise (given up for good, declined) is kept only while
-// it can be met again where it was met: while its chat window stands and a
-// walk has met it within kForgetUnmetMs.
+// for one of the chat's offers), and an offer that ended otherwise (given up
+// for good, declined) is kept while a walk has met it within kForgetUnmetMs.
+// An offer is its chat's: met in another window of that chat (closed and
+// opened again, the client restarted), it goes on with its row, tries and
+// replies.
 #include <cstdint>
 #include <functional>
 #include <map>
 #include <optional>
 #include <memory>
 #include <mutex>
+#include <set>
+#include <tuple>
 #include <vector>
 
 #include "platform/Types.h"
@@ -142,6 +146,12 @@ class OfferTicket {
 
   OfferTicket(std::shared_ptr<OfferLedger> ledger, OfferKey key, std::shared_ptr<Entry> entry)
       : ledger_(std::move(ledger)), key_(std::move(key)), entry_(std::move(entry)) {}
+  // A ticket let go while a batch or a watcher still had it (a search whose
+  // hand-over failed, a stage that ended on an error) ends that stage: no
+  // one holds the offer any more, and it must not block it for good.
+  ~OfferTicket();
+  OfferTicket(const OfferTicket&) = delete;
+  OfferTicket& operator=(const OfferTicket&) = delete;
 
   const OfferKey& Key() const { return key_; }
   std::int32_t Row() const;
@@ -218,6 +228,14 @@ class OfferLedger : public std::enable_shared_from_this<OfferLedger> {
   // says when its next round comes by the wall clock, which may have been set
   // since; the round itself comes by the tick count.
   std::vector<PendingRetry> RetryReasons(const LocalTime& now) const;
+  // A whole walk of the window, showing chat, met these offers: an offer of
+  // that chat that ended (given up for good, declined, received) and was not
+  // met is forgotten, for its control is gone and an offer of the same name
+  // and place that comes later is a new one.
+  void WalkMet(HWnd window, const Text& chat, const std::set<OfferKey>& met);
+  // A new run tries every offer the last one gave up again, but its contact
+  // has heard of it: the replies the last run told are not told again.
+  void CarryRepliesFrom(const OfferLedger& previous);
   // How many offers it remembers.
   std::size_t Size() const;
 
@@ -233,10 +251,22 @@ class OfferLedger : public std::enable_shared_from_this<OfferLedger> {
   void MoveLocked(HWnd window, OfferTicket::Entry& entry, Stage stage);
   void CountLocked(HWnd window, int inBatch, int declined);
   void EraseLocked(std::map<OfferKey, std::shared_ptr<OfferTicket::Entry>>::iterator it);
+  // An entry of the same chat's offer met in another window, moved to this
+  // key; entries_.end() when there is none that is free to move.
+  std::map<OfferKey, std::shared_ptr<OfferTicket::Entry>>::iterator TakeTwinLocked(const OfferKey& key);
+  // A batch or a watcher has the same chat's offer in another window.
+  bool InHandElsewhereLocked(const OfferKey& key) const;
   const std::function<std::uint32_t()> ticks_;
   mutable std::mutex mutex_;
   std::map<OfferKey, std::shared_ptr<OfferTicket::Entry>> entries_;
   std::map<HWnd, WindowCounts> windows_;
+  // The last run's replies told, by chat, control, name and place: taken by
+  // the offer's first entry in this run.
+  struct Replied {
+    bool start = false;
+    bool outcome = false;
+  };
+  std::map<std::tuple<Text, Text, Text, int>, Replied> repliedBefore_;
 };
 
 }  // namespace quorvel

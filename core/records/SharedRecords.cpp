@@ -21,6 +21,7 @@ void RunConfigurationHolder::PublishRun(const Text& savePath, const Text& saveFi
   next->reply = reply;
   next->rules = rules;
   next->offers = std::make_shared<OfferLedger>(ticks_);
+  if (current_->offers) next->offers->CarryRepliesFrom(*current_->offers);
   current_ = std::move(next);
 }
 

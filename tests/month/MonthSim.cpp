@@ -182,6 +182,7 @@ class Month {
   int replaced_ = 0;
   std::vector<QuietHour> quiet_;
   std::vector<std::string> leftOver_;
+  std::vector<std::string> misdirected_;  // replies a contact got about none of their offers
   int nextNumber_ = 1;
 };
 
@@ -315,11 +316,14 @@ void Month::Typed(int w, const sim::SimMessage& m) {
   const Text said = std::move(cw.buffer);
   cw.buffer.clear();
   const bool start = said.rfind(u"开始接收", 0) == 0;
-  if (std::getenv("MONTH_TRACE")) std::fprintf(stderr, "%llu reply in %d: %s\n", static_cast<unsigned long long>(s_.clock.ElapsedMs()), w, Utf8(said).c_str());
-  // Counted for each offer the reply names: of every chat of the window, the
-  // offer of that name that has had fewest of its kind.
+  if (std::getenv("MONTH_TRACE")) { std::string line = Utf8(said); for (char& ch : line) if (ch == '\n' || ch == '\r') ch = '|'; std::fprintf(stderr, "%llu reply in %d (tab %d): %s\n", static_cast<unsigned long long>(s_.clock.ElapsedMs()), w, cw.active, line.c_str()); }
+  // Counted for each offer the reply names: of the chat the window shows
+  // (the contact who reads it), the offer of that name that has had fewest
+  // of its kind. A reply that names none of that chat's offers reached the
+  // wrong contact.
   std::map<Text, SimOffer*> named;
-  for (int chat : cw.chats)
+  const int shownChat = cw.chats[static_cast<std::size_t>(cw.active)];
+  for (int chat : {shownChat})
     for (int number : chats_[static_cast<std::size_t>(chat)].offers) {
       SimOffer& f = offers_.at(number);
       if (!f.appeared || (f.endedAt != 0 && s_.clock.ElapsedMs() > f.endedAt + kHour)) continue;
@@ -329,6 +333,9 @@ void Month::Typed(int w, const sim::SimMessage& m) {
       if (!best || count < (start ? best->startReplies : best->outcomeReplies)) best = &f;
     }
   for (auto& [name, f] : named) ++(start ? f->startReplies : f->outcomeReplies);
+  if (named.empty())
+    misdirected_.push_back("a reply reached " + Utf8(chats_[static_cast<std::size_t>(shownChat)].nick) +
+                           " that names none of their offers: " + Utf8(said));
 }
 
 HWnd Month::OpenDialog(int w, bool folder, const Text& prefill, std::function<void(const Text&)> confirmed) {
@@ -640,6 +647,7 @@ void Month::Collect(MonthResult& r) {
   r.replaced = replaced_;
   r.quietHours = quiet_;
   r.leftOver = leftOver_;
+  r.unended = misdirected_;
   // The rows as the log holds them.
   std::vector<ReceiveRow> rows;
   if (const auto& log = pipeline_.Log(); log && log->IsOpen())

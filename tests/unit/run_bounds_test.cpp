@@ -3,10 +3,12 @@
 // offer is its own chat's in a merged chat window.
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <set>
 
 #include "core/discovery/WindowScanner.h"
 #include "core/records/OfferLedger.h"
+#include "core/records/SharedRecords.h"
 #include "discovery_fixture.h"
 #include "platform/QQClient.h"
 #include "platform/TextUtil.h"
@@ -35,7 +37,8 @@ TEST(RunBounds, TheLedgerKeepsOnlyWhatIsInHandAndWhatItsWindowsStillShow) {
     inHand.clear();
     for (int i = 0; i < 300; ++i) {
       const HWnd window = 1000 * (day + 1) + i % 20;
-      const OfferKey key{window, qq::kActionSaveAs, u"IMG_" + IntToText(i % 7) + u".jpg", i / 140, u"张三"};
+      const OfferKey key{window, qq::kActionSaveAs, u"IMG_" + IntToText(i % 7) + u".jpg", i / 140,
+                         u"联系人" + IntToText(i % 20)};
       auto ticket = ledger->Admit(key);
       if (!ticket) continue;
       if (i % 50 == 0) {
@@ -60,13 +63,53 @@ TEST(RunBounds, TheLedgerKeepsOnlyWhatIsInHandAndWhatItsWindowsStillShow) {
     now += 24u * 60 * 60 * 1000 - 360u * 60 * 1000;
     for (const auto& t : inHand) t->BatchEnded();
   }
-  // Each day: 6 given up for good in standing windows, 3 in hand.
+  // Each day: the 6 given up for good, met again in the day's new windows,
+  // and 3 in hand.
   EXPECT_EQ(sizeAtDayEnd[2], 9u);
   EXPECT_EQ(sizeAtDayEnd[29], sizeAtDayEnd[2]);
-  // A window closed forgets its given-up offers; what a batch has is kept.
+  // Their windows closed, the offers that ended without their file are kept
+  // for their chats opened again; unmet for a day, they are forgotten.
   standing.clear();
   ledger->ForgetEnded(stands);
+  EXPECT_EQ(ledger->Size(), sizeAtDayEnd[29]);
+  for (const auto& t : inHand) t->BatchEnded();
+  now += kForgetUnmetMs;
+  ledger->ForgetEnded(stands);
   EXPECT_EQ(ledger->Size(), 0u);
+}
+
+// A chat closed and opened again, or a client started again, shows its
+// offers under new window handles: each goes on as the same offer.
+TEST(RunBounds, AnOfferMetInAReopenedChatGoesOnWithItsRowTriesAndReplies) {
+  struct Case {
+    const char* label;
+    std::function<void(OfferTicket&)> before;  // what became of it in the closed window
+    bool admitted;
+    int tries;
+  };
+  const std::vector<Case> cases = {
+      {"failed once", [](OfferTicket& t) { t.Failed(OfferFailure::DialogNotOpened); }, true, 1},
+      {"sent back untried", [](OfferTicket& t) { t.BatchEnded(); }, true, 0},
+      {"given up for good", [](OfferTicket& t) { t.Failed(OfferFailure::PathTooLong); }, false, 0},
+      {"still in a batch", [](OfferTicket&) {}, false, 0},
+  };
+  for (const auto& c : cases) {
+    std::uint32_t now = 0;
+    auto ledger = std::make_shared<OfferLedger>([&now] { return now; });
+    auto first = ledger->Admit({7, qq::kActionSaveAs, u"a.txt", 0, u"张三"});
+    first->SetRow(41);
+    ASSERT_TRUE(first->TakeStartReply());
+    c.before(*first);
+    ledger->ForgetEnded([](HWnd w) { return w != 7; });
+    auto again = ledger->Admit({8, qq::kActionSaveAs, u"a.txt", 0, u"张三"});
+    ASSERT_EQ(again != nullptr, c.admitted) << c.label;
+    if (again) {
+      EXPECT_EQ(again->Row(), 41) << c.label;
+      EXPECT_EQ(again->Tries(), c.tries) << c.label;
+      EXPECT_FALSE(again->TakeStartReply()) << c.label << ": the contact heard the start reply once";
+    }
+    EXPECT_TRUE(ledger->Admit({8, qq::kActionSaveAs, u"a.txt", 0, u"李四"})) << c.label << ": another chat's offer";
+  }
 }
 
 TEST(RunBounds, AnEndedOfferKeepsBlockingItsControlWhileItsChatShowsIt) {
@@ -81,6 +124,26 @@ TEST(RunBounds, AnEndedOfferKeepsBlockingItsControlWhileItsChatShowsIt) {
   now += kForgetUnmetMs;
   ledger->ForgetEnded([](HWnd) { return true; });
   EXPECT_EQ(ledger->Size(), 0u) << "no walk met it for a day";
+}
+
+// Receiving switched off and on tries every given-up offer again, and its
+// contact does not hear of it twice.
+TEST(RunBounds, ASwitchOnTriesAGivenUpOfferAgainWithoutItsRepliesAgain) {
+  RunConfigurationHolder holder;
+  holder.PublishRun(u"D:\\收件\\", u"<文件名>", {});
+  const OfferKey key{7, qq::kActionSaveAs, u"a.txt", 0, u"张三"};
+  auto first = holder.Get()->offers->Admit(key);
+  ASSERT_TRUE(first->TakeStartReply());
+  ASSERT_TRUE(first->TakeOutcomeReply());
+  first->Failed(OfferFailure::PathTooLong);
+  holder.PublishRun(u"D:\\收件\\", u"<文件名>", {});
+  auto again = holder.Get()->offers->Admit({8, qq::kActionSaveAs, u"a.txt", 0, u"张三"});
+  ASSERT_TRUE(again) << "a new run tries it again";
+  EXPECT_FALSE(again->TakeStartReply());
+  EXPECT_FALSE(again->TakeOutcomeReply());
+  auto other = holder.Get()->offers->Admit({8, qq::kActionSaveAs, u"a.txt", 1, u"张三"});
+  ASSERT_TRUE(other);
+  EXPECT_TRUE(other->TakeStartReply()) << "another offer of the name";
 }
 
 // A merged chat window shows one contact's chat, then another's, under its

@@ -632,7 +632,8 @@ TEST(CompletionWatcher, TheClientsBoxesAreMatchedToTheTransferTheyNameAndNeverLe
     f.rig.PublishReply(ReplySettings{});
     auto ledger = std::make_shared<OfferLedger>();
     const auto run = f.rig.shared->runConfiguration.Get()->offers;
-    if (!c.inHand.empty()) run->Admit({f.chat, qq::kActionSaveAs, c.inHand, 0});
+    // The save stage holds its ticket while it works in the chat.
+    const auto held = c.inHand.empty() ? nullptr : run->Admit({f.chat, qq::kActionSaveAs, c.inHand, 0});
     if (!c.known.empty()) run->Admit({f.chat, qq::kActionSaveAs, c.known, 0})->BatchEnded();
     for (std::size_t i = 0; i < c.names.size(); ++i) {
       const auto id = static_cast<std::int32_t>(i + 1);
