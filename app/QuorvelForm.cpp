@@ -291,7 +291,7 @@ void QuorvelForm::OnTimer(UINT_PTR id) {
       settings->minute = c[u"EdtShutTime"].time.minute;
       settings->weekEntry = c[u"EdtShutWeek"].itemIndex;
       settings->delayText = c[u"EdtShutDelay"].text;
-      shutdownClock_.Tick(platform_, settings, FromHwnd(handle_));
+      shutdownClock_.Tick(platform_, settings, FromHwnd(handle_), [this] { return pipeline_.TransfersBeingWritten(); });
       break;
     }
     case quorvel::FormTimer::WebPanelCheck:

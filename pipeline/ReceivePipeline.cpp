@@ -107,7 +107,9 @@ void ReceivePipeline::KeepRowsOfEndedClient(quorvel::Platform& platform) {
       try {
         if (!log->IsOpen()) return;
         const quorvel::LocalTime now = platform.clock.Now();
-        log->ForEachRow(quorvel::RowScope::Unfinished, [&](const quorvel::ReceiveRow& row) {
+        // Only the rows of the day before can be taken over: the log's index
+        // on iDate reads them, however long the log has grown.
+        log->ForEachRecentRow(quorvel::RowScope::Unfinished, now, 24, [&](const quorvel::ReceiveRow& row) {
           if ((!row.givenUp || quorvel::DeclinedByRule(row.reason)) && !quorvel::TargetBegun(platform, row.file) &&
               quorvel::RecentEnoughToTakeOver(row.date, now))
             unsaved->Add(row.id, row.qq, row.nick, row.name, row.date);
@@ -149,6 +151,10 @@ quorvel::ClientScan ReceivePipeline::ScanTick(const quorvel::Text& scanIntervalT
   // same ports.
   if (leftBehind_) leftBehind_->StartLook(RefreshFromWorker());
   return scan;
+}
+
+bool ReceivePipeline::TransfersBeingWritten() const {
+  return shared_ && save_ && save_->transfers && quorvel::TransfersBeingWritten(*shared_, *save_->transfers);
 }
 
 PipelineSizes ReceivePipeline::Sizes() const {

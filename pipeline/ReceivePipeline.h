@@ -73,6 +73,9 @@ class ReceivePipeline {
   void ChatWindowNotify(const quorvel::AppNotifyMessage& msg);
   // None before Open but the shared records'.
   PipelineSizes Sizes() const;
+  // A save batch or the completion watcher has a transfer under way: the
+  // scheduled shutdown waits for it.
+  bool TransfersBeingWritten() const;
 
  private:
   // Rows an earlier run left unfinished (it was ended before marking them):
