@@ -20,6 +20,9 @@ class LogPorts : public IOfferLog, public ITargetLog {
   std::int32_t InsertOffer(const Text& qq, const Text& nick, const Text& name) override {
     return log_ ? log_->InsertOffer(qq, nick, name) : 0;
   }
+  std::int32_t InsertOfferAt(const Text& qq, const Text& nick, const Text& name, const LocalTime& foundAt) override {
+    return log_ ? log_->InsertOfferAt(qq, nick, name, foundAt) : 0;
+  }
   std::vector<EarlierOffer> FindUnfinishedTargets(const Text& qq, const Text& nick, const Text& name,
                                                   int limit) override {
     std::vector<EarlierOffer> found;
@@ -32,6 +35,9 @@ class LogPorts : public IOfferLog, public ITargetLog {
   }
   void MarkReceived(std::int32_t id) override {
     if (log_) log_->MarkReceived(id);
+  }
+  void MarkReceivedAt(std::int32_t id, const LocalTime& receivedAt) override {
+    if (log_) log_->MarkReceivedAt(id, receivedAt);
   }
   void RecordFailure(std::int32_t id, int tries, bool givenUp, const Text& reason) override {
     if (log_) log_->RecordFailure(id, tries, givenUp, reason);

@@ -182,10 +182,23 @@ void QueuedLogPorts::Run(Statement statement) {
 }
 
 std::int32_t QueuedLogPorts::InsertOffer(const Text& qq, const Text& nick, const Text& name) {
+  return InsertRow(qq, nick, name, std::nullopt);
+}
+
+std::int32_t QueuedLogPorts::InsertOfferAt(const Text& qq, const Text& nick, const Text& name,
+                                           const LocalTime& foundAt) {
+  return InsertRow(qq, nick, name, foundAt);
+}
+
+std::int32_t QueuedLogPorts::InsertRow(const Text& qq, const Text& nick, const Text& name,
+                                       const std::optional<LocalTime>& foundAt) {
+  const auto insert = [qq, nick, name, foundAt](IOfferLog& offers) {
+    return foundAt ? offers.InsertOfferAt(qq, nick, name, *foundAt) : offers.InsertOffer(qq, nick, name);
+  };
   const auto lock = TakeTurn();
   if (WriteSliceLocked() == Drain::Done && RetryDue()) {
     try {
-      const std::int32_t id = offers_->InsertOffer(qq, nick, name);
+      const std::int32_t id = insert(*offers_);
       Answered();
       return id;
     } catch (...) {
@@ -195,8 +208,8 @@ std::int32_t QueuedLogPorts::InsertOffer(const Text& qq, const Text& nick, const
   // The row is written with the statements that wait; until then the offer
   // and its later statements go by this ID.
   const std::int32_t provisional = nextProvisional_--;
-  Queue([provisional, qq, nick, name](QueuedLogPorts& self) {
-    const std::int32_t id = self.offers_->InsertOffer(qq, nick, name);
+  Queue([provisional, insert](QueuedLogPorts& self) {
+    const std::int32_t id = insert(*self.offers_);
     self.realIds_[provisional] = {id, self.ticks_ ? self.ticks_() : 0};
   });
   return provisional;
@@ -227,6 +240,12 @@ void QueuedLogPorts::SetTarget(std::int32_t id, const Text& path, const Text& fi
 void QueuedLogPorts::MarkReceived(std::int32_t id) {
   Run([id](QueuedLogPorts& self) {
     if (const std::int32_t real = self.RealId(id)) self.targets_->MarkReceived(real);
+  });
+}
+
+void QueuedLogPorts::MarkReceivedAt(std::int32_t id, const LocalTime& receivedAt) {
+  Run([id, receivedAt](QueuedLogPorts& self) {
+    if (const std::int32_t real = self.RealId(id)) self.targets_->MarkReceivedAt(real, receivedAt);
   });
 }
 

@@ -76,10 +76,14 @@ class QueuedLogPorts : public IOfferLog, public ITargetLog, public std::enable_s
 
   bool IsOpen() override;
   std::int32_t InsertOffer(const Text& qq, const Text& nick, const Text& name) override;
+  // A row written late keeps the moment its offer was found.
+  std::int32_t InsertOfferAt(const Text& qq, const Text& nick, const Text& name, const LocalTime& foundAt) override;
   std::vector<EarlierOffer> FindUnfinishedTargets(const Text& qq, const Text& nick, const Text& name,
                                                   int limit) override;
   void SetTarget(std::int32_t id, const Text& path, const Text& file) override;
   void MarkReceived(std::int32_t id) override;
+  // A receipt written late keeps the moment the file came.
+  void MarkReceivedAt(std::int32_t id, const LocalTime& receivedAt) override;
   void RecordFailure(std::int32_t id, int tries, bool givenUp, const Text& reason) override;
   void AddNote(std::int32_t id, const Text& note) override;
 
@@ -126,6 +130,9 @@ class QueuedLogPorts : public IOfferLog, public ITargetLog, public std::enable_s
 
   std::atomic<bool> writerRunning_{false};  // a worker of StartWritingWaiting
   std::atomic<int> contenders_{0};  // workers waiting in TakeTurn
+  // A new row, stamped with foundAt when given, else when it is written.
+  std::int32_t InsertRow(const Text& qq, const Text& nick, const Text& name, const std::optional<LocalTime>& foundAt);
+
   std::shared_ptr<IOfferLog> offers_;
   std::shared_ptr<ITargetLog> targets_;
   std::shared_ptr<ReceivingJournal> journal_;

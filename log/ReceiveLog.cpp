@@ -31,6 +31,12 @@ constexpr char kCreateOvConfig[] =
 constexpr char kCreateRevFileTry[] =
     "CREATE TABLE IF NOT EXISTS RevFileTry(ID integer PRIMARY KEY,iDate datetime,Name string(255),Tries integer,"
     "GivenUp integer,Reason TEXT)";
+// The moment each file was received, by row: today's count goes by it, so a
+// file found at 23:59 and received at 00:01 counts on the day it came.
+// Earlier versions neither read nor write it; a received row without one
+// counts by its own iDate.
+constexpr char kCreateRevFileReceived[] = "CREATE TABLE IF NOT EXISTS RevFileReceived(ID integer PRIMARY KEY,iDate datetime)";
+constexpr char kCreateReceivedIndex[] = "CREATE INDEX IF NOT EXISTS RevFileReceivedDate ON RevFileReceived(iDate)";
 // Today's count reads only today's received rows through this index instead
 // of scanning the table on every refresh.
 constexpr char kCreateTodayIndex[] = "CREATE INDEX IF NOT EXISTS RevFileStateDate ON RevFile(State,iDate)";
@@ -196,6 +202,8 @@ void ReceiveLog::OpenFile(const Text& dataFolder, const std::string& password, L
       ExecSql(db_, kCreateChatIndex);
       ExecSql(db_, kCreateDateIndex);
       ExecSql(db_, kCreateRevFileTry);
+      ExecSql(db_, kCreateRevFileReceived);
+      ExecSql(db_, kCreateReceivedIndex);
     } else {
       SqliteStatement table(db_, "SELECT count(*) FROM sqlite_master WHERE type='table' AND name='RevFile'");
       if (!table.Step() || table.Int(0) == 0) {
@@ -204,6 +212,8 @@ void ReceiveLog::OpenFile(const Text& dataFolder, const std::string& password, L
     }
     SqliteStatement tries(db_, "SELECT count(*) FROM sqlite_master WHERE type='table' AND name='RevFileTry'");
     hasTries_ = tries.Step() && tries.Int(0) != 0;
+    SqliteStatement moments(db_, "SELECT count(*) FROM sqlite_master WHERE type='table' AND name='RevFileReceived'");
+    hasReceivedAt_ = moments.Step() && moments.Int(0) != 0;
     receivedCount_ = CountReceivedLocked();
     positions_ = {};
   } catch (const ReceiveLogError& e) {
@@ -312,7 +322,11 @@ std::int32_t ReceiveLog::CountReceivedLocked() {
 }
 
 std::int32_t ReceiveLog::InsertOffer(const Text& qq, const Text& nick, const Text& name) {
-  const LocalTime now = now_ ? now_() : LocalTime{};
+  return InsertOfferAt(qq, nick, name, now_ ? now_() : LocalTime{});
+}
+
+std::int32_t ReceiveLog::InsertOfferAt(const Text& qq, const Text& nick, const Text& name, const LocalTime& foundAt) {
+  const LocalTime& now = foundAt;
   std::lock_guard lock(logLock_);
   if (!db_) return 0;
   SqliteStatement insert(db_, "INSERT INTO RevFile(State,iDate,QQ,Nick,Path,Name,File) VALUES(?,?,?,?,?,?,?)");
@@ -358,7 +372,9 @@ void ReceiveLog::SetTarget(std::int32_t id, const Text& path, const Text& file) 
   update.Run();
 }
 
-void ReceiveLog::MarkReceived(std::int32_t id) {
+void ReceiveLog::MarkReceived(std::int32_t id) { MarkReceivedAt(id, now_ ? now_() : LocalTime{}); }
+
+void ReceiveLog::MarkReceivedAt(std::int32_t id, const LocalTime& receivedAt) {
   std::lock_guard lock(logLock_);
   if (!db_) return;
   // Only a row that changes state changes the count.
@@ -368,6 +384,12 @@ void ReceiveLog::MarkReceived(std::int32_t id) {
   const int changed = sqlite3_changes(db_);
   receivedCount_ += changed;
   if (changed) CountedLocked(id, -1, +1);
+  if (changed && hasReceivedAt_) {
+    // A kill between the two leaves the row counted by its own iDate.
+    SqliteStatement moment(db_, "INSERT OR REPLACE INTO RevFileReceived(ID,iDate) VALUES(?,?)");
+    moment.Bind(1, std::int64_t{id}).Bind(2, std::string_view(FormatLogTime(receivedAt)));
+    moment.Run();
+  }
 }
 
 void ReceiveLog::RecordFailure(std::int32_t id, int tries, bool givenUp, const Text& reason) {
@@ -400,6 +422,7 @@ void ReceiveLog::Clear() {
   if (!db_) return;
   ExecSql(db_, "DELETE FROM RevFile");
   if (hasTries_) ExecSql(db_, "DELETE FROM RevFileTry");
+  if (hasReceivedAt_) ExecSql(db_, "DELETE FROM RevFileReceived");
   receivedCount_ = 0;
   positions_ = {};
   positions_.built = true;
@@ -409,7 +432,14 @@ std::int32_t ReceiveLog::CountToday() {
   const LocalTime now = now_ ? now_() : LocalTime{};
   std::lock_guard lock(logLock_);
   if (!db_) return 0;
-  SqliteStatement count(db_, "SELECT COUNT(*) DNum FROM RevFile WHERE State=1 AND iDate>=? AND iDate<=?");
+  // Rows with their received moment by it, through its index; the others
+  // (marked by an earlier version) by their own iDate.
+  SqliteStatement count(db_, hasReceivedAt_
+                                 ? "SELECT (SELECT COUNT(*) FROM RevFileReceived m JOIN RevFile r ON r.ID=m.ID AND "
+                                   "r.State=1 WHERE m.iDate>=?1 AND m.iDate<=?2) + (SELECT COUNT(*) FROM RevFile r "
+                                   "WHERE r.State=1 AND r.iDate>=?1 AND r.iDate<=?2 AND NOT EXISTS (SELECT 1 FROM "
+                                   "RevFileReceived m WHERE m.ID=r.ID)) DNum"
+                                 : "SELECT COUNT(*) DNum FROM RevFile WHERE State=1 AND iDate>=?1 AND iDate<=?2");
   count.Bind(1, std::string_view(FormatLogMidnight(now))).Bind(2, std::string_view(FormatLogTime(now)));
   return count.Step() ? static_cast<std::int32_t>(count.Int(0)) : 0;
 }

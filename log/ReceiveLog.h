@@ -92,13 +92,18 @@ class ReceiveLog {
 
   // A new row in State 0 stamped with the clock's current time; its ID.
   std::int32_t InsertOffer(const Text& qq, const Text& nick, const Text& name);
+  // The same, stamped with the moment the offer was found.
+  std::int32_t InsertOfferAt(const Text& qq, const Text& nick, const Text& name, const LocalTime& foundAt);
   // The newest row with this QQ and Name whose File is set.
   EarlierTarget FindEarlierTarget(const Text& qq, const Text& name);
   // The rows a resumed transfer of this chat may belong to: not received,
   // with a target, of this QQ, nick and name; newest first, at most limit.
   std::vector<EarlierTarget> FindUnfinishedTargets(const Text& qq, const Text& nick, const Text& name, int limit);
   void SetTarget(std::int32_t id, const Text& path, const Text& file);
+  // State 1, and the moment the file was received, which the day's count
+  // goes by (RevFileReceived); MarkReceived takes the clock's time.
   void MarkReceived(std::int32_t id);
+  void MarkReceivedAt(std::int32_t id, const LocalTime& receivedAt);
   // The offer of row id failed: its tries so far, whether it is given up for
   // the run, and the reason shown to the user. The RevFile row is unchanged.
   void RecordFailure(std::int32_t id, int tries, bool givenUp, const Text& reason);
@@ -167,6 +172,7 @@ class ReceiveLog {
   std::int32_t receivedCount_ = 0;
   Positions positions_;
   bool hasTries_ = false;  // the log has the table of tries
+  bool hasReceivedAt_ = false;  // the log has the table of received moments
   LogFailure failure_ = LogFailure::None;
   std::string failureMessage_;
 };

@@ -52,7 +52,7 @@ TEST_F(ReceiveLogTest, FreshFolderCreatesTheFileWithItsTablesAndNoRows) {
   EXPECT_EQ(log->CountToday(), 0);
   EXPECT_TRUE(log->ReadReceivedRows(0, 50).empty());
   log.reset();
-  EXPECT_EQ(TableNames(LogFile(), kTestPassword), (std::vector<std::string>{"OvConfig", "RevFile", "RevFileTry"}));
+  EXPECT_EQ(TableNames(LogFile(), kTestPassword), (std::vector<std::string>{"OvConfig", "RevFile", "RevFileReceived", "RevFileTry"}));
 }
 
 // Runs SQL on the log file as a program that knows only the RevFile table would.
@@ -143,6 +143,7 @@ TEST_F(ReceiveLogTest, AnOlderLogWithoutTriesIsReadAsItIs) {
     log->InsertOffer(u"1", u"n", u"a.txt");
   }
   RunOnFile(LogFile(), kTestPassword, "DROP TABLE RevFileTry");
+  RunOnFile(LogFile(), kTestPassword, "DROP TABLE RevFileReceived");
   auto reader = ReceiveLog::Open(folder_.AsDataFolder(), kTestPassword, clock_.Fn(), LogOpenMode::ExistingOnly);
   ASSERT_TRUE(reader->IsOpen()) << reader->FailureMessage();
   EXPECT_EQ(reader->ReadRows(RowScope::All, 0, 10).size(), 1u);
@@ -255,6 +256,26 @@ TEST_F(ReceiveLogTest, TodaysCountTakesReceivedRowsFromMidnightToNow) {
   clock_.Set({2026, 12, 15, 9, 30, 0});
   EXPECT_EQ(log->CountToday(), expected);
   EXPECT_EQ(log->ReceivedCount(), 5);
+}
+
+// A file counts for the day it came, not the day its offer was found; a row
+// an earlier version marked (no moment kept) counts by its own date.
+TEST_F(ReceiveLogTest, TodaysCountGoesByTheMomentEachFileCame) {
+  auto log = OpenLog();
+  const LocalTime yesterdayLate{2026, 12, 14, 23, 59, 0}, todayEarly{2026, 12, 15, 0, 1, 0};
+  clock_.Set(yesterdayLate);
+  const auto foundLate = log->InsertOffer(u"1", u"n", u"found at 23:59");
+  log->MarkReceivedAt(foundLate, todayEarly);
+  const auto cameYesterday = log->InsertOffer(u"1", u"n", u"came at 23:59");
+  log->MarkReceivedAt(cameYesterday, yesterdayLate);
+  const auto foundTodayCameLate = log->InsertOfferAt(u"1", u"n", u"written late", todayEarly);
+  log->MarkReceivedAt(foundTodayCameLate, {2026, 12, 15, 0, 2, 0});
+  clock_.Set({2026, 12, 15, 9, 30, 0});
+  EXPECT_EQ(log->CountToday(), 2);
+  clock_.Set({2026, 12, 14, 23, 59, 30});
+  EXPECT_EQ(log->CountToday(), 1) << "yesterday, seen then";
+  log->Clear();
+  EXPECT_EQ(log->CountToday(), 0);
 }
 
 TEST_F(ReceiveLogTest, ClearingRemovesEveryRowAndNumberingStartsAgain) {

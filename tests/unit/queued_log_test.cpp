@@ -45,6 +45,18 @@ class FlakyLog : public IOfferLog, public ITargetLog {
     Check();
     written.push_back("received " + std::to_string(id));
   }
+  std::int32_t InsertOfferAt(const Text&, const Text&, const Text& name, const LocalTime& at) override {
+    Check();
+    written.push_back("insert " + std::to_string(++lastId) + " " + std::string(name.begin(), name.end()) + At(at));
+    return lastId;
+  }
+  void MarkReceivedAt(std::int32_t id, const LocalTime& at) override {
+    Check();
+    written.push_back("received " + std::to_string(id) + At(at));
+  }
+  static std::string At(const LocalTime& t) {
+    return " at " + std::to_string(t.day) + " " + std::to_string(t.hour) + ":" + std::to_string(t.minute);
+  }
   void RecordFailure(std::int32_t id, int tries, bool, const Text&) override {
     Check();
     written.push_back("failure " + std::to_string(id) + " " + std::to_string(tries));
@@ -56,6 +68,19 @@ class FlakyLog : public IOfferLog, public ITargetLog {
     if (failing) throw std::runtime_error("database or disk is full");
   }
 };
+
+// A row and its receipt written after midnight keep the moments of the day
+// the offer was found and the file came: the day's count goes by them.
+TEST(QueuedLogPorts, StatementsWrittenLateKeepTheirMoments) {
+  auto log = std::make_shared<FlakyLog>();
+  QueuedLogPorts ports(log, log, std::make_shared<ReceivingJournal>());
+  log->failing = true;
+  const std::int32_t id = ports.InsertOfferAt(u"1", u"n", u"a", {2026, 12, 17, 23, 58});
+  ports.MarkReceivedAt(id, {2026, 12, 17, 23, 59});
+  log->failing = false;
+  EXPECT_TRUE(ports.WriteWaiting());
+  EXPECT_EQ(log->written, (std::vector<std::string>{"insert 41 a at 17 23:58", "received 41 at 17 23:59"}));
+}
 
 TEST(QueuedLogPorts, StatementsWaitInOrderWhileTheLogFailsAndAreWrittenWhenItAnswers) {
   auto log = std::make_shared<FlakyLog>();
