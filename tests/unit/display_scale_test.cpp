@@ -52,11 +52,8 @@ struct ScaleCase {
 
 // One client on two monitors: the case's scale where its windows stand, 100 %
 // on the other; the system DPI is the primary's.
-struct ScaledDesk : ClientDesk {
+struct ScaledDesk : ScanDesk {
   ScaleCase c;
-  HWnd main = 0;
-  std::unique_ptr<WindowScanner> scanner;
-  std::vector<HWnd> announced;
   std::mutex hitsMutex;
   std::vector<Text> hits;         // what each posted click landed on, in the client's own reading
   std::vector<Point> layoutHits;  // each click, in the client's own client coordinates
@@ -66,19 +63,6 @@ struct ScaledDesk : ClientDesk {
     const bool onPrimary = c.place == ScaleCase::Place::Primary;
     sim.desktop.SetMonitors({{kPrimary, onPrimary ? dpi : 96}, {kLeft, onPrimary ? 96 : dpi}});
     sim.desktop.SetDpi(onPrimary ? dpi : 96);
-    sim::SimWindowSpec spec;
-    spec.className = u"TQuorvelForm";
-    spec.processId = 100;
-    spec.queued = true;
-    main = sim.desktop.CreateWindow(spec);
-    scanner = std::make_unique<WindowScanner>(services, main);
-    sim.desktop.SetHandler(main, [this](const sim::SimMessage& m) -> std::intptr_t {
-      if (m.msg == kAppNotify) {
-        announced.push_back(static_cast<HWnd>(m.lParam));
-        scanner->HandleAppNotify(AppNotifyMessage::From(m.msg, m.wParam, m.lParam));
-      }
-      return 0;
-    });
   }
   int MonitorDpi() const { return c.percent * 96 / 100; }
   // Where a window of that size in the client's own pixels stands, in
@@ -149,10 +133,6 @@ struct ScaledDesk : ClientDesk {
     std::lock_guard lock(hitsMutex);
     layoutHits.clear();
     return std::exchange(hits, {});
-  }
-  void Tick() {
-    scanner->ScanTick(u"5", nullptr);
-    sim.desktop.PumpMessages();
   }
   // Posts each located control's click, as the save stage does.
   std::vector<Text> ClickEach(HWnd chat, const std::vector<Point>& points) {

@@ -2,43 +2,12 @@
 // client's executable, repeats, and the bound on waiting searches.
 #include <gtest/gtest.h>
 
-#include "core/discovery/WindowScanner.h"
 #include "discovery_fixture.h"
 
 namespace quorvel {
 namespace {
 
 using namespace quorvel::testing;
-
-// The desk plus the program's main window, whose queued kAppNotify goes to
-// the scanner as the form's handler would pass it on.
-struct ScanDesk : ClientDesk {
-  HWnd main = 0;
-  std::unique_ptr<WindowScanner> scanner;
-  std::vector<HWnd> announced;
-  std::vector<std::uint32_t> intervals;
-
-  ScanDesk() {
-    sim::SimWindowSpec spec;
-    spec.className = u"TQuorvelForm";
-    spec.processId = 100;
-    spec.queued = true;
-    main = sim.desktop.CreateWindow(spec);
-    scanner = std::make_unique<WindowScanner>(services, main);
-    sim.desktop.SetHandler(main, [this](const sim::SimMessage& m) -> std::intptr_t {
-      if (m.msg == kAppNotify) {
-        announced.push_back(static_cast<HWnd>(m.lParam));
-        scanner->HandleAppNotify(AppNotifyMessage::From(m.msg, m.wParam, m.lParam));
-      }
-      return 0;
-    });
-  }
-  ClientScan Tick(const Text& interval = u"6") {
-    const ClientScan scan = scanner->ScanTick(interval, [this](std::uint32_t ms) { intervals.push_back(ms); });
-    sim.desktop.PumpMessages();
-    return scan;
-  }
-};
 
 TEST(ScanIntervalMs, TakesTheChosenSecondsOrFive) {
   const std::vector<std::pair<Text, std::uint32_t>> cases = {
