@@ -432,10 +432,12 @@ std::int32_t ReceiveLog::CountToday() {
   const LocalTime now = now_ ? now_() : LocalTime{};
   std::lock_guard lock(logLock_);
   if (!db_) return 0;
-  // Rows with their received moment by it, through its index; the others
-  // (marked by an earlier version) by their own iDate.
+  // Rows with their received moment by it, through its index (CROSS JOIN
+  // keeps the moments the outer loop: the planner would otherwise walk every
+  // received row); the others (marked by an earlier version) by their own
+  // iDate, through RevFileStateDate.
   SqliteStatement count(db_, hasReceivedAt_
-                                 ? "SELECT (SELECT COUNT(*) FROM RevFileReceived m JOIN RevFile r ON r.ID=m.ID AND "
+                                 ? "SELECT (SELECT COUNT(*) FROM RevFileReceived m CROSS JOIN RevFile r ON r.ID=m.ID AND "
                                    "r.State=1 WHERE m.iDate>=?1 AND m.iDate<=?2) + (SELECT COUNT(*) FROM RevFile r "
                                    "WHERE r.State=1 AND r.iDate>=?1 AND r.iDate<=?2 AND NOT EXISTS (SELECT 1 FROM "
                                    "RevFileReceived m WHERE m.ID=r.ID)) DNum"
