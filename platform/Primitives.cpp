@@ -7,12 +7,6 @@ namespace quorvel {
 
 namespace {
 
-bool Keep(const Text& cls, const Text& title, const Text& classPart, const Text& titlePart) {
-  if (!classPart.empty() && !ContainsText(cls, classPart)) return false;
-  if (!titlePart.empty() && !ContainsText(title, titlePart)) return false;
-  return true;
-}
-
 // Repeat count 1 in bits 0-15, the scan code from bit 16.
 std::intptr_t KeyParam(Platform& p, std::uint32_t virtualKey) {
   const std::uint32_t scan = p.input.MapVirtualKey(virtualKey, win::MAPVK_VK_TO_VSC);
@@ -26,10 +20,12 @@ namespace {
 WindowList TopWindowsFrom(Platform& p, HWnd first, const Text& classPart, const Text& titlePart, bool visibleOnly) {
   WindowList result;
   for (HWnd w = first; w != 0; w = p.desktop.GetWindow(w, win::GW_HWNDNEXT)) {
-    const Text cls = p.desktop.GetClassName(w, 255);
-    const Text title = p.desktop.GetWindowText(w, 255);
+    // Every top window of the desktop passes here on every scan: what is
+    // asked of it stops at the first answer that leaves it out.
+    if (!classPart.empty() && !ContainsText(p.desktop.GetClassName(w, 255), classPart)) continue;
+    if (!titlePart.empty() && !ContainsText(p.desktop.GetWindowText(w, 255), titlePart)) continue;
     if (visibleOnly && !p.desktop.IsWindowVisible(w)) continue;
-    if (Keep(cls, title, classPart, titlePart)) result.push_back(w);
+    result.push_back(w);
   }
   return result;
 }

@@ -108,8 +108,22 @@ bool WindowScanner::IsClientWindow(HWnd window) {
 }
 
 void WindowScanner::FollowClientProcesses(ClientScan& scan) {
+  // The process list is the dearest thing an idle scan reads (the system
+  // gathers every process and thread for it). A client that starts shows
+  // a window of its class before it can offer anything: while none stands,
+  // the one known not running has not started.
+  if (noClientListed_) {
+    const Text windowClass = qq::kWindowClass;
+    if (services_->platform.desktop.FindWindow(&windowClass, nullptr) == 0) {
+      scan.process = ClientScan::Process::NotRunning;
+      return;
+    }
+  }
   const auto processes = services_->platform.processes.SnapshotProcesses();
-  if (!processes) return;  // unknown: nothing is claimed either way
+  if (!processes) {
+    noClientListed_ = false;
+    return;  // unknown: nothing is claimed either way
+  }
   std::set<std::uint32_t> now;
   for (const ProcessEntry& entry : *processes)
     if (SameTextIgnoreCase(entry.exeFile, qq::kExeName)) now.insert(entry.processId);
@@ -121,6 +135,7 @@ void WindowScanner::FollowClientProcesses(ClientScan& scan) {
       clientEnded_ = false;
     }
   scan.process = now.empty() ? ClientScan::Process::NotRunning : ClientScan::Process::Running;
+  noClientListed_ = now.empty();
   clientProcesses_ = std::move(now);
 }
 

@@ -52,6 +52,9 @@ class WindowScanner {
   // since a client was last started.
   std::set<std::uint32_t> clientProcesses_;
   bool clientEnded_ = false;
+  // The last list was read and held no client: until a window of the
+  // client's class stands, the list is not read again.
+  bool noClientListed_ = false;
   std::optional<std::uint32_t> lastForgetTick_;
   WallClockWatch wallClock_;
 };

@@ -153,8 +153,14 @@ std::optional<Text> SimProcesses::GetProcessImagePath(std::uint32_t processId, i
   return result;
 }
 
+int SimProcesses::SnapshotsTaken() {
+  std::lock_guard lock(mutex_);
+  return snapshotsTaken_;
+}
+
 std::optional<std::vector<ProcessEntry>> SimProcesses::SnapshotProcesses() {
   std::lock_guard lock(mutex_);
+  ++snapshotsTaken_;
   if (!snapshotAvailable_) return std::nullopt;
   std::vector<ProcessEntry> out;
   for (const auto& [id, p] : processes_) out.push_back({id, ExtractFileName(p.imagePath).substr(0, 260)});

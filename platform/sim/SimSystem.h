@@ -54,6 +54,7 @@ class SimProcesses : public IProcesses {
   void SetCurrentProcess(std::uint32_t processId, const Text& imagePath);
   // Runs between the image-path read and the snapshot (a process that exits meanwhile).
   void SetAfterImagePathRead(std::function<void()> hook);
+  int SnapshotsTaken();
 
   std::uint32_t GetCurrentProcessId() override;
   std::optional<Text> GetProcessImagePath(std::uint32_t processId, int bufferChars) override;
@@ -64,6 +65,7 @@ class SimProcesses : public IProcesses {
   std::mutex mutex_;
   std::map<std::uint32_t, Process> processes_;
   bool snapshotAvailable_ = true;
+  int snapshotsTaken_ = 0;
   std::uint32_t currentId_ = 100;
   Text currentPath_ = u"C:\\Program Files\\Quorvel\\Quorvel.exe";
   std::function<void()> afterRead_;

@@ -1,5 +1,6 @@
 #pragma once
 // Windows, their facts and messages, over user32.
+#include <map>
 #include <mutex>
 #include <set>
 
@@ -48,6 +49,12 @@ class Win32Desktop final : public IDesktop {
 
   std::mutex refusedMutex_;
   std::set<unsigned long> refusedProcesses_;  // process ids
+  struct KnownRights {
+    std::uint64_t start = 0;  // the process's creation time
+    bool higher = false;
+  };
+  static constexpr std::size_t kHigherRightsKept = 64;
+  std::map<unsigned long, KnownRights> higherRights_;  // by process id, under refusedMutex_
 };
 
 }  // namespace quorvel::win32

@@ -118,9 +118,28 @@ bool Win32Desktop::RunsWithHigherRights(HWnd window) {
   }
   const UniqueHandle process(::OpenProcess(PROCESS_QUERY_LIMITED_INFORMATION, FALSE, pid));
   if (!process) return false;
+  // A process keeps its integrity level for life: it is read from its token
+  // once, and known again by its id and start time (an id may be reused by
+  // a later process).
+  FILETIME created{}, exited{}, kernel{}, user{};
+  const bool timed = ::GetProcessTimes(process.Get(), &created, &exited, &kernel, &user) != FALSE;
+  const std::uint64_t start = (std::uint64_t{created.dwHighDateTime} << 32) | created.dwLowDateTime;
+  if (timed) {
+    std::lock_guard lock(refusedMutex_);
+    const auto known = higherRights_.find(pid);
+    if (known != higherRights_.end() && known->second.start == start) return known->second.higher;
+  }
+  // Ours is read once: this program's token does not change either.
+  static const std::optional<DWORD> ours = IntegrityLevel(::GetCurrentProcess());
   const auto theirs = IntegrityLevel(process.Get());
-  const auto ours = IntegrityLevel(::GetCurrentProcess());
-  return theirs && ours && *theirs > *ours;
+  const bool higher = theirs && ours && *theirs > *ours;
+  if (timed && theirs) {
+    std::lock_guard lock(refusedMutex_);
+    // Bounded: the chat-sized windows of a few processes at a time.
+    if (higherRights_.size() >= kHigherRightsKept) higherRights_.clear();
+    higherRights_[pid] = KnownRights{start, higher};
+  }
+  return higher;
 }
 
 void Win32Desktop::NotePostRefused(HWnd window) {

@@ -2,6 +2,11 @@
 
 #include "platform/win32/WinApi.h"
 
+#include <winternl.h>
+
+#include <atomic>
+#include <cstring>
+#include <cstddef>
 #include <vector>
 
 #include "platform/win32/UniqueHandle.h"
@@ -43,6 +48,56 @@ const Toolhelp& ToolhelpEntries() {
   return entries;
 }
 
+using QuerySystemFn = LONG(WINAPI*)(SYSTEM_INFORMATION_CLASS, PVOID, ULONG, PULONG);
+
+QuerySystemFn QuerySystemEntry() {
+  static const QuerySystemFn entry =
+      Lookup<QuerySystemFn>(::GetModuleHandleW(L"ntdll.dll"), "NtQuerySystemInformation");
+  return entry;
+}
+
+constexpr LONG kInfoLengthMismatch = static_cast<LONG>(0xC0000004);
+
+// The size the last list took, so that the next one is asked for once.
+std::atomic<ULONG> lastListBytes{64 * 1024};
+
+// The process list in one call to the system. The Toolhelp snapshot asks the
+// same list twice and maps its section again for every entry read, which on
+// a scan every few seconds costs more than the rest of the scan together.
+std::optional<std::vector<ProcessEntry>> QueryProcessList() {
+  const QuerySystemFn query = QuerySystemEntry();
+  if (!query) return std::nullopt;
+  ULONG bytes = lastListBytes.load();
+  std::vector<std::byte> buffer;
+  for (int attempt = 0; attempt < 4; ++attempt) {
+    buffer.resize(bytes);
+    ULONG needed = 0;
+    const LONG status = query(SystemProcessInformation, buffer.data(), bytes, &needed);
+    if (status == kInfoLengthMismatch) {
+      // Processes may start between the calls: a little more than asked.
+      bytes = (needed > bytes ? needed : bytes * 2) + 16 * 1024;
+      continue;
+    }
+    if (status < 0) return std::nullopt;
+    lastListBytes = bytes;
+    std::vector<ProcessEntry> processes;
+    for (std::size_t offset = 0;;) {
+      SYSTEM_PROCESS_INFORMATION info;
+      std::memcpy(&info, buffer.data() + offset, sizeof(info));
+      Text name;
+      if (info.ImageName.Buffer && info.ImageName.Length > 0)
+        name = FromW(info.ImageName.Buffer, info.ImageName.Length / sizeof(wchar_t));
+      processes.push_back(
+          ProcessEntry{static_cast<std::uint32_t>(reinterpret_cast<std::uintptr_t>(info.UniqueProcessId)), name});
+      if (info.NextEntryOffset == 0) break;
+      offset += info.NextEntryOffset;
+      if (offset + sizeof(info) > buffer.size()) break;
+    }
+    return processes;
+  }
+  return std::nullopt;
+}
+
 }  // namespace
 
 std::uint32_t Win32Processes::GetCurrentProcessId() { return ::GetCurrentProcessId(); }
@@ -62,6 +117,7 @@ std::optional<Text> Win32Processes::GetProcessImagePath(std::uint32_t processId,
 }
 
 std::optional<std::vector<ProcessEntry>> Win32Processes::SnapshotProcesses() {
+  if (auto processes = QueryProcessList()) return processes;
   const Toolhelp& toolhelp = ToolhelpEntries();
   if (!toolhelp.createSnapshot || !toolhelp.first || !toolhelp.next) return std::nullopt;
   UniqueHandle snapshot(toolhelp.createSnapshot(TH32CS_SNAPPROCESS, 0));

@@ -1,6 +1,7 @@
 #pragma once
 // Processes over kernel32: the program's own, the image behind a process id
-// (psapi, loaded on first use) and the Toolhelp snapshot (looked up by name).
+// (psapi, loaded on first use) and the process list (the system's own query,
+// the Toolhelp snapshot where that is missing; both looked up by name).
 #include "platform/IProcesses.h"
 
 namespace quorvel::win32 {

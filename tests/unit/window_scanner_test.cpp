@@ -140,6 +140,34 @@ TEST(WindowScanner, FollowsTheClientEndingAndStartingAgain) {
   EXPECT_EQ(d.Tick().process, ClientScan::Process::Unknown);
 }
 
+TEST(WindowScanner, ReadsTheProcessListAgainOnlyOnceAWindowOfTheClientsClassStands) {
+  ScanDesk d;
+  const Text windowClass = u"TXGuiFoundation";
+  d.sim.processes.RemoveProcess(kClientPid);
+  d.sim.desktop.DestroyWindow(d.sim.desktop.FindWindow(&windowClass, nullptr));
+  EXPECT_EQ(d.Tick().process, ClientScan::Process::NotRunning);
+  EXPECT_EQ(d.Tick().process, ClientScan::Process::NotRunning);
+  EXPECT_EQ(d.Tick().process, ClientScan::Process::NotRunning);
+  EXPECT_EQ(d.sim.processes.SnapshotsTaken(), 1) << "nothing of the client stands";
+
+  // Started: its first window, hidden, is enough.
+  d.sim.processes.AddProcess(kClientPid, {kClientPath, false});
+  const HWnd hidden = d.AddChat(u"张三", Pane(u"root", {}));
+  d.sim.desktop.ShowWindow(hidden, win::SW_HIDE);
+  const ClientScan started = d.Tick();
+  EXPECT_EQ(started.process, ClientScan::Process::Running);
+  EXPECT_EQ(started.chatWindows, 0);
+  EXPECT_EQ(d.sim.processes.SnapshotsTaken(), 2);
+
+  d.sim.processes.RemoveProcess(kClientPid);
+  d.sim.desktop.DestroyWindow(hidden);
+  const ClientScan ended = d.Tick();
+  EXPECT_TRUE(ended.processEnded);
+  EXPECT_EQ(ended.process, ClientScan::Process::NotRunning);
+  d.Tick();
+  EXPECT_EQ(d.sim.processes.SnapshotsTaken(), 3);
+}
+
 TEST(WindowScanner, AnnouncesInListOrderAfterTheTick) {
   ScanDesk d;
   const HWnd lower = d.AddChat(u"李四", Pane(u"root", {}));
