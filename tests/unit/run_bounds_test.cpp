@@ -126,6 +126,21 @@ TEST(RunBounds, AnEndedOfferKeepsBlockingItsControlWhileItsChatShowsIt) {
   EXPECT_EQ(ledger->Size(), 0u) << "no walk met it for a day";
 }
 
+// A whole walk that no longer meets an ended offer tells its control is
+// gone: an offer of the same name and place that comes later is a new one,
+// not held back by the old one's end.
+TEST(RunBounds, AnEndedOfferWhoseControlIsGoneNoLongerHoldsBackANewOneOfItsName) {
+  auto ledger = std::make_shared<OfferLedger>([] { return 0u; });
+  const OfferKey key{7, qq::kActionSaveAs, u"a.txt", 0, u"张三"};
+  ledger->Admit(key)->Failed(OfferFailure::PathTooLong);
+  const OfferKey other{7, qq::kActionSaveAs, u"b.txt", 0, u"张三"};
+  ledger->WalkMet(7, u"张三", {other});
+  EXPECT_TRUE(ledger->Admit(key)) << "the walk did not meet it: a new offer";
+  ledger->Admit(other)->Failed(OfferFailure::PathTooLong);
+  ledger->WalkMet(7, u"李四", {});
+  EXPECT_FALSE(ledger->Admit(other)) << "a walk of another chat of the window tells nothing of this one";
+}
+
 // Receiving switched off and on tries every given-up offer again, and its
 // contact does not hear of it twice.
 TEST(RunBounds, ASwitchOnTriesAGivenUpOfferAgainWithoutItsRepliesAgain) {
