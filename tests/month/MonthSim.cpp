@@ -23,6 +23,7 @@
 #include "platform/TextUtil.h"
 #include "platform/WinConst.h"
 #include "platform/sim/SimPlatform.h"
+#include "tests/support/ClientErrorBox.h"
 
 namespace quorvel::month {
 namespace {
@@ -378,25 +379,7 @@ HWnd Month::OpenDialog(int w, bool folder, const Text& prefill, std::function<vo
 }
 
 void Month::ShowErrorBox(int w, const Text& said) {
-  const HWnd chat = windows_[static_cast<std::size_t>(w)].handle;
-  if (!chat) return;
-  sim::SimWindowSpec spec;
-  spec.className = qq::kDialogClass;
-  spec.title = u"QQ";
-  spec.owner = chat;
-  spec.processId = clientPid_;
-  const HWnd box = s_.desktop.CreateWindow(spec);
-  for (const auto& [cls, caption] : {std::pair<Text, Text>{u"Static", said}, {u"Button", u"确定"}}) {
-    sim::SimWindowSpec child;
-    child.className = cls;
-    child.title = caption;
-    child.parent = box;
-    s_.desktop.CreateWindow(child);
-  }
-  s_.desktop.SetHandler(box, [this, box](const sim::SimMessage& m) -> std::intptr_t {
-    if (m.msg == win::WM_CLOSE) s_.desktop.DestroyWindow(box);
-    return 0;
-  });
+  if (const HWnd chat = windows_[static_cast<std::size_t>(w)].handle) test::ShowClientErrorBox(s_, chat, said, clientPid_);
 }
 
 void Month::Confirmed(int number, const Text& typed) {
