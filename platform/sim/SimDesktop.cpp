@@ -1,7 +1,7 @@
 #include "platform/sim/SimDesktop.h"
 
 #include <algorithm>
-#include <atomic>
+#include <thread>
 #include <utility>
 
 #include "platform/TextUtil.h"
@@ -10,10 +10,7 @@
 
 namespace quorvel::sim {
 
-SimDesktop::SimDesktop(SimClock& clock) : clock_(clock) {
-  static std::atomic<std::uint64_t> desktops{0};
-  id_ = ++desktops;
-}
+SimDesktop::SimDesktop(SimClock& clock) : clock_(clock) {}
 
 HWnd SimDesktop::CreateWindow(const SimWindowSpec& spec) {
   std::lock_guard lock(mutex_);
@@ -114,9 +111,11 @@ Rect SimDesktop::OwnRect(HWnd window) {
   return displays_.ToSpace(it->second.spec.rect, it->second.spec.awareness);
 }
 
-DpiAwareness& SimDesktop::ThreadAwareness() {
-  thread_local std::map<std::uint64_t, DpiAwareness> awareness;
-  return awareness.try_emplace(id_, DpiAwareness::PerMonitor).first->second;
+DpiAwareness& SimDesktop::ThreadAwarenessLocked() {
+  // Kept by the desktop, not in thread-local storage: a thread-local with a
+  // destructor can hang a Windows process at its exit (the test programs run
+  // under Wine too).
+  return threadAwareness_.try_emplace(std::this_thread::get_id(), DpiAwareness::PerMonitor).first->second;
 }
 
 DpiAwareness SimDesktop::GetWindowDpiAwareness(HWnd window) {
@@ -126,7 +125,8 @@ DpiAwareness SimDesktop::GetWindowDpiAwareness(HWnd window) {
 }
 
 DpiAwareness SimDesktop::SetThreadDpiAwareness(DpiAwareness awareness) {
-  return std::exchange(ThreadAwareness(), awareness);
+  std::lock_guard lock(mutex_);
+  return std::exchange(ThreadAwarenessLocked(), awareness);
 }
 
 int SimDesktop::GetDpiForWindow(HWnd window) {
@@ -325,7 +325,7 @@ bool SimDesktop::GetWindowRect(HWnd window, Rect& rect) {
   auto it = windows_.find(window);
   if (it == windows_.end()) return false;
   rect = it->second.spec.iconic ? Rect{kMinimisedLeft, kMinimisedTop, kMinimisedLeft + 160, kMinimisedTop + 28}
-                                : displays_.ToSpace(it->second.spec.rect, ThreadAwareness());
+                                : displays_.ToSpace(it->second.spec.rect, ThreadAwarenessLocked());
   return true;
 }
 
@@ -333,7 +333,7 @@ bool SimDesktop::GetRestoredWindowRect(HWnd window, Rect& rect) {
   std::lock_guard lock(mutex_);
   auto it = windows_.find(window);
   if (it == windows_.end() || it->second.spec.restoredSizeUnknown) return false;
-  rect = displays_.ToSpace(it->second.spec.rect, ThreadAwareness());
+  rect = displays_.ToSpace(it->second.spec.rect, ThreadAwarenessLocked());
   return true;
 }
 
@@ -414,7 +414,7 @@ bool SimDesktop::SetWindowPos(HWnd window, HWnd insertAfter, int x, int y, int c
   std::lock_guard lock(mutex_);
   auto it = windows_.find(window);
   if (it == windows_.end()) return false;
-  const DpiAwareness awareness = ThreadAwareness();
+  const DpiAwareness awareness = ThreadAwarenessLocked();
   Rect& physical = it->second.spec.rect;
   Rect r = displays_.ToSpace(physical, awareness);
   const int width = (flags & win::SWP_NOSIZE) ? r.Width() : cx;

@@ -8,6 +8,7 @@
 #include <mutex>
 #include <optional>
 #include <set>
+#include <thread>
 #include <vector>
 
 #include "platform/IDesktop.h"
@@ -165,9 +166,9 @@ class SimDesktop : public IDesktop, public IInput {
   // does not answer costs the sender the time limit.
   bool RecordSent(const SimMessage& m);
   std::optional<std::intptr_t> Send(const SimMessage& m);
-  // The calling thread's awareness on this desktop; the program's threads
-  // start per-monitor aware, as its manifest declares.
-  DpiAwareness& ThreadAwareness();
+  // The calling thread's awareness on this desktop (lock held); the
+  // program's threads start per-monitor aware, as its manifest declares.
+  DpiAwareness& ThreadAwarenessLocked();
   static Text Cut(const Text& text, int bufferChars);
 
   SimClock& clock_;
@@ -181,7 +182,7 @@ class SimDesktop : public IDesktop, public IInput {
   HWnd nextHandle_ = 0x10010;
   int dpi_ = 96;
   SimDisplays displays_;
-  std::uint64_t id_;  // tells desktops apart in the threads' awareness
+  std::map<std::thread::id, DpiAwareness> threadAwareness_;
 };
 
 }  // namespace quorvel::sim
