@@ -191,7 +191,7 @@ OfferSearchThread::Recorded OfferSearchThread::RecordOffer(const AccElement& ele
   offer.offeredName = offeredName;
   offer.action = action;
   offer.controlPoint = {left - window.left, top - window.top};
-  offer.savePath = config_->savePath;
+  offer.targetFolder = config_->folderTemplate;
   offer.nick = ChatTitleToNick(title);
 
   // Judged before anything is clicked, on what the client shows; whether the

@@ -68,7 +68,7 @@ Text QuorvelFormModel::WebBaseAddress() {
 
 std::optional<Text> QuorvelFormModel::LoadControlSettings() {
   SettingsStores stores = Stores();
-  auto error = PassControlSettings(controls_, stores, false);
+  auto error = quorvel::LoadControlSettings(controls_, stores);
   RefreshAll();
   if (error) return error;
   // Only now: restoring the check box must not rewrite the autostart entry.

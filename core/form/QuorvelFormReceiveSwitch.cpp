@@ -18,7 +18,7 @@ void QuorvelFormModel::ToggleReceiving() {
     s_.shared.offerSearchThreads.Clear();
     ShowFileExtensions(s_.platform, s_.view.ApplicationWindow());
     s_.tray.ShowBalloon(title, kStartBalloon, kBalloonSeconds);
-    const Text savePath = RunSavePath(controls_[u"GlobalPath"].text, controls_[u"GlobalStyle"].text);
+    const Text folderTemplate = RunSavePath(controls_[u"GlobalPath"].text, controls_[u"GlobalStyle"].text);
     NameTemplateChanged();
     ReplySettings reply;
     reply.replyOnStart = controls_[u"CkStart"].checked;
@@ -27,7 +27,7 @@ void QuorvelFormModel::ToggleReceiving() {
     reply.receivedReply = JoinLines(controls_[u"EdtEndMsg"].lines);
     reply.replyOnFailure = controls_[u"ckFail"].checked;
     reply.failedReply = JoinLines(controls_[u"EdtFailMsg"].lines);
-    s_.shared.runConfiguration.PublishRun(savePath, controls_[u"GlobalFile"].text, reply, ReceiveRulesOf(controls_));
+    s_.shared.runConfiguration.PublishRun(folderTemplate, controls_[u"GlobalFile"].text, reply, ReceiveRulesOf(controls_));
     s_.hook.StartHook(s_.platform.processes.GetCurrentProcessId());
     s_.timers.SetInterval(FormTimer::Scan, kFirstScanDelayMs);
     StartReceivingState();

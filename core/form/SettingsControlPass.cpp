@@ -57,8 +57,8 @@ std::optional<Text> PassControl(FormControls& controls, ControlState& c, Setting
   }
 }
 
-}  // namespace
-
+// The controls' keys go both ways through one table, so a key is never
+// loaded under one name and saved under another.
 std::optional<Text> PassControlSettings(FormControls& controls, SettingsStores& stores, bool saving) {
   // Read first: a save must never drop what the file holds beyond our keys.
   if (!stores.ini.EnsureLoaded()) return stores.ini.Error();
@@ -83,6 +83,16 @@ std::optional<Text> PassControlSettings(FormControls& controls, SettingsStores& 
   return std::nullopt;
 }
 
+}  // namespace
+
+std::optional<Text> LoadControlSettings(FormControls& controls, SettingsStores& stores) {
+  return PassControlSettings(controls, stores, false);
+}
+
+std::optional<Text> SaveControlSettings(FormControls& controls, SettingsStores& stores) {
+  return PassControlSettings(controls, stores, true);
+}
+
 void LoadNamedTexts(FormControls& controls, SettingsFile& ini, const Text& defaultFolder, LoadedSettings* loaded) {
   const Text section = kSettingsSection;
   controls[u"GlobalPath"].text = ini.ReadString(section, u"GlobalPath", defaultFolder);
@@ -100,7 +110,7 @@ void SaveNamedTexts(const FormControls& controls, SettingsFile& ini, const Loade
 
 std::optional<Text> SaveSettings(FormControls& controls, SettingsStores& stores) {
   if (stores.loaded && stores.loaded->empty()) return std::nullopt;
-  if (auto error = PassControlSettings(controls, stores, true)) return error;
+  if (auto error = SaveControlSettings(controls, stores)) return error;
   SaveNamedTexts(controls, stores.ini, stores.loaded);
   SaveReceiveRules(controls, stores.ini, stores.loaded);
   if (!stores.ini.Flush()) return stores.ini.Error();

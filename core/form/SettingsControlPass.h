@@ -28,9 +28,12 @@ struct SettingsStores {
   LoadedSettings* loaded = nullptr;
 };
 
-// saving false loads the controls, saving true writes them into the settings in
-// memory (the reply files are replaced at once). The error message, or none.
-std::optional<Text> PassControlSettings(FormControls& controls, SettingsStores& stores, bool saving);
+// Loads every control's setting (and the receive rules). The error message,
+// or none.
+std::optional<Text> LoadControlSettings(FormControls& controls, SettingsStores& stores);
+// Writes every control's setting into the settings in memory (the reply
+// files are replaced at once). The error message, or none.
+std::optional<Text> SaveControlSettings(FormControls& controls, SettingsStores& stores);
 
 // "GlobalPath", "GlobalStyle" and "GlobalFile" as texts. A present key with an
 // empty value gives the empty text, not the default.

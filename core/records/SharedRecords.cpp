@@ -12,11 +12,11 @@ void RunConfigurationHolder::SetApplication(const Text& appTitle, const Text& ap
   current_ = std::move(next);
 }
 
-void RunConfigurationHolder::PublishRun(const Text& savePath, const Text& saveFile, const ReplySettings& reply,
+void RunConfigurationHolder::PublishRun(const Text& folderTemplate, const Text& saveFile, const ReplySettings& reply,
                                         const ReceiveRules& rules) {
   std::lock_guard lock(mutex_);
   auto next = std::make_shared<RunConfiguration>(*current_);
-  next->savePath = savePath;
+  next->folderTemplate = folderTemplate;
   next->saveName = saveFile;
   next->reply = reply;
   next->rules = rules;

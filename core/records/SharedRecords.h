@@ -52,7 +52,7 @@ struct Offer {
   Text action;       // the caption of the control that accepts it
   Point controlPoint;  // where that control is, from the chat window's top left
   Text nick;
-  Text savePath;  // the target folder, ending in a backslash
+  Text targetFolder;  // the target folder, ending in a backslash
   Text saveName;  // the target's name in it
   HWnd confirmButton = 0;  // the client dialog's button and name box, once found
   HWnd nameBox = 0;
@@ -76,7 +76,7 @@ struct ReplySettings {
 struct RunConfiguration {
   Text appTitle;
   Text appData;
-  Text savePath;  // the storage folder followed by the folder template
+  Text folderTemplate;  // the storage folder followed by the folder template
   Text saveName;  // the name template
   ReplySettings reply;
   ReceiveRules rules{};
@@ -101,7 +101,7 @@ class RunConfigurationHolder {
     ticks_ = std::move(ticks);
   }
   // Each time receiving is switched on.
-  void PublishRun(const Text& savePath, const Text& saveFile, const ReplySettings& reply,
+  void PublishRun(const Text& folderTemplate, const Text& saveFile, const ReplySettings& reply,
                   const ReceiveRules& rules = {});
 
  private:

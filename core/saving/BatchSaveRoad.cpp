@@ -64,11 +64,11 @@ bool SaveAutomationThread::SaveBatchToFolder(std::vector<Offer>& batch) {
   const auto noteBefore = [&](const Offer& decided) {
     for (std::size_t i = 0; i < batch.size(); ++i) {
       if (batch[i].action == qq::kActionContinue) continue;
-      before[i] = ReadTargetBefore(p, decided.savePath + batch[i].offeredName);
-      claims[i] = ClaimArrival(*services_->claims, decided.savePath + batch[i].offeredName);
-      RecordTarget(batch[i], FolderOf(decided.savePath + batch[i].offeredName), decided.savePath + batch[i].offeredName);
+      before[i] = ReadTargetBefore(p, decided.targetFolder + batch[i].offeredName);
+      claims[i] = ClaimArrival(*services_->claims, decided.targetFolder + batch[i].offeredName);
+      RecordTarget(batch[i], FolderOf(decided.targetFolder + batch[i].offeredName), decided.targetFolder + batch[i].offeredName);
     }
-    recorded = decided.savePath;
+    recorded = decided.targetFolder;
   };
   first.confirmButton = 0;
   first.nameBox = 0;
@@ -103,11 +103,11 @@ bool SaveAutomationThread::SaveBatchToFolder(std::vector<Offer>& batch) {
   }
   if (first.nameBox == 0 || IsBlank(first.saveName)) return failAll(OfferFailure::DialogClosed);
 
-  const Text folder = first.savePath;
+  const Text folder = first.targetFolder;
   for (std::size_t i = 0; i < batch.size(); ++i) {
     Offer& offer = batch[i];
     if (offer.action == qq::kActionContinue) continue;  // watched since its click
-    offer.savePath = folder;
+    offer.targetFolder = folder;
     offer.saveName = folder + offer.offeredName;
     RecordAndWatch(offer, FolderOf(offer.saveName), offer.saveName, before[i], std::move(claims[i]),
                    recorded == folder);

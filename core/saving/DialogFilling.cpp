@@ -58,9 +58,9 @@ bool ShowsOffer(const DialogChild& box, const Text& revFile, const std::vector<T
 bool DecideTarget(DialogFill& fill) {
   Platform& p = fill.platform;
   Offer& rec = fill.record;
-  rec.savePath = ExpandNameTemplate(p, rec.savePath, rec);
+  rec.targetFolder = ExpandNameTemplate(p, rec.targetFolder, rec);
   // A relative folder would be taken from wherever the dialog happens to be.
-  if (!IsAbsoluteFolder(rec.savePath)) {
+  if (!IsAbsoluteFolder(rec.targetFolder)) {
     fill.failure = OfferFailure::FolderInvalid;
     return false;
   }
@@ -70,9 +70,9 @@ bool DecideTarget(DialogFill& fill) {
       fill.failure = OfferFailure::NameUnusable;
       return false;
     }
-    rec.saveName = UniqueFolderTarget(p, rec.savePath, rec.offeredName, fill.inUse);
+    rec.saveName = UniqueFolderTarget(p, rec.targetFolder, rec.offeredName, fill.inUse);
   } else {
-    rec.saveName = UniqueFileTarget(p, rec.savePath, ExpandNameTemplate(p, fill.config.saveName, rec), fill.inUse);
+    rec.saveName = UniqueFileTarget(p, rec.targetFolder, ExpandNameTemplate(p, fill.config.saveName, rec), fill.inUse);
   }
   if (rec.saveName.empty()) {
     fill.failure = OfferFailure::PathTooLong;
@@ -156,19 +156,19 @@ bool EnumBatchDialogChild(HWnd child, DialogFill& fill) {
   if (IsNameBox(read)) {
     if (!fill.targetChosen) {
       fill.targetChosen = true;
-      rec.savePath = ExpandNameTemplate(p, rec.savePath, rec);
-      if (!IsAbsoluteFolder(rec.savePath)) {
+      rec.targetFolder = ExpandNameTemplate(p, rec.targetFolder, rec);
+      if (!IsAbsoluteFolder(rec.targetFolder)) {
         fill.failure = OfferFailure::FolderInvalid;
         return false;
       }
-      if (!p.files.DirectoryExists(rec.savePath)) p.files.ForceDirectories(rec.savePath);
+      if (!p.files.DirectoryExists(rec.targetFolder)) p.files.ForceDirectories(rec.targetFolder);
       // The client writes every file of the batch under its offered name and
       // would replace one that already stands there.
-      rec.savePath = BatchFolderFreeOf(p, rec.savePath, fill.batchNames, fill.inUse);
-      rec.saveName = rec.savePath + rec.offeredName;
+      rec.targetFolder = BatchFolderFreeOf(p, rec.targetFolder, fill.batchNames, fill.inUse);
+      rec.saveName = rec.targetFolder + rec.offeredName;
       if (fill.targetDecided) fill.targetDecided(rec);
     }
-    if (WriteNameBox(p, child, rec.savePath)) rec.nameBox = child;
+    if (WriteNameBox(p, child, rec.targetFolder)) rec.nameBox = child;
   }
   return NoteButtonAndPress(child, read, fill);
 }

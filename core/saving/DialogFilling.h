@@ -42,7 +42,7 @@ bool IsConfirmButton(const DialogChild& child);
 struct DialogFill {
   Platform& platform;
   const RunConfiguration& config;
-  Offer& record;  // savePath, saveName, nameBox and confirmButton are written
+  Offer& record;  // targetFolder, saveName, nameBox and confirmButton are written
   // Runs once, right after the target is decided and before the confirm
   // button can be pressed.
   std::function<void(const Offer&)> targetDecided;

@@ -38,7 +38,7 @@ bool TakesBatchRoad(Platform& p, const std::vector<Offer>& batch) {
   std::vector<Text> names;
   for (const auto& offer : batch)
     if (offer.action != qq::kActionContinue) names.push_back(offer.offeredName);
-  return BatchRoadTakes(ExpandNameTemplate(p, batch.front().savePath, batch.front()), names);
+  return BatchRoadTakes(ExpandNameTemplate(p, batch.front().targetFolder, batch.front()), names);
 }
 
 }  // namespace

@@ -17,7 +17,7 @@ std::optional<PauseCause> StorageFolderProblem(IFileSystem& files, const Text& f
 bool StorageFolderReady(Platform& p, ReceivingJournal& journal, ITargetLog* log,
                         const std::vector<Offer>& batch) {
   if (batch.empty()) return true;
-  const Text folder = ExpandNameTemplate(p, batch.front().savePath, batch.front());
+  const Text folder = ExpandNameTemplate(p, batch.front().targetFolder, batch.front());
   const auto problem = StorageFolderProblem(p.files, folder);
   for (const PauseCause cause : {PauseCause::StorageFolder, PauseCause::DiskFull})
     if (problem != cause) journal.Resume(cause, folder);

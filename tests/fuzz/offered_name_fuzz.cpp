@@ -93,15 +93,15 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   sim::SimPlatform s;
   auto claims = std::make_shared<TargetClaims>();
   RunConfiguration config;
-  config.savePath = RunSavePath(storage, folderTemplate);
+  config.folderTemplate = RunSavePath(storage, folderTemplate);
   config.saveName = WellFormedFileTemplate(fileTemplate);
-  record.savePath = config.savePath;
+  record.targetFolder = config.folderTemplate;
 
   // What stands and what running transfers hold, as the program and the file
   // system make names (no trailing dots or blanks): the name as the name rule
   // makes it, that name in other letter case, its temporary name, and the
   // first numbered name.
-  const Text firstFolder = ExpandNameTemplate(s, config.savePath, record);
+  const Text firstFolder = ExpandNameTemplate(s, config.folderTemplate, record);
   const Text plain = SafeOfferedName(record.offeredName);
   const Text ext = plain.substr(WithoutExtension(plain).size());
   const Text candidates[] = {plain, FoldCase(plain), TransferTempName(plain),
@@ -143,13 +143,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (OfferFailureText(*fill.failure).empty()) Fail("a reason the user cannot read", record.offeredName, {});
     return 0;
   }
-  if (!IsInside(record.savePath, storage)) Fail("folder outside the chosen folder", record.offeredName, record.savePath);
+  if (!IsInside(record.targetFolder, storage)) Fail("folder outside the chosen folder", record.offeredName, record.targetFolder);
 
   // What the client is told to write, and the temporary file it writes first.
   const Text target = folderOffer ? record.saveName + record.offeredName : record.saveName;
   const Text folder = FolderOf(target);
   const Text leaf = target.substr(target.find_last_of(u'\\') + 1);
-  if (!IsInside(folder, record.savePath)) Fail("target outside its folder", record.offeredName, target);
+  if (!IsInside(folder, record.targetFolder)) Fail("target outside its folder", record.offeredName, target);
   if (!IsOneEntryInside(target, folder, leaf)) Fail("target not one entry of its folder", record.offeredName, target);
   if (leaf != SafeOfferedName(leaf)) Fail("target name not a plain name", record.offeredName, target);
   if (IsDeviceName(leaf)) Fail("target names a device", record.offeredName, target);

@@ -103,7 +103,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   FormControls controls = FormControls::Initial();
   LoadedSettings loaded;
   SettingsStores stores{ini, s.files, s.codePage, kData, &loaded};
-  if (PassControlSettings(controls, stores, false)) return 0;  // the error box; nothing is saved after it
+  if (LoadControlSettings(controls, stores)) return 0;  // the error box; nothing is saved after it
   LoadNamedTexts(controls, ini, u"C:\\Users\\me\\Desktop", &loaded);
   for (const ControlState& c : controls.All()) CheckShowable(c);
 

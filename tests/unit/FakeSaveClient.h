@@ -339,7 +339,7 @@ inline Offer MakeOffer(HWnd chat, std::int32_t id, const Text& name, Point at,
   f.action = action;
   f.controlPoint = at;
   f.nick = u"张三";
-  f.savePath = u"D:\\Files\\<日期>\\";
+  f.targetFolder = u"D:\\Files\\<日期>\\";
   return f;
 }
 

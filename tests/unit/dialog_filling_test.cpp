@@ -131,7 +131,7 @@ TEST(EnumOfferDialogChild, FolderOfferFillsEveryNameBoxWithTheFolder) {
   EXPECT_EQ(f.TextOf(f.children[1]), kFolder);
   EXPECT_EQ(f.TextOf(f.children[2]), u"x");
   EXPECT_EQ(f.record.nameBox, f.children[1]);  // the last box met
-  EXPECT_EQ(f.record.savePath, kFolder);
+  EXPECT_EQ(f.record.targetFolder, kFolder);
   EXPECT_TRUE(f.s.files.DirectoryExists(kFolder));
 }
 
@@ -192,7 +192,7 @@ TEST(EnumBatchDialogChild, WritesTheFolderWithItsBackslashIntoEveryBox) {
   EXPECT_EQ(f.TextOf(f.children[0]), kFolder);
   EXPECT_EQ(f.TextOf(f.children[1]), kFolder);
   EXPECT_EQ(f.EntersTo(f.children[2]), 1);
-  EXPECT_EQ(f.record.savePath, kFolder);
+  EXPECT_EQ(f.record.targetFolder, kFolder);
   EXPECT_EQ(f.decided, 1);
 }
 

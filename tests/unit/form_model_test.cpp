@@ -102,7 +102,7 @@ TEST(ToggleReceiving, SwitchingOnCapturesTheRunAndStartsTimersAndHook) {
             0u);
   EXPECT_EQ(run.rec.balloons, std::vector<Text>{u"Quorvel v15.07.23|开始QQ自动文件接收.....|10"});
   const auto config = run.shared.runConfiguration.Get();
-  EXPECT_EQ(config->savePath, kDesktop + u"\\<日期>\\<昵称>\\");
+  EXPECT_EQ(config->folderTemplate, kDesktop + u"\\<日期>\\<昵称>\\");
   EXPECT_EQ(config->saveName, u"<日期>-<昵称>-<文件名>");
   EXPECT_TRUE(config->reply.replyOnStart);
   EXPECT_FALSE(config->reply.replyOnReceived);
@@ -150,7 +150,7 @@ TEST(ToggleReceiving, TheEmptyFolderTemplateFromTheSettingsGivesTheStorageFolder
   ASSERT_TRUE(run.Model().SetUp());
   EXPECT_EQ(run.Control(u"GlobalStyle").itemIndex, 4);  // the empty entry
   run.Model().ToggleReceiving();
-  EXPECT_EQ(run.shared.runConfiguration.Get()->savePath, u"D:\\收件\\");
+  EXPECT_EQ(run.shared.runConfiguration.Get()->folderTemplate, u"D:\\收件\\");
 }
 
 TEST(NameTemplateChanged, KeepsATemplateOnlyWhenNothingFollowsItsFirstFileName) {

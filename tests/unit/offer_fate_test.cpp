@@ -139,7 +139,7 @@ TEST(SaveOneOffer, AnOfferThatCannotBeGivenATargetIsGivenUpAtOnceWithItsReason) 
     DialogPlan plan = c.folderDialog ? BrowsePlan() : SaveAsPlan(c.offered);
     f.client.OnClick(f.chat, PointOf(0), plan);
     Offer offer = f.Ticketed(9, c.offered, PointOf(0));
-    offer.savePath = c.savePath;
+    offer.targetFolder = c.savePath;
     f.Save({offer});
     EXPECT_TRUE(f.client.Confirmed().empty()) << c.label;
     EXPECT_FALSE(f.s.desktop.IsWindow(f.client.Opened().at(0))) << c.label << ": dialog closed";

@@ -163,7 +163,7 @@ TEST(OfferSearch, RecordsWhereAndFromWhomTheOfferCame) {
   EXPECT_EQ(Utf8(o.offeredName), "it's a.txt");
   EXPECT_EQ(Utf8(o.action), "另存为");
   EXPECT_EQ(o.controlPoint, (Point{430, 360}));
-  EXPECT_EQ(Utf8(o.savePath), "D:\\收件\\<QQ>\\");
+  EXPECT_EQ(Utf8(o.targetFolder), "D:\\收件\\<QQ>\\");
   EXPECT_EQ(Utf8(o.saveName), "");
   EXPECT_EQ(o.id, 1);
   EXPECT_EQ(o.confirmButton, 0u);
@@ -317,7 +317,7 @@ TEST(OfferSearch, ASearchReadsTheConfigurationOfItsMoment) {
   OfferSearchThread::Create(d.services, chat);
   d.shared->runConfiguration.PublishRun(u"E:\\new\\", u"<文件名>", {});
   d.sim.threads.RunAll();
-  EXPECT_EQ(Utf8(d.Offers().at(0).savePath), "E:\\new\\");
+  EXPECT_EQ(Utf8(d.Offers().at(0).targetFolder), "E:\\new\\");
 }
 
 // A chain of nested panes, depth deep, with an offer at its bottom.

@@ -98,7 +98,7 @@ TEST(SaveOnRealThreads, WatchersOfOneBatchMarkEveryFileAndReplyOneAtATime) {
     const Point at{20, 100 + 30 * i};
     const Text name = u"f" + IntToText(i) + u".txt";
     batch.push_back(test::MakeOffer(chat, 1 + i, name, at));
-    batch.back().savePath = u"D:\\Files\\";
+    batch.back().targetFolder = u"D:\\Files\\";
     test::DialogPlan plan = test::SaveAsPlan(name);
     plan.openAfterMs = 0;
     plan.closeAfterEnterMs = 0;

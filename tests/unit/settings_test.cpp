@@ -244,7 +244,7 @@ TEST(WindowSettings, EverySettingSurvivesARestartChineseOnAWesternPCIncluded) {
   EXPECT_EQ(again.Control(u"EdtEndMsg").lines, (std::vector<Text>{u"张三:", u"", u"<文件名> 收到"}));
   EXPECT_TRUE(again.Control(u"EdtFailMsg").lines.empty());
   again.Model().ToggleReceiving();
-  EXPECT_EQ(again.shared.runConfiguration.Get()->savePath, u"D:\\客户资料\\");
+  EXPECT_EQ(again.shared.runConfiguration.Get()->folderTemplate, u"D:\\客户资料\\");
 }
 
 TEST(WindowSettings, TheFailureReplyAUserWroteIsKeptWhateverItSays) {

@@ -26,7 +26,7 @@ TEST(AppNotifyMessage, OnlyTheLowWordOfTheFirstParameterIsTheCode) {
 TEST(GlobalConfig, NeverSwitchedOnHoldsEmptyTemplatesAndNoReplies) {
   RunConfigurationHolder config;
   const auto c = config.Get();
-  EXPECT_TRUE(c->savePath.empty());
+  EXPECT_TRUE(c->folderTemplate.empty());
   EXPECT_TRUE(c->saveName.empty());
   EXPECT_FALSE(c->reply.replyOnStart || c->reply.replyOnReceived || c->reply.replyOnFailure);
 }
@@ -39,7 +39,7 @@ TEST(GlobalConfig, AWorkerKeepsTheRunItStartedIn) {
   config.PublishRun(u"E:\\other\\", u"<昵称>-<文件名>", ReplySettings{});
   EXPECT_EQ(heldByWatcher->reply.receivedReply, u"已收到<文件名>");
   EXPECT_TRUE(heldByWatcher->reply.replyOnReceived);
-  EXPECT_EQ(config.Get()->savePath, u"E:\\other\\");
+  EXPECT_EQ(config.Get()->folderTemplate, u"E:\\other\\");
   EXPECT_FALSE(config.Get()->reply.replyOnReceived);
   EXPECT_EQ(config.Get()->appData, u"C:\\Users\\me\\AppData\\Roaming\\Orvane\\");  // survives every switch-on
 }
@@ -51,7 +51,7 @@ TEST(GlobalConfig, ReadersNeverSeeAHalfPublishedRun) {
   std::thread reader([&] {
     while (!stop) {
       const auto c = config.Get();
-      if (c->savePath.size() != c->saveName.size()) ++torn;
+      if (c->folderTemplate.size() != c->saveName.size()) ++torn;
     }
   });
   for (int i = 0; i < 2000; ++i) {

@@ -85,7 +85,7 @@ TEST(StoredFiles, EverySettingAndReplyFileOfAnEarlierBuildIsReadAndWrittenBackUn
   // What receiving, switched on at the start, takes from them.
   ASSERT_TRUE(run.Model().Receiving());  // CkStart
   const auto config = run.shared.runConfiguration.Get();
-  EXPECT_EQ(config->savePath, u"D:\\客户资料\\<昵称>\\<日期>\\");
+  EXPECT_EQ(config->folderTemplate, u"D:\\客户资料\\<昵称>\\<日期>\\");
   EXPECT_EQ(config->saveName, u"<昵称>-<文件名>");
   EXPECT_EQ(config->reply.startReply, u"您好，正在接收:<文件名>");
   EXPECT_EQ(config->reply.receivedReply, u"<昵称>:\r\n\r\n<文件名> 已收到");

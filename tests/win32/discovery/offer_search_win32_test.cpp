@@ -84,7 +84,7 @@ TEST(OfferSearchWin32, WalksTheClientsChatWindowAndHandsOnEveryOfferWhereItsCont
     EXPECT_EQ(offer.chatWindow, window);
     EXPECT_EQ(offer.qq, u"13572468");
     EXPECT_EQ(offer.nick, u"李四");
-    EXPECT_EQ(offer.savePath, quorvel::test::DiscoveryServices::kSavePath);
+    EXPECT_EQ(offer.targetFolder, quorvel::test::DiscoveryServices::kSavePath);
 
     const quorvel::ReceiveRow& row = rows[i];
     EXPECT_EQ(row.id, offer.id);
